@@ -1,0 +1,71 @@
+#include "rt/error.h"
+
+#include <cstdio>
+
+namespace quilmb::rt {
+
+std::string_view error_message(int number) {
+  switch (number) {
+    case kIllegalFunctionCall: return "Illegal function call";
+    case kOverflow: return "Overflow";
+    case kDivisionByZero: return "Division by zero";
+    case kTypeMismatch: return "Type mismatch";
+    case kOutOfStringSpace: return "Out of string space";
+    case kDeviceTimeout: return "Device timeout";
+    case kDeviceFault: return "Device fault";
+    case kOutOfPaper: return "Out of paper";
+    case kFileNotFound: return "File not found";
+    case kDeviceIoError: return "Device I/O error";
+    case kDiskFull: return "Disk full";
+    case kInputPastEndOfFile: return "Input past end of file";
+    case kBadFileName: return "Bad file name";
+    case kTooManyFiles: return "Too many files";
+    case kDeviceUnavailable: return "Device unavailable";
+    case kPermissionDenied: return "Permission denied";
+    case kDiskNotReady: return "Disk not ready";
+    case kDiskMediaError: return "Disk-media error";
+    case kPathFileAccessError: return "Path/File access error";
+    case kPathNotFound: return "Path not found";
+    default: return "Unprintable error";
+  }
+}
+
+std::string place_text(const Place& place) {
+  char text[10];
+  std::snprintf(text, sizeof text, "%02X%02X:%04X", static_cast<unsigned>(place.stage),
+                static_cast<unsigned>(place.operation), static_cast<unsigned>(place.detail));
+  return text;
+}
+
+RunError::RunError(int number) : number_(number), what_(error_message(number)) {}
+
+RunError::RunError(int number, Operation operation, std::uint64_t detail) : RunError(number) {
+  at_operation(operation, detail);
+}
+
+RunError& RunError::at_stage(Stage stage) {
+  if (!stage_set_) {
+    place_.stage = stage;
+    stage_set_ = true;
+  }
+  return *this;
+}
+
+RunError& RunError::at_operation(Operation operation, std::uint64_t detail) {
+  if (!operation_set_) {
+    place_.operation = operation;
+    place_.detail = detail > 0xFFFF ? 0xFFFF : static_cast<std::uint16_t>(detail);
+    operation_set_ = true;
+  }
+  return *this;
+}
+
+const char* RunError::what() const noexcept { return what_.c_str(); }
+
+void fail(int number) { throw RunError(number); }
+
+void fail(int number, Operation operation, std::uint64_t detail) {
+  throw RunError(number, operation, detail);
+}
+
+}  // namespace quilmb::rt

@@ -1,0 +1,114 @@
+// The one error value of a run: an error number and the place that failed.
+// Every rule throws it; main catches it once and writes the report.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace quilmb::rt {
+
+enum ErrorNumber : int {
+  kIllegalFunctionCall = 5,
+  kOverflow = 6,
+  kDivisionByZero = 11,
+  kTypeMismatch = 13,
+  kOutOfStringSpace = 14,
+  kDeviceTimeout = 24,
+  kDeviceFault = 25,
+  kOutOfPaper = 27,
+  kFileNotFound = 53,
+  kDeviceIoError = 57,
+  kDiskFull = 61,
+  kInputPastEndOfFile = 62,
+  kBadFileName = 64,
+  kTooManyFiles = 67,
+  kDeviceUnavailable = 68,
+  kPermissionDenied = 70,
+  kDiskNotReady = 71,
+  kDiskMediaError = 72,
+  kPathFileAccessError = 75,
+  kPathNotFound = 76,
+};
+
+// The message of an error number, as the report shows it.
+std::string_view error_message(int number);
+
+// The place is shown after " at address " as SSOO:DDDD (upper-case hex):
+// SS the stage, OO the operation, DDDD a detail (line, record, class or row
+// number; FFFF when the number does not fit in four digits).
+enum class Stage : std::uint8_t {
+  kRun = 0x00,
+  kConfig = 0x01,
+  kScan = 0x02,
+  kShares = 0x03,
+  kAnsiBulletin = 0x04,
+  kPlainBulletin = 0x05,
+};
+
+enum class Operation : std::uint8_t {
+  kNone = 0x00,
+  kOpen = 0x01,          // open or create a file (name checks included)
+  kReadLine = 0x02,      // read a configuration line; detail: line number
+  kFileLength = 0x03,    // take the length of the user file
+  kReadRecord = 0x04,    // read a user record; detail: record number
+  kDatePiece = 0x05,     // read a date piece; detail: record number, 0 for today
+  kClassShare = 0x06,    // detail: class number
+  kBarScale = 0x07,
+  kBarLength = 0x08,     // detail: class number
+  kTitleIndent = 0x09,
+  kBuildRow = 0x0A,      // lay out a bulletin row; detail: row number
+  kWrite = 0x0B,         // write bytes to a file
+  kFlush = 0x0C,         // flush a file to the disk
+  kReplace = 0x0D,       // put a finished bulletin in place of the old one
+  kConsole = 0x0E,       // a console operation
+  kClose = 0x0F,
+};
+
+struct Place {
+  Stage stage = Stage::kRun;
+  Operation operation = Operation::kNone;
+  std::uint16_t detail = 0;
+};
+
+// "SSOO:DDDD".
+std::string place_text(const Place& place);
+
+class RunError : public std::exception {
+ public:
+  explicit RunError(int number);
+  RunError(int number, Operation operation, std::uint64_t detail = 0);
+
+  int number() const { return number_; }
+  const Place& place() const { return place_; }
+
+  // Each fills its part of the place only when no inner layer has done so.
+  RunError& at_stage(Stage stage);
+  RunError& at_operation(Operation operation, std::uint64_t detail = 0);
+
+  const char* what() const noexcept override;
+
+ private:
+  int number_;
+  Place place_;
+  bool stage_set_ = false;
+  bool operation_set_ = false;
+  std::string what_;
+};
+
+[[noreturn]] void fail(int number);
+[[noreturn]] void fail(int number, Operation operation, std::uint64_t detail = 0);
+
+// Runs body; an error escaping it that has no operation yet gets this one.
+template <typename Body>
+decltype(auto) at_operation(Operation operation, std::uint64_t detail, Body&& body) {
+  try {
+    return body();
+  } catch (RunError& error) {
+    error.at_operation(operation, detail);
+    throw;
+  }
+}
+
+}  // namespace quilmb::rt

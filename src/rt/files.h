@@ -1,0 +1,77 @@
+// The file layer: DOS names mapped onto the host, files opened for reading,
+// and bulletins replaced whole. Failures are thrown as RunError with the
+// operation that failed; the stage is added by the caller.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quilmb::rt {
+
+// DOS name rules: Bad file name for a byte below 32, " + , ; < = > [ ] | * ?
+// or a colon other than one after a drive letter in the second byte. A drive
+// letter and colon: Device unavailable unless a '\' or '/' follows, then
+// Path not found (there are no drives here).
+void check_dos_name(std::string_view name);
+
+// Maps a checked DOS name onto the host: '\' and '/' both separate
+// directories; a component that does not exist as written is matched without
+// regard to case (the first such entry in byte order). A missing directory on
+// the way is Path not found; a last component that matches nothing is kept
+// as written.
+std::string host_path(std::string_view name);
+
+// A file opened for reading only; it is never created.
+class ReadFile {
+ public:
+  // Checks and maps the name, opens it. Missing: File not found; a directory:
+  // Path/File access error; other refusals by the error table.
+  static ReadFile open(std::string_view dos_name);
+
+  ReadFile(ReadFile&& other) noexcept;
+  ReadFile& operator=(ReadFile&& other) noexcept;
+  ReadFile(const ReadFile&) = delete;
+  ReadFile& operator=(const ReadFile&) = delete;
+  ~ReadFile();
+
+  std::uint64_t length() const;
+  // Sequential read; fewer bytes only at the end of the file, 0 there.
+  std::size_t read(char* buffer, std::size_t size);
+  // Read at an offset; fewer bytes where the file ends first.
+  std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t size);
+  void close();
+
+ private:
+  explicit ReadFile(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+// A bulletin written whole to a new file beside its target and put in the
+// target's place only when complete and flushed to the disk. Until commit()
+// the target keeps its old contents; a replacement not committed is removed.
+class Replacement {
+ public:
+  // Checks and maps the name; refuses a directory, a read-only target or a
+  // directory without write access (Path/File access error); creates the new
+  // file. A symbolic link target is followed: the file it names is replaced.
+  static Replacement create(std::string_view dos_name);
+
+  Replacement(Replacement&& other) noexcept;
+  Replacement& operator=(Replacement&& other) noexcept;
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+  ~Replacement();
+
+  // Disk full when the medium takes fewer bytes than given.
+  void write(std::string_view bytes);
+  // Flushes to the disk, gives the new file the old one's permission bits
+  // (and owner and group where allowed) and renames it over the target.
+  void commit();
+
+ private:
+  ...
+};
+
+}  // namespace quilmb::rt

@@ -1,0 +1,31 @@
+// Number and text formatting rules of the bulletins. Texts are byte strings.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace quilmb::rt {
+
+// Sign position (blank or "-") and up to 7 significant digits, plain or in
+// exponent form: 42 -> " 42", 0.5 -> " .5", 1e7 -> " 1E+07".
+std::string number_text(float value);
+
+// Drops the bytes 32 at the start; no other byte is a blank.
+std::string trim_leading_blanks(std::string_view text);
+
+// The six bytes of " ###.#", rounded by the second decimal of the exact
+// value the single holds; "%" and all digits when it does not fit.
+std::string format_share(float value);
+
+// n blanks; Illegal function call for a negative n.
+std::string blank_run(int n);
+
+// n copies of the first byte of text; Illegal function call for a negative
+// n or an empty text.
+std::string char_run(int n, std::string_view text);
+
+// Number of bytes; Illegal function call past the 32,767 bytes a text holds.
+int text_length(std::string_view text);
+
+}  // namespace quilmb::rt

@@ -1,0 +1,21 @@
+// The statistics of a run: counts from the user scan, shares and bar
+// lengths from the shares stage. Every value is a single-precision real.
+#pragma once
+
+#include <array>
+
+namespace quilmb::stats {
+
+inline constexpr int kClassCount = 13;
+
+struct AgeStats {
+  float user_count = 0;
+  std::array<float, kClassCount> class_count{};  // index 0 is class 1
+  std::array<float, kClassCount> class_share{};
+  float max_share = 0;
+  float bar_scale = 0;
+  std::array<float, kClassCount> bar_length{};
+  float title_indent = 0;
+};
+
+}  // namespace quilmb::stats
