@@ -111,4 +111,15 @@ decltype(auto) at_operation(Operation operation, std::uint64_t detail, Body&& bo
   }
 }
 
+// Runs body; an error escaping it that has no stage yet gets this one.
+template <typename Body>
+decltype(auto) in_stage(Stage stage, Body&& body) {
+  try {
+    return body();
+  } catch (RunError& error) {
+    error.at_stage(stage);
+    throw;
+  }
+}
+
 }  // namespace quilmb::rt

@@ -1,0 +1,20 @@
+// The 22 rows of a bulletin, byte for byte, with the colour strings at their
+// points (none for the plain bulletin).
+#pragma once
+
+#include <string>
+
+#include "bulletin/colours.h"
+#include "stats/age_stats.h"
+#include "stats/config_lines.h"
+
+namespace quilmb::bulletin {
+
+inline constexpr int kBulletinRows = 22;
+
+// Every row ends with CR LF. A board name over 50 bytes or a count of more
+// than six digits is Illegal function call at the row that needs it.
+std::string bulletin_bytes(const stats::ConfigLines& config, const stats::AgeStats& stats,
+                           const BulletinColours& colours);
+
+}  // namespace quilmb::bulletin

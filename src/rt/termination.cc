@@ -1,0 +1,46 @@
+#include "rt/termination.h"
+
+#include <unistd.h>
+
+#include "rt/terminal.h"
+
+namespace quilmb::rt {
+
+namespace {
+
+// A fixed busy count before the key wait, as the board expects.
+void pause_briefly() {
+  for (volatile int step = 0; step < 200 * 1000; step = step + 1) {
+  }
+}
+
+}  // namespace
+
+std::string report_text(const RunError& error) {
+  std::string text = "\r\n";
+  text += error_message(error.number());
+  text += " in module QUILMB10 at address ";
+  text += place_text(error.place());
+  text += "\r\n";
+  return text;
+}
+
+int stop_with_error(Console& console, const RunError& error, bool interactive) {
+  console.write_stdout(report_text(error));
+  if (interactive) {
+    console.write_stdout("\r\nHit any key to return to system");
+    console.flush();
+    pause_briefly();
+    wait_for_key(STDIN_FILENO);
+    console.write_stdout("\r\n");
+  }
+  console.flush();
+  return error.number();
+}
+
+int normal_end(Console& console) {
+  console.flush();
+  return 0;
+}
+
+}  // namespace quilmb::rt

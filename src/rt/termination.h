@@ -1,0 +1,22 @@
+// The two ways a run ends: the normal end and the error report.
+#pragma once
+
+#include <string>
+
+#include "rt/console.h"
+#include "rt/error.h"
+
+namespace quilmb::rt {
+
+// CR LF, the message, " in module QUILMB10 at address ", the place, CR LF.
+std::string report_text(const RunError& error);
+
+// Writes the report to standard output; when standard input and output are
+// both the console, asks for a key and waits for it. Returns the exit code:
+// the error number.
+int stop_with_error(Console& console, const RunError& error, bool interactive);
+
+// Writes nothing and waits for nothing. Returns the exit code 0.
+int normal_end(Console& console);
+
+}  // namespace quilmb::rt

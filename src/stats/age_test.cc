@@ -1,0 +1,86 @@
+#include "stats/age.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "rt/error.h"
+#include "stats/scan.h"
+
+namespace quilmb::stats {
+namespace {
+
+Today today_of(std::string_view mm_dd_yy) {
+  const DatePieces pieces = read_date_pieces(mm_dd_yy);
+  return Today{day_number(pieces), pieces.year};
+}
+
+int class_of(std::string_view today, std::string_view last_call) {
+  AgeStats stats;
+  count_record(stats, today_of(today), last_call, 2);
+  for (int k = 0; k < kClassCount; ++k) {
+    if (stats.class_count[k] == 1) return k + 1;
+  }
+  return 0;
+}
+
+TEST(Age, ClassBoundariesAreStrict) {
+  EXPECT_EQ(age_class(-36495), 1);
+  EXPECT_EQ(age_class(29), 1);
+  for (int k = 1; k <= 12; ++k) EXPECT_EQ(age_class(30.0f * k), k + 1) << 30 * k;
+  EXPECT_EQ(age_class(359.5f), 12);
+  EXPECT_EQ(age_class(100000), 13);
+}
+
+TEST(Age, RecordsAgainstToday) {
+  const struct {
+    const char* today;
+    const char* last_call;
+    int expected_class;
+  } cases[] = {
+      {"12-22-26", "12-22-26", 1},
+      {"12-22-26", "11-22-26", 2},  // exactly 30 days: the next class up
+      {"12-22-26", "11-23-26", 1},
+      {"12-22-26", "12-23-26", 1},  // later today this year: negative age
+      {"12-22-26", "12-22-25", 13},
+      {"12-22-26", "01/15/26", 12},  // separators are not looked at: 345 days
+      {"12-22-26", "06-15-98", 13},  // 98 is 1998, not 2098
+      {"01-01-00", "12-31-99", 1},   // 5 days across the turn of the century
+      {"01-05-00", "12-01-99", 2},
+      {"01-05-00", std::string(8, '\0').c_str(), 2},  // day number 0: age 35
+      {"12-22-26", "        ", 13},
+      {"12-22-26", "13-45-26", 1},  // not rejected: it enters the formula
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(class_of(c.today, std::string_view(c.last_call, 8)), c.expected_class)
+        << c.today << " " << c.last_call;
+  }
+}
+
+TEST(Age, CenturyRuleDayNumbers) {
+  EXPECT_EQ(day_number(read_date_pieces("01-01-00")), 31);
+  EXPECT_EQ(record_day_number(read_date_pieces("12-31-99"), 0), 360 + 31 - 365);
+  EXPECT_EQ(record_day_number(read_date_pieces("12-31-99"), 99), 360 + 31 + 99 * 365);
+  // Without leading zeros a date is misread: month 1, day 5, year 9.
+  const DatePieces misread = read_date_pieces("1-15-99 ");
+  EXPECT_EQ(misread.month, 1);
+  EXPECT_EQ(misread.day, 5);
+  EXPECT_EQ(misread.year, 9);
+}
+
+TEST(Age, PercentInADatePieceIsTypeMismatchAtItsRecord) {
+  AgeStats stats;
+  for (const char* date : {"%1-01-26", "01-%1-26", "01-01-%6"}) {
+    try {
+      count_record(stats, today_of("12-22-26"), date, 70000);
+      ADD_FAILURE() << date;
+    } catch (const rt::RunError& error) {
+      EXPECT_EQ(error.number(), rt::kTypeMismatch);
+      EXPECT_EQ(error.place().operation, rt::Operation::kDatePiece);
+      EXPECT_EQ(error.place().detail, 0xFFFF);  // record number past four hex digits
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quilmb::stats

@@ -1,0 +1,77 @@
+#include "stats/config.h"
+
+#include "rt/error.h"
+#include "rt/files.h"
+
+namespace quilmb::stats {
+
+namespace {
+constexpr int kEnd = -1;
+constexpr char kCtrlZ = 26;
+}  // namespace
+
+int ConfigLineReader::peek_byte() {
+  while (!ended_) {
+    if (position_ == size_) {
+      size_ = source_(buffer_, sizeof buffer_);
+      position_ = 0;
+      if (size_ == 0) {
+        ended_ = true;
+        break;
+      }
+    }
+    const char byte = buffer_[position_];
+    if (byte == kCtrlZ) {
+      ended_ = true;
+      break;
+    }
+    if (byte != 0) return static_cast<unsigned char>(byte);
+    ++position_;
+  }
+  return kEnd;
+}
+
+int ConfigLineReader::next_byte() {
+  const int byte = peek_byte();
+  if (byte != kEnd) ++position_;
+  return byte;
+}
+
+std::string ConfigLineReader::next_line() {
+  int byte = next_byte();
+  if (byte == kEnd) rt::fail(rt::kInputPastEndOfFile);
+  std::string line;
+  bool after_line_feed = false;
+  for (; byte != kEnd; byte = next_byte()) {
+    if (byte == '\r' && !after_line_feed) {
+      if (peek_byte() == '\n') next_byte();
+      break;
+    }
+    if (line.size() == kLongestText) rt::fail(rt::kIllegalFunctionCall);
+    line.push_back(static_cast<char>(byte));
+    after_line_feed = byte == '\n';
+  }
+  return line;
+}
+
+ConfigLines read_config_lines(ConfigLineReader& reader) {
+  ConfigLines lines;
+  std::string* const fields[] = {&lines.bbs_name,      &lines.config_line2, &lines.users_path,
+                                 &lines.bulletin_base, &lines.top_line,     &lines.bottom_line};
+  int number = 0;
+  for (std::string* field : fields) {
+    ++number;
+    *field = rt::at_operation(rt::Operation::kReadLine, number, [&] { return reader.next_line(); });
+  }
+  return lines;
+}
+
+ConfigLines load_config() {
+  rt::ReadFile file = rt::ReadFile::open("QUILMB.CFG");
+  ConfigLineReader reader([&file](char* buffer, std::size_t size) { return file.read(buffer, size); });
+  ConfigLines lines = read_config_lines(reader);
+  rt::at_operation(rt::Operation::kClose, 0, [&] { file.close(); });
+  return lines;
+}
+
+}  // namespace quilmb::stats

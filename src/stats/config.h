@@ -1,0 +1,43 @@
+// The configuration stage: six lines of QUILMB.CFG, taken as bytes.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "stats/config_lines.h"
+
+namespace quilmb::stats {
+
+inline constexpr std::size_t kLongestText = 32767;
+
+// Reads configuration lines from a byte source. A line ends at CR (a LF
+// right after it is taken with it) unless the CR follows a LF; NUL bytes are
+// dropped; the data ends at the end of the source or at the first Ctrl-Z.
+class ConfigLineReader {
+ public:
+  // fill(buffer, size) returns the number of bytes it put there, 0 at the end.
+  using Source = std::function<std::size_t(char* buffer, std::size_t size)>;
+  explicit ConfigLineReader(Source source) : source_(std::move(source)) {}
+
+  // Input past end of file when the data is exhausted before the line's first
+  // byte; Illegal function call for a line longer than a text can hold.
+  std::string next_line();
+
+ private:
+  int next_byte();  // -1 at the end of the data
+  int peek_byte();
+
+  Source source_;
+  char buffer_[4096];
+  std::size_t size_ = 0;
+  std::size_t position_ = 0;
+  bool ended_ = false;
+};
+
+ConfigLines read_config_lines(ConfigLineReader& reader);
+
+// Opens "QUILMB.CFG" in the current directory, reads it and closes it.
+ConfigLines load_config();
+
+}  // namespace quilmb::stats

@@ -1,0 +1,94 @@
+#include "stats/config.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "rt/error.h"
+
+namespace quilmb::stats {
+namespace {
+
+// A source handing out at most chunk bytes a call, so lines cross buffers.
+ConfigLineReader::Source source_of(std::string data, std::size_t chunk = 3) {
+  return [data = std::move(data), position = std::size_t{0}, chunk](char* buffer,
+                                                                     std::size_t size) mutable {
+    const std::size_t n = std::min({size, chunk, data.size() - position});
+    std::copy_n(data.data() + position, n, buffer);
+    position += n;
+    return n;
+  };
+}
+
+std::vector<std::string> fields(const ConfigLines& c) {
+  return {c.bbs_name, c.config_line2, c.users_path, c.bulletin_base, c.top_line, c.bottom_line};
+}
+
+std::vector<std::string> read_all(const std::string& data) {
+  ConfigLineReader reader(source_of(data));
+  return fields(read_config_lines(reader));
+}
+
+TEST(ConfigLines, LineEndsNulAndCtrlZ) {
+  using namespace std::string_literals;
+  const std::vector<std::string> six = {"a", "b", "c", "d", "e", "f"};
+  const struct {
+    std::string data;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a\r\nb\r\nc\r\nd\r\ne\r\nf\r\n", six},
+      {"a\rb\rc\rd\re\rf", six},  // lone CR; the sixth line needs no end
+      {"a\r\nb\rc\r\nd\re\r\nf\r\nextra line\r\n\x1a", six},
+      {"a\0\r\0\nb\r\nc\r\nd\r\ne\r\nf\0\0"s, six},  // NULs vanish, even between CR and LF
+      {"  a \r\n\r\n\r\n\r\n\r\n\r\n", {"  a ", "", "", "", "", ""}},
+      // CR LF LF: the next line begins with a line feed; a CR right after a
+      // line feed is ordinary and the next CR ends the line.
+      {"a\r\n\nb\r\n\n\rc\r\nd\r\ne\r\nf\r\n", {"a", "\nb", "\n\rc", "d", "e", "f"}},
+      {"a\r\nb\r\nc\r\nd\r\ne\r\nf\x1agone\r\n", six},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(read_all(c.data), c.lines) << testing::PrintToString(c.data);
+  }
+}
+
+TEST(ConfigLines, InputPastEndOfFileAtTheLineThatIsMissing) {
+  using namespace std::string_literals;
+  const struct {
+    std::string data;
+    int failing_line;
+  } cases[] = {
+      {"", 1},
+      {"\0\0"s, 1},
+      {"a\nb\nc\nd\ne\nf\n", 2},  // LF alone is an ordinary byte: one long line
+      {"a\r\nb\r\nc\r\nd\r\ne\r\n", 6},
+      {"a\r\nb\r\nc\r\nd\r\ne\r\n\x1a" "f\r\n", 6},
+      {"a\r\nb\r\nc\x1a" "c\r\nd\r\ne\r\nf\r\n", 4},  // Ctrl-Z in line 3 cuts it there
+  };
+  for (const auto& c : cases) {
+    try {
+      read_all(c.data);
+      ADD_FAILURE() << "no error for " << testing::PrintToString(c.data);
+    } catch (const rt::RunError& error) {
+      EXPECT_EQ(error.number(), rt::kInputPastEndOfFile);
+      EXPECT_EQ(error.place().operation, rt::Operation::kReadLine);
+      EXPECT_EQ(error.place().detail, c.failing_line) << testing::PrintToString(c.data);
+    }
+  }
+}
+
+TEST(ConfigLines, LongestLineIsAText) {
+  const std::string longest(kLongestText, 'x');
+  EXPECT_EQ(read_all(longest + "\r\n2\r\n3\r\n4\r\n5\r\n6")[0], longest);
+  try {
+    read_all("1\r\n2\r\n" + longest + "y\r\n4\r\n5\r\n6");
+    ADD_FAILURE() << "a line of 32,768 bytes was taken";
+  } catch (const rt::RunError& error) {
+    EXPECT_EQ(error.number(), rt::kIllegalFunctionCall);
+    EXPECT_EQ(error.place().detail, 3);
+  }
+}
+
+}  // namespace
+}  // namespace quilmb::stats

@@ -1,0 +1,49 @@
+// A temporary board directory for whole-program runs of build/quilmb.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quilmb::testing {
+
+// The six lines joined with CR LF, the last one ended too.
+std::string config_text(const std::vector<std::string>& lines);
+
+// A 256-byte user record with the 8-byte last-call date at offset 109.
+std::string user_record(std::string_view date);
+
+// UTF-8 text as code page 437 bytes: LF becomes CR LF and U+241B (the
+// symbol for escape) becomes byte 27.
+std::string cp437_from_utf8(std::string_view text);
+
+std::string read_file(const std::string& path);
+
+class Board {
+ public:
+  Board();
+  ~Board();
+  Board(const Board&) = delete;
+  Board& operator=(const Board&) = delete;
+
+  const std::string& dir() const { return dir_; }
+  std::string path(std::string_view name) const;
+  void write(std::string_view name, std::string_view bytes) const;
+  std::string read(std::string_view name) const;
+  bool exists(std::string_view name) const;
+  // Every entry below the board directory, as relative paths, sorted.
+  std::vector<std::string> entries() const;
+
+  struct Result {
+    int exit_code = -1;  // 128 + signal when ended by one
+    std::string output;  // redirected standard output
+  };
+  // Runs quilmb in the board directory with the clock at local time `when`,
+  // standard input from /dev/null and standard output to a pipe.
+  Result run(std::string_view when = "2026-12-22 12:00:00") const;
+
+ private:
+  std::string dir_;
+};
+
+}  // namespace quilmb::testing

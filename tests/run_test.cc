@@ -1,0 +1,231 @@
+// Whole runs of build/quilmb on temporary boards, with the clock set, output
+// compared byte for byte with bulletins worked out by hand.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "board.h"
+
+namespace quilmb::testing {
+namespace {
+
+const std::string kBoardName = "The Quiet Harbour BBS";
+
+std::string expected(const std::string& name) {
+  return cp437_from_utf8(read_file(std::string(QUILMB_TEST_DATA) + "/" + name));
+}
+
+std::string board_config(const std::string& users_path = "", const std::string& base = "STATS") {
+  return config_text({kBoardName, "unused", users_path, base, "Welcome, caller!", "See you soon."});
+}
+
+// Record 1 is never read and a partial last record is ignored, so both carry
+// a date that would stop the scan.
+std::string seventeen_users() {
+  std::string users = user_record("%%-%%-%%");
+  for (const char* date : {"12-22-26", "12-21-26", "12-10-26", "11-30-26", "12-25-26", "12/15/26",
+                           "11-23-26", "12-01-26",                          // class 1
+                           "11-22-26", "11-01-26", "10-25-26", "11-10-26",  // class 2
+                           "10-22-26", "09-25-26",                          // class 3
+                           "09-01-26",                                      // class 4
+                           "06-15-98"}) {                                   // class 13
+    users += user_record(date);
+  }
+  return users + user_record("%%-%%-%%").substr(0, 120);
+}
+
+// Redirected standard output: the banner line and the six lines of each
+// display state drawn, as far as the run got.
+std::string progress_lines(int states, const std::string& base = "STATS") {
+  std::string out = " Quillomanterbrisk v1.0  Oskadun Software \r\n";
+  for (int s = 1; s <= states; ++s) {
+    for (const std::string& text : {std::string("Reading USERS.DAT"), "Generating " + base + ".ANS",
+                                    "Generating " + base + ".BBS"}) {
+      out += "\xFE\r\n" + text + "\r\n";
+    }
+  }
+  return out;
+}
+
+std::string report(const std::string& message) {
+  return "\r\n" + message + " in module QUILMB10 at address ";
+}
+
+TEST(Run, SeventeenRecordBoardByteForByte) {
+  Board board;
+  const std::string config = board_config();
+  const std::string users = seventeen_users();
+  board.write("QUILMB.CFG", config);
+  board.write("USERS.DAT", users);
+  const auto result = board.run();
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output, expected("seventeen.out.txt"));
+  EXPECT_EQ(board.read("STATS.BBS"), expected("seventeen.bbs.txt"));
+  EXPECT_EQ(board.read("STATS.ANS"), expected("seventeen.ans.txt"));
+  EXPECT_EQ(board.read("QUILMB.CFG"), config);
+  EXPECT_EQ(board.read("USERS.DAT"), users);
+  EXPECT_EQ(board.entries(), (std::vector<std::string>{"QUILMB.CFG", "STATS.ANS", "STATS.BBS", "USERS.DAT"}));
+}
+
+TEST(Run, OldBulletinsAreReplacedKeepingTheirModeAndLinks) {
+  Board board;
+  board.write("QUILMB.CFG", board_config("", "out/STATS"));
+  board.write("USERS.DAT", seventeen_users());
+  board.write("out/STATS.ANS", "old ansi");
+  board.write("real/plain.txt", "old plain");
+  ASSERT_EQ(chmod(board.path("out/STATS.ANS").c_str(), 0640), 0);
+  ASSERT_EQ(symlink("../real/plain.txt", board.path("out/STATS.BBS").c_str()), 0);
+  ASSERT_EQ(board.run().exit_code, 0);
+  struct stat info;
+  ASSERT_EQ(stat(board.path("out/STATS.ANS").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(board.read("out/STATS.ANS"), expected("seventeen.ans.txt"));
+  ASSERT_EQ(lstat(board.path("out/STATS.BBS").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(board.read("real/plain.txt"), expected("seventeen.bbs.txt"));
+}
+
+TEST(Run, NamesAreMatchedWithoutRegardToCase) {
+  Board board;
+  board.write("quilmb.cfg", board_config("Data\\", "bull\\Stats"));
+  board.write("data/Users.dat", seventeen_users());
+  board.write("Bull/stats.ans", "old");
+  const auto result = board.run();
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_EQ(board.read("Bull/stats.ans"), expected("seventeen.ans.txt"));
+  EXPECT_EQ(board.read("Bull/Stats.BBS"), expected("seventeen.bbs.txt"));  // new: as written
+  EXPECT_EQ(board.entries(), (std::vector<std::string>{"Bull", "Bull/Stats.BBS", "Bull/stats.ans",
+                                                       "data", "data/Users.dat", "quilmb.cfg"}));
+}
+
+TEST(Run, UserCountOfZeroOrOneWritesEmptyCharts) {
+  for (std::size_t length : {0, 511}) {
+    Board board;
+    board.write("QUILMB.CFG", board_config());
+    board.write("USERS.DAT", std::string(length, 'x'));
+    const auto result = board.run();
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.output, progress_lines(3) + "\xFE\r\n");
+    const std::string plain = board.read("STATS.BBS");
+    EXPECT_EQ(plain.find("\xDF"), std::string::npos);
+    EXPECT_NE(plain.find(" \xB3   360 and up   \xB3     0 \xB3   0.0% "), std::string::npos);
+  }
+}
+
+// A failure ends the run with its report, its exit code and the display in
+// the state of the stage that failed; nothing is lost.
+TEST(Run, FailuresReportAndLoseNothing) {
+  const std::string users = seventeen_users();
+  const struct Case {
+    std::string what;
+    std::string config;  // empty: no QUILMB.CFG at all
+    std::string users_name;
+    std::string users;
+    std::string message;
+    int states;  // display states drawn before the failure
+    std::string place;
+  } cases[] = {
+      {"missing config", "", "USERS.DAT", users, "File not found", 0, "0101:0000"},
+      {"empty config", "\x1a", "USERS.DAT", users, "Input past end of file", 0, "0102:0001"},
+      {"lone LF line ends", "a\nb\nc\nSTATS\ne\nf\n", "USERS.DAT", users, "Input past end of file", 0,
+       "0102:0002"},
+      {"five lines", config_text({"a", "b", "", "STATS", "e"}), "USERS.DAT", users,
+       "Input past end of file", 0, "0102:0006"},
+      {"Ctrl-Z in line 3", "a\r\nb\r\n\x1a\r\nSTATS\r\ne\r\nf\r\n", "USERS.DAT", users,
+       "Input past end of file", 0, "0102:0003"},
+      {"missing user file", board_config(), "", "", "File not found", 1, "0201:0000"},
+      {"missing user directory", board_config("nowhere/"), "USERS.DAT", users, "Path not found", 1,
+       "0201:0000"},
+      {"bad byte in users path", board_config("a+b/"), "USERS.DAT", users, "Bad file name", 1,
+       "0201:0000"},
+      {"drive without a separator", board_config("C:BBS"), "USERS.DAT", users,
+       "Device unavailable", 1, "0201:0000"},
+      {"drive with a separator", board_config("C:\\BBS\\"), "USERS.DAT", users, "Path not found", 1,
+       "0201:0000"},
+      {"directory as user file", board_config("", "STATS"), "USERS.DAT/x", "", "Path/File access error",
+       1, "0201:0000"},
+      {"% in a date piece", board_config(), "USERS.DAT", user_record("") + user_record("12-%2-26"),
+       "Type mismatch", 1, "0205:0002"},
+      {"missing bulletin directory", board_config("", "nowhere\\STATS"), "USERS.DAT", users,
+       "Path not found", 2, "0401:0000"},
+      {"bad byte in bulletin base", board_config("", "ST;ATS"), "USERS.DAT", users, "Bad file name", 2,
+       "0401:0000"},
+      {"board name over 50 bytes",
+       config_text({std::string(51, 'N'), "", "", "STATS", "top", "bottom"}), "USERS.DAT", users,
+       "Illegal function call", 2, "040A:0003"},
+  };
+  const std::map<std::string, int> exit_codes = {
+      {"Illegal function call", 5}, {"Type mismatch", 13},       {"File not found", 53},
+      {"Input past end of file", 62}, {"Bad file name", 64},     {"Device unavailable", 68},
+      {"Path/File access error", 75}, {"Path not found", 76}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    if (!c.config.empty()) board.write("QUILMB.CFG", c.config);
+    if (!c.users_name.empty()) board.write(c.users_name, c.users);
+    const std::string base = c.config.find("ST;ATS") != std::string::npos ? "ST;ATS"
+                             : c.config.find("nowhere\\") != std::string::npos ? "nowhere\\STATS"
+                                                                                : "STATS";
+    const std::string ans = base + ".ANS", bbs = base + ".BBS";
+    if (base == "STATS") {
+      board.write(ans, "old ansi");
+      board.write(bbs, "old plain");
+    }
+    const auto before = board.entries();
+    const auto result = board.run();
+    EXPECT_EQ(result.exit_code, exit_codes.at(c.message));
+    const std::string line = progress_lines(c.states, base) + report(c.message) + c.place + "\r\n";
+    EXPECT_EQ(result.output, line);
+    EXPECT_EQ(board.entries(), before);
+    if (!c.config.empty()) EXPECT_EQ(board.read("QUILMB.CFG"), c.config);
+    if (base == "STATS") {
+      EXPECT_EQ(board.read(ans), "old ansi");
+      EXPECT_EQ(board.read(bbs), "old plain");
+    }
+  }
+}
+
+TEST(Run, ExitCodeIsTheErrorNumber) {
+  const struct {
+    std::string config;
+    int code;
+  } cases[] = {{"", 53}, {"\r\n", 62}, {board_config("", "ST|ATS"), 64}};
+  for (const auto& c : cases) {
+    Board board;
+    if (!c.config.empty()) board.write("QUILMB.CFG", c.config);
+    board.write("USERS.DAT", seventeen_users());
+    EXPECT_EQ(board.run().exit_code, c.code) << c.config;
+  }
+}
+
+TEST(Run, ReadOnlyBulletinIsLeftAsItIs) {
+  Board board;
+  board.write("QUILMB.CFG", board_config());
+  board.write("USERS.DAT", seventeen_users());
+  board.write("STATS.BBS", "old plain");
+  ASSERT_EQ(chmod(board.path("STATS.BBS").c_str(), 0444), 0);
+  const auto result = board.run();
+  EXPECT_EQ(result.exit_code, 75);
+  EXPECT_EQ(result.output, progress_lines(3) + report("Path/File access error") + "0501:0000\r\n");
+  EXPECT_EQ(board.read("STATS.ANS"), expected("seventeen.ans.txt"));  // written before
+  EXPECT_EQ(board.read("STATS.BBS"), "old plain");
+  EXPECT_EQ(board.entries(), (std::vector<std::string>{"QUILMB.CFG", "STATS.ANS", "STATS.BBS", "USERS.DAT"}));
+}
+
+TEST(Run, TurnOfTheCentury) {
+  // On 1 January 2000 a call of 31 December 1999 is 5 days old.
+  Board board;
+  board.write("QUILMB.CFG", board_config());
+  board.write("USERS.DAT", user_record("") + user_record("12-31-99") + user_record("06-15-98"));
+  ASSERT_EQ(board.run("2000-01-01 08:00:00").exit_code, 0);
+  const std::string plain = board.read("STATS.BBS");
+  EXPECT_NE(plain.find("\xB3  less than 30  \xB3     1 \xB3  33.3% "), std::string::npos);
+  EXPECT_NE(plain.find("\xB3   360 and up   \xB3     1 \xB3  33.3% "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quilmb::testing
