@@ -1,9 +1,13 @@
 // Whole runs of build/quilmb on temporary boards, with the clock set, output
 // compared byte for byte with bulletins worked out by hand.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -225,6 +229,54 @@ TEST(Run, TurnOfTheCentury) {
   const std::string plain = board.read("STATS.BBS");
   EXPECT_NE(plain.find("\xB3  less than 30  \xB3     1 \xB3  33.3% "), std::string::npos);
   EXPECT_NE(plain.find("\xB3   360 and up   \xB3     1 \xB3  33.3% "), std::string::npos);
+}
+
+TEST(Run, MoreRecordsThanASingleCountsEnds) {
+  // 16,777,217 records of NUL bytes (a sparse file): the record loop ends, and
+  // the class of 16,777,216 users is too wide for the bulletin.
+  Board board;
+  board.write("QUILMB.CFG", board_config());
+  board.write("USERS.DAT", "");
+  ASSERT_EQ(truncate(board.path("USERS.DAT").c_str(), (16777216LL + 1) * 256), 0);
+  const auto result = board.run();
+  EXPECT_EQ(result.exit_code, 5);
+  EXPECT_EQ(result.output, progress_lines(2) + report("Illegal function call") + "040A:0013\r\n");
+}
+
+TEST(Run, CtrlCDoesNotInterruptTheRun) {
+  // QUILMB.CFG as a FIFO holds the run in its configuration stage until the
+  // test writes it, after SIGINT has arrived.
+  Board board;
+  ASSERT_EQ(mkfifo(board.path("QUILMB.CFG").c_str(), 0600), 0);
+  board.write("USERS.DAT", seventeen_users());
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(board.dir().c_str()) != 0) _exit(126);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, STDIN_FILENO);
+    dup2(null, STDOUT_FILENO);
+    execl(QUILMB_BINARY, QUILMB_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Wait until SIGINT is ignored, then interrupt.
+  const std::string status_path = "/proc/" + std::to_string(child) + "/status";
+  for (int tries = 0; tries < 1000; ++tries) {
+    const std::string status = read_file(status_path);
+    const auto at = status.find("SigIgn:\t");
+    if (at != std::string::npos && (std::stoull(status.substr(at + 8, 16), nullptr, 16) & 2) != 0) break;
+    usleep(10000);
+  }
+  ASSERT_EQ(kill(child, SIGINT), 0);
+  {
+    std::ofstream fifo(board.path("QUILMB.CFG"), std::ios::binary);
+    fifo << board_config();
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(board.read("STATS.BBS"), expected("seventeen.bbs.txt"));
+  EXPECT_EQ(board.read("STATS.ANS"), expected("seventeen.ans.txt"));
 }
 
 }  // namespace
