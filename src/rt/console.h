@@ -29,4 +29,9 @@ class Console {
 // line ends as CR LF, nothing for clear_screen, set_colours and move_cursor.
 std::unique_ptr<Console> make_stream_console(Output& output);
 
+// The screen on the terminal at out_fd, drawn after every operation. Its end
+// leaves the screen as it is, with the cursor at the screen's cursor and the
+// terminal's attributes and autowrap restored for the shell.
+std::unique_ptr<Console> make_terminal_console(int out_fd);
+
 }  // namespace quilmb::rt

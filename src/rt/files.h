@@ -3,10 +3,14 @@
 // operation that failed; the stage is added by the caller.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "rt/error.h"
 
 namespace quilmb::rt {
 
@@ -36,6 +40,8 @@ class ReadFile {
   ReadFile& operator=(const ReadFile&) = delete;
   ~ReadFile();
 
+  // length, read, read_at and close leave the operation of a failure to the
+  // caller, which knows what it was reading for (a line, a record).
   std::uint64_t length() const;
   // Sequential read; fewer bytes only at the end of the file, 0 there.
   std::size_t read(char* buffer, std::size_t size);
@@ -53,9 +59,10 @@ class ReadFile {
 // the target keeps its old contents; a replacement not committed is removed.
 class Replacement {
  public:
-  // Checks and maps the name; refuses a directory, a read-only target or a
-  // directory without write access (Path/File access error); creates the new
-  // file. A symbolic link target is followed: the file it names is replaced.
+  // Checks and maps the name; refuses a directory or anything else that is
+  // not a plain file, a read-only target or a directory without write access
+  // (Path/File access error); creates the new file. A symbolic link target is
+  // followed: the file it names is replaced, the link stays.
   static Replacement create(std::string_view dos_name);
 
   Replacement(Replacement&& other) noexcept;
@@ -71,7 +78,24 @@ class Replacement {
   void commit();
 
  private:
-  ...
+  Replacement(int fd, std::string new_path, std::string target_path);
+  // Closes and removes the new file; the target is left as it was.
+  void abandon() noexcept;
+  [[noreturn]] void abandon_and_fail(int number, Operation operation);
+  void require_open(Operation operation) const;
+
+  int fd_ = -1;
+  std::string new_path_;  // empty once committed or abandoned
+  std::string target_path_;
+  bool target_exists_ = false;
+  mode_t mode_ = 0;
+  uid_t owner_ = 0;
+  gid_t group_ = 0;
+  std::uint64_t pending_ticket_ = 0;
 };
+
+// Removes the new file of the replacement under way, if any, so that a run
+// ended by a signal leaves no half-written file behind. Async-signal-safe.
+void remove_pending_replacement() noexcept;
 
 }  // namespace quilmb::rt

@@ -15,14 +15,16 @@ std::string number_text(float value);
 std::string trim_leading_blanks(std::string_view text);
 
 // The six bytes of " ###.#", rounded by the second decimal of the exact
-// value the single holds; "%" and all digits when it does not fit.
+// value the single holds; "%" and all digits when it does not fit (from 10^7
+// on, "%" and the exponent form of number_text). A "-" takes a position.
 std::string format_share(float value);
 
-// n blanks; Illegal function call for a negative n.
+// n blanks; Illegal function call for a negative n or one past the 32,767
+// bytes a text holds.
 std::string blank_run(int n);
 
-// n copies of the first byte of text; Illegal function call for a negative
-// n or an empty text.
+// n copies of the first byte of text; Illegal function call for an n that
+// blank_run refuses or for an empty text (whatever n is).
 std::string char_run(int n, std::string_view text);
 
 // Number of bytes; Illegal function call past the 32,767 bytes a text holds.

@@ -1,9 +1,21 @@
-// The one table from operating-system errors to the run's error numbers.
+// The one table from operating-system errors to the run's error numbers, and
+// the rule that a system call cut short by a signal is simply made again.
 #pragma once
+
+#include <cerrno>
 
 namespace quilmb::rt {
 
 // The error number for errno value err met by a file operation.
 int error_for_errno(int err);
+
+// Makes the call until it is not interrupted by a signal (-1 with EINTR);
+// returns its last result, errno as the call left it.
+template <typename Call>
+auto retry_on_interrupt(Call&& call) {
+  auto result = call();
+  while (result == -1 && errno == EINTR) result = call();
+  return result;
+}
 
 }  // namespace quilmb::rt

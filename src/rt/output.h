@@ -21,4 +21,21 @@ class StringOutput final : public Output {
   std::string text;
 };
 
+// Buffers bytes for a file descriptor. Writes retry an interrupted call; any
+// other failure (a closed pipe, a full disk) drops what was buffered.
+class FdOutput final : public Output {
+ public:
+  explicit FdOutput(int fd) : fd_(fd) {}
+  ~FdOutput() override { flush(); }
+  FdOutput(const FdOutput&) = delete;
+  FdOutput& operator=(const FdOutput&) = delete;
+
+  void write(std::string_view bytes) override;
+  void flush() override;
+
+ private:
+  int fd_;
+  std::string buffer_;
+};
+
 }  // namespace quilmb::rt

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -18,6 +19,14 @@ struct Cell {
   std::uint8_t attribute = 7;
   bool operator==(const Cell&) const = default;
 };
+
+// Illegal function call unless text is 0..31 and background 0..15.
+void check_colours(int text, int background);
+// Illegal function call unless row is 1..25 and column 1..80.
+void check_position(int row, int column);
+// Whether a text of `length` bytes written from `column` stays on its row
+// (a column past 80 has no room left); 256 bytes or more never fit.
+bool text_fits(std::size_t length, int column);
 
 class Screen {
  public:
@@ -43,7 +52,19 @@ class Screen {
   int take_bells();
 
  private:
-  ...
+  Cell& at(int row, int column);
+  void write_byte(std::uint8_t byte);
+  void show(std::uint8_t byte);
+  void tab();
+  // Down one row keeping the column; rows 24 and 25 scroll rows 1..24 instead.
+  void next_row(std::uint8_t blank_attribute);
+  void drop_pending_wrap();
+
+  std::array<Cell, kScreenWidth * kScreenHeight> cells_{};
+  int row_ = 1;
+  int column_ = 1;
+  std::uint8_t attribute_ = 7;
+  int bells_ = 0;
 };
 
 }  // namespace quilmb::rt

@@ -1,0 +1,11 @@
+// The system date, as the run reads it for today's day number.
+#pragma once
+
+#include <string>
+
+namespace quilmb::rt {
+
+// Today in local time as the 10 bytes MM-DD-YYYY, leading zeros kept.
+std::string system_date_text();
+
+}  // namespace quilmb::rt

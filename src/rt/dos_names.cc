@@ -1,0 +1,134 @@
+// DOS names on the host: the name rules, then each component looked up as
+// written or, failing that, without regard to ASCII case.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rt/error.h"
+#include "rt/files.h"
+#include "rt/os_error.h"
+
+namespace quilmb::rt {
+
+namespace {
+
+constexpr std::string_view kForbiddenBytes = "\"+,;<=>[]|*?";
+
+bool is_ascii_letter(char byte) {
+  return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+}
+
+bool is_separator(char byte) { return byte == '\\' || byte == '/'; }
+
+bool has_drive_letter(std::string_view name) {
+  return name.size() >= 2 && is_ascii_letter(name[0]) && name[1] == ':';
+}
+
+char ascii_lower(char byte) {
+  return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The entry of directory dir that equals name but for ASCII case, the first
+// in byte order; none when the directory cannot be listed.
+std::optional<std::string> entry_matching_case(const std::string& dir, std::string_view name) {
+  DIR* listing = opendir(dir.empty() ? "." : dir.c_str());
+  if (listing == nullptr) return std::nullopt;
+  std::optional<std::string> first;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string_view entry_name = entry->d_name;
+    if (equal_ignoring_ascii_case(entry_name, name) && (!first || entry_name < *first)) {
+      first = std::string(entry_name);
+    }
+  }
+  closedir(listing);
+  return first;
+}
+
+// Splits at '\' and '/'; doubled separators give no component, a trailing
+// one gives an empty last component so that it stays in the path.
+std::vector<std::string_view> components_of(std::string_view name) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = start;
+    while (end < name.size() && !is_separator(name[end])) ++end;
+    if (end > start || end == name.size()) parts.push_back(name.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+std::string joined(const std::string& dir, std::string_view component) {
+  if (dir.empty()) return std::string(component);
+  std::string path = dir;
+  if (path.back() != '/') path += '/';
+  path += component;
+  return path;
+}
+
+// The path of a component on the way, which must be a directory.
+std::string directory_on_the_way(const std::string& dir, std::string_view component) {
+  std::string path = joined(dir, component);
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) {
+    if (errno != ENOENT) fail(error_for_errno(errno));
+    const std::optional<std::string> match = entry_matching_case(dir, component);
+    if (!match) fail(kPathNotFound);
+    path = joined(dir, *match);
+    if (stat(path.c_str(), &info) != 0) fail(kPathNotFound);
+  }
+  if (!S_ISDIR(info.st_mode)) fail(kPathNotFound);
+  return path;
+}
+
+// The path of the last component: as written when an entry (even a link to
+// nothing) has that name, else a case match, else as written.
+std::string last_component(const std::string& dir, std::string_view component) {
+  if (component.empty()) return dir.back() == '/' ? dir : dir + '/';
+  const std::string path = joined(dir, component);
+  struct stat info;
+  if (lstat(path.c_str(), &info) == 0) return path;
+  if (errno != ENOENT) fail(error_for_errno(errno));
+  const std::optional<std::string> match = entry_matching_case(dir, component);
+  return match ? joined(dir, *match) : path;
+}
+
+}  // namespace
+
+void check_dos_name(std::string_view name) {
+  if (name.empty()) fail(kBadFileName);
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const unsigned char byte = static_cast<unsigned char>(name[i]);
+    const bool drive_colon = i == 1 && has_drive_letter(name);
+    if (byte < 32 || kForbiddenBytes.find(name[i]) != std::string_view::npos ||
+        (byte == ':' && !drive_colon)) {
+      fail(kBadFileName);
+    }
+  }
+  if (has_drive_letter(name)) {
+    fail(name.size() > 2 && is_separator(name[2]) ? kPathNotFound : kDeviceUnavailable);
+  }
+}
+
+std::string host_path(std::string_view name) {
+  if (name.empty()) fail(kBadFileName);
+  const std::vector<std::string_view> parts = components_of(name);
+  std::string dir = is_separator(name.front()) ? "/" : "";
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) dir = directory_on_the_way(dir, parts[i]);
+  return last_component(dir, parts.back());
+}
+
+}  // namespace quilmb::rt

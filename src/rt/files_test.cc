@@ -1,0 +1,424 @@
+#include "rt/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "rt/error.h"
+#include "rt/error_testing.h"
+#include "rt/os_error.h"
+
+namespace quilmb::rt {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The whole error a body throws, place included; a test failure when none.
+RunError error_of(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const RunError& error) {
+    return error;
+  }
+  ADD_FAILURE() << "no error thrown";
+  return RunError(0);
+}
+
+mode_t current_umask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+// Each test runs in a fresh directory of its own, made the current one.
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_cwd_ = fs::current_path();
+    std::string pattern = (fs::temp_directory_path() / "quilmb-files-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    fs::current_path(dir_);
+  }
+
+  void TearDown() override {
+    fs::current_path(old_cwd_);
+    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+      if (fs::is_directory(entry.symlink_status())) {
+        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+      }
+    }
+    fs::remove_all(dir_);
+  }
+
+  static void make_file(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+
+  static std::string contents_of(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // Every entry below dir, hidden ones included, relative to it.
+  static std::set<std::string> tree_of(const fs::path& dir = ".") {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+      names.insert(entry.path().lexically_relative(dir).string());
+    }
+    return names;
+  }
+
+  static mode_t mode_of(const fs::path& path) {
+    struct stat info;
+    EXPECT_EQ(stat(path.c_str(), &info), 0);
+    return info.st_mode & 07777;
+  }
+
+  fs::path dir_;
+
+ private:
+  fs::path old_cwd_;
+};
+
+TEST(DosName, ForbiddenBytesAndDrives) {
+  struct Case {
+    std::string name;
+    int expected;  // 0: accepted
+  };
+  std::vector<Case> cases;
+  for (char byte : std::string("\"+,;<=>[]|*?:") + std::string("\0\1\t\n\r\x1f", 6)) {
+    cases.push_back({std::string("AB") + byte + "C.TXT", kBadFileName});
+  }
+  for (char byte : std::string(" .-_~!#$%&'()@^`{}\x7f\x80\xff\\/")) {
+    cases.push_back({std::string("AB") + byte + "C.TXT", 0});
+  }
+  const std::vector<Case> named = {
+      {"", kBadFileName},
+      {":X", kBadFileName},
+      {"1:\\X", kBadFileName},
+      {"CC:\\X", kBadFileName},
+      {"C:\\A:B", kBadFileName},
+      {"C:X.DAT", kDeviceUnavailable},
+      {"z:", kDeviceUnavailable},
+      {"C:\\BBS\\USERS.DAT", kPathNotFound},
+      {"c:/BBS/STATS.BBS", kPathNotFound},
+      {"C:\\BBS\\*.DAT", kBadFileName},
+      {std::string(300, 'A'), 0},
+      {"\\BBS\\USERS.DAT", 0},
+  };
+  cases.insert(cases.end(), named.begin(), named.end());
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE("name \"" + c.name + "\"");
+    EXPECT_EQ(error_number_of([&] { check_dos_name(c.name); }), c.expected);
+  }
+}
+
+TEST_F(FilesTest, HostPathMatchesComponentsWithoutRegardToCase) {
+  fs::create_directories("Data");
+  make_file("Data/Users.dat", "");
+  for (const char* name : {"bbs", "BBS", "Bbs"}) fs::create_directory(name);
+  make_file("STATS.BBS", "");
+  make_file("stats.bbs", "");
+  make_file("sTATS.BBS", "");
+
+  const std::string absolute = dir_.string();
+  const struct {
+    std::string name;
+    std::string expected;
+  } cases[] = {
+      {"DATA\\USERS.DAT", "Data/Users.dat"},
+      {"data/users.dat", "Data/Users.dat"},
+      {"Data\\Users.dat", "Data/Users.dat"},
+      {"bBs\\x", "BBS/x"},  // several candidates: the first in byte order
+      {"bbs\\x", "bbs/x"},  // as written when it exists
+      {"Stats.Bbs", "STATS.BBS"},
+      {"stats.bbs", "stats.bbs"},
+      {"DATA\\New.Txt", "Data/New.Txt"},  // a new file keeps its name as written
+      {"DATA\\\\USERS.DAT", "Data/Users.dat"},
+      {".\\DATA\\..\\data\\USERS.DAT", "./Data/../Data/Users.dat"},
+      {"DATA\\", "Data/"},
+      {absolute + "\\DATA\\USERS.DAT", absolute + "/Data/Users.dat"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("name \"" + c.name + "\"");
+    EXPECT_EQ(host_path(c.name), c.expected);
+  }
+}
+
+TEST_F(FilesTest, HostPathRefusesMissingDirectoriesAndOverlongNames) {
+  make_file("USERS.DAT", "");
+  fs::create_symlink("nowhere", "gone");
+  const struct {
+    std::string name;
+    int expected;
+  } cases[] = {
+      {"NOPE\\USERS.DAT", kPathNotFound},
+      {"NOPE\\DEEPER\\USERS.DAT", kPathNotFound},
+      {"users.dat\\X", kPathNotFound},  // a file where a directory is needed
+      {"GONE\\X", kPathNotFound},
+      {std::string(300, 'a'), kBadFileName},
+      {"NOPE\\" + std::string(300, 'a'), kPathNotFound},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("name \"" + c.name + "\"");
+    EXPECT_EQ(error_number_of([&] { host_path(c.name); }), c.expected);
+  }
+}
+
+TEST_F(FilesTest, OpenForReadingRefusals) {
+  fs::create_directory("QUILMB.CFG");
+  const struct {
+    std::string name;
+    int expected;
+  } cases[] = {
+      {"USERS.DAT", kFileNotFound},
+      {"quilmb.cfg", kPathFileAccessError},  // a directory
+      {"NOPE\\USERS.DAT", kPathNotFound},
+      {"USERS?.DAT", kBadFileName},
+      {"C:USERS.DAT", kDeviceUnavailable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("name \"" + c.name + "\"");
+    const RunError error = error_of([&] { ReadFile::open(c.name); });
+    EXPECT_EQ(error.number(), c.expected);
+    EXPECT_EQ(error.place().operation, Operation::kOpen);
+  }
+  EXPECT_FALSE(fs::exists("USERS.DAT"));
+}
+
+TEST_F(FilesTest, ReadsInSequenceAndAtOffsetsShortOnlyAtTheEnd) {
+  std::string bytes;
+  for (int i = 0; i < 1000; ++i) bytes += static_cast<char>(i % 251);
+  fs::create_directory("Bbs");
+  make_file("Bbs/users.dat", bytes);
+
+  ReadFile file = ReadFile::open("BBS\\USERS.DAT");
+  EXPECT_EQ(file.length(), 1000u);
+
+  std::string read_back;
+  std::vector<std::size_t> counts;
+  char buffer[300];
+  std::size_t got;
+  do {
+    got = file.read(buffer, sizeof buffer);
+    counts.push_back(got);
+    read_back.append(buffer, got);
+  } while (got > 0);
+  EXPECT_EQ(counts, (std::vector<std::size_t>{300, 300, 300, 100, 0}));
+  EXPECT_EQ(read_back, bytes);
+
+  const struct {
+    std::uint64_t offset;
+    std::size_t size;
+    std::size_t expected;
+  } reads[] = {
+      {0, 300, 300}, {250, 10, 10}, {900, 300, 100}, {999, 300, 1}, {1000, 300, 0},
+      {UINT64_MAX, 300, 0},
+  };
+  for (const auto& r : reads) {
+    SCOPED_TRACE("offset " + std::to_string(r.offset));
+    ASSERT_EQ(file.read_at(r.offset, buffer, r.size), r.expected);
+    EXPECT_EQ(std::string(buffer, r.expected),
+              bytes.substr(std::min<std::uint64_t>(r.offset, bytes.size()), r.expected));
+  }
+  file.close();
+}
+
+TEST_F(FilesTest, LengthAndOffsetsBeyondFourGigabytes) {
+  constexpr std::uint64_t kLength = (std::uint64_t{5} << 30) + 3;
+  make_file("big.dat", "");
+  if (truncate("big.dat", kLength - 3) != 0) GTEST_SKIP() << "no sparse file of 5 GiB here";
+  std::ofstream("big.dat", std::ios::binary | std::ios::app) << "END";
+
+  ReadFile file = ReadFile::open("BIG.DAT");
+  EXPECT_EQ(file.length(), kLength);
+  char buffer[10];
+  ASSERT_EQ(file.read_at(kLength - 3, buffer, sizeof buffer), 3u);
+  EXPECT_EQ(std::string(buffer, 3), "END");
+}
+
+TEST_F(FilesTest, NewBulletinAppearsOnlyOnCommitWithTheUmaskMode) {
+  Replacement replacement = Replacement::create("STATS.BBS");
+  replacement.write("first ");
+  replacement.write(std::string(5000, 'x'));
+  EXPECT_FALSE(fs::exists("STATS.BBS"));
+  replacement.commit();
+
+  EXPECT_EQ(contents_of("STATS.BBS"), "first " + std::string(5000, 'x'));
+  EXPECT_EQ(mode_of("STATS.BBS"), 0666 & ~current_umask());
+  EXPECT_EQ(tree_of(), (std::set<std::string>{"STATS.BBS"}));
+}
+
+TEST_F(FilesTest, ReplacedBulletinKeepsItsNameAndMode) {
+  make_file("stats.bbs", "old contents");
+  fs::permissions("stats.bbs", static_cast<fs::perms>(0640));
+
+  Replacement replacement = Replacement::create("STATS.BBS");
+  replacement.write("new");
+  EXPECT_EQ(contents_of("stats.bbs"), "old contents");
+  replacement.commit();
+
+  EXPECT_EQ(contents_of("stats.bbs"), "new");
+  EXPECT_EQ(mode_of("stats.bbs"), 0640u);
+  EXPECT_EQ(tree_of(), (std::set<std::string>{"stats.bbs"}));
+}
+
+TEST_F(FilesTest, ReplacementNotCommittedLeavesNoTrace) {
+  make_file("OLD.BBS", "old contents");
+  for (const char* name : {"OLD.BBS", "NEW.BBS"}) {
+    SCOPED_TRACE(name);
+    {
+      Replacement replacement = Replacement::create(name);
+      replacement.write("half a bulletin");
+      Replacement moved = std::move(replacement);
+      moved.write(" and more");
+    }
+    EXPECT_EQ(contents_of("OLD.BBS"), "old contents");
+    EXPECT_EQ(tree_of(), (std::set<std::string>{"OLD.BBS"}));
+  }
+}
+
+TEST_F(FilesTest, ReplacementFollowsSymbolicLinksAndKeepsThem) {
+  fs::create_directory("real");
+  make_file("real/Target.bbs", "old");
+  fs::create_symlink("real/Target.bbs", "link.bbs");
+  fs::create_symlink("link.bbs", "chain.bbs");
+  fs::create_symlink("../real/made.bbs", "real/dangling.bbs");
+
+  for (const char* name : {"CHAIN.BBS", "REAL\\DANGLING.BBS"}) {
+    Replacement replacement = Replacement::create(name);
+    replacement.write(name);
+    replacement.commit();
+  }
+
+  EXPECT_EQ(contents_of("real/Target.bbs"), "CHAIN.BBS");
+  EXPECT_EQ(contents_of("real/made.bbs"), "REAL\\DANGLING.BBS");
+  for (const char* link : {"link.bbs", "chain.bbs", "real/dangling.bbs"}) {
+    EXPECT_TRUE(fs::is_symlink(link)) << link;
+  }
+  EXPECT_EQ(tree_of(), (std::set<std::string>{"real", "real/Target.bbs", "real/made.bbs",
+                                              "real/dangling.bbs", "link.bbs", "chain.bbs"}));
+}
+
+TEST_F(FilesTest, ReplacementRefusalsLeaveEverythingAsItWas) {
+  make_file("READONLY.BBS", "kept");
+  fs::permissions("READONLY.BBS", static_cast<fs::perms>(0444));
+  fs::create_directory("DIR.BBS");
+  fs::create_symlink("LOOP.BBS", "LOOP.BBS");
+  ASSERT_EQ(mkfifo("PIPE.BBS", 0666), 0);
+  const std::set<std::string> before = tree_of();
+
+  const struct {
+    std::string name;
+    int expected;
+  } cases[] = {
+      {"readonly.bbs", kPathFileAccessError},  // even for root
+      {"DIR.BBS", kPathFileAccessError},
+      {"DIR.BBS\\", kPathFileAccessError},
+      {"PIPE.BBS", kPathFileAccessError},
+      {"NOPE\\STATS.BBS", kPathNotFound},
+      {"LOOP.BBS", kPathNotFound},
+      {"STATS|.BBS", kBadFileName},
+      {"A:STATS.BBS", kDeviceUnavailable},
+      {std::string(300, 'S') + ".BBS", kBadFileName},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("name \"" + c.name + "\"");
+    const RunError error = error_of([&] { Replacement::create(c.name); });
+    EXPECT_EQ(error.number(), c.expected);
+    EXPECT_EQ(error.place().operation, Operation::kOpen);
+  }
+  EXPECT_EQ(contents_of("READONLY.BBS"), "kept");
+  EXPECT_EQ(tree_of(), before);
+}
+
+TEST_F(FilesTest, DirectoryWithoutWriteAccessIsRefused) {
+  if (geteuid() == 0) {
+    GTEST_SKIP() << "root may create files in any directory, so the refusal never shows";
+  }
+  fs::create_directory("locked");
+  fs::permissions("locked", static_cast<fs::perms>(0555));
+  const RunError error = error_of([] { Replacement::create("LOCKED\\STATS.BBS"); });
+  EXPECT_EQ(error.number(), kPathFileAccessError);
+  EXPECT_EQ(error.place().operation, Operation::kOpen);
+}
+
+TEST_F(FilesTest, MediumTakingFewerBytesIsDiskFullAndTheTargetStays) {
+  make_file("FULL.BBS", "old contents");
+  Replacement replacement = Replacement::create("FULL.BBS");
+
+  // A file size limit makes the system take part of a write, then refuse.
+  rlimit old_limit;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  rlimit small_limit = old_limit;
+  small_limit.rlim_cur = 100;
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small_limit), 0);
+  const RunError error = error_of([&] { replacement.write(std::string(300, 'x')); });
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+
+  EXPECT_EQ(error.number(), kDiskFull);
+  EXPECT_EQ(error.place().operation, Operation::kWrite);
+  EXPECT_EQ(contents_of("FULL.BBS"), "old contents");
+  EXPECT_EQ(tree_of(), (std::set<std::string>{"FULL.BBS"}));
+  EXPECT_EQ(error_of([&] { replacement.commit(); }).number(), kIllegalFunctionCall);
+}
+
+TEST_F(FilesTest, SignalHandlerRemovesOnlyThePendingNewFile) {
+  Replacement done = Replacement::create("ONE.BBS");
+  done.write("complete");
+  done.commit();
+  Replacement pending = Replacement::create("TWO.BBS");
+  pending.write("half");
+  ASSERT_EQ(tree_of().size(), 2u);
+
+  const auto old_handler = std::signal(SIGUSR1, [](int) { remove_pending_replacement(); });
+  std::raise(SIGUSR1);
+  std::signal(SIGUSR1, old_handler);
+
+  EXPECT_EQ(tree_of(), (std::set<std::string>{"ONE.BBS"}));
+  EXPECT_EQ(contents_of("ONE.BBS"), "complete");
+}
+
+TEST(ErrorTable, OperatingSystemErrorsToRunErrors) {
+  const struct {
+    int err;
+    int expected;
+  } cases[] = {
+      {ENOENT, kFileNotFound},          {ENOTDIR, kPathNotFound},
+      {ELOOP, kPathNotFound},           {EACCES, kPathFileAccessError},
+      {EPERM, kPathFileAccessError},    {EISDIR, kPathFileAccessError},
+      {EROFS, kPermissionDenied},       {EAGAIN, kPermissionDenied},
+      {EWOULDBLOCK, kPermissionDenied}, {ETXTBSY, kPermissionDenied},
+      {EBUSY, kPermissionDenied},       {EMFILE, kTooManyFiles},
+      {ENFILE, kTooManyFiles},          {ENOSPC, kDiskFull},
+      {EDQUOT, kDiskFull},              {EFBIG, kDiskFull},
+      {EIO, kDeviceIoError},            {ENXIO, kDeviceUnavailable},
+      {ENODEV, kDeviceUnavailable},     {ENOMEDIUM, kDiskNotReady},
+      {EMEDIUMTYPE, kDiskMediaError},   {ENAMETOOLONG, kBadFileName},
+      {EILSEQ, kBadFileName},           {ENOMEM, kOutOfStringSpace},
+      {EXDEV, kPathFileAccessError},    {EINVAL, kPathFileAccessError},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(error_for_errno(c.err), c.expected) << "errno " << c.err;
+  }
+}
+
+}  // namespace
+}  // namespace quilmb::rt

@@ -1,0 +1,31 @@
+#include "rt/output.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace quilmb::rt {
+
+namespace {
+
+constexpr std::size_t kBufferLimit = 8192;
+
+}  // namespace
+
+void FdOutput::write(std::string_view bytes) {
+  buffer_ += bytes;
+  if (buffer_.size() >= kBufferLimit) flush();
+}
+
+void FdOutput::flush() {
+  std::string_view pending = buffer_;
+  while (!pending.empty()) {
+    const ssize_t written = ::write(fd_, pending.data(), pending.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) break;
+    pending.remove_prefix(static_cast<std::size_t>(written));
+  }
+  buffer_.clear();
+}
+
+}  // namespace quilmb::rt

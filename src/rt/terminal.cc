@@ -1,0 +1,122 @@
+#include "rt/terminal.h"
+
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <string_view>
+
+#include "rt/cp437.h"
+
+namespace quilmb::rt {
+
+namespace {
+
+constexpr std::string_view kAutowrapOff = "\x1b[?7l";
+constexpr std::string_view kAutowrapOn = "\x1b[?7h";
+constexpr std::string_view kResetAttributes = "\x1b[0m";
+constexpr char kBell = '\a';
+
+// Screen colour order (black, blue, green, cyan, red, magenta, brown, grey)
+// to ANSI colour order.
+constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
+
+std::string cursor_to(int row, int column) {
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+// A complete rendition, so nothing of the previous one survives.
+std::string rendition(std::uint8_t attribute) {
+  const int text = attribute & 0x0F;
+  const int background = attribute >> 4 & 0x07;
+  std::string sgr = "\x1b[0;";
+  if (text >= 8) sgr += "1;";
+  sgr += std::to_string(30 + kAnsiColour[text % 8]) + ";";
+  sgr += std::to_string(40 + kAnsiColour[background]);
+  if (attribute & 0x80) sgr += ";5";
+  return sgr + "m";
+}
+
+TerminalSize visible_part(TerminalSize size) {
+  return {std::min(size.rows, kScreenHeight), std::min(size.columns, kScreenWidth)};
+}
+
+}  // namespace
+
+TerminalSize terminal_size(int fd) {
+  winsize window{};
+  if (ioctl(fd, TIOCGWINSZ, &window) != 0 || window.ws_row == 0 || window.ws_col == 0) {
+    return {};
+  }
+  return {window.ws_row, window.ws_col};
+}
+
+bool is_terminal(int fd) { return isatty(fd) == 1; }
+
+void wait_for_key(int in_fd) {
+  tcflush(in_fd, TCIFLUSH);
+  termios saved{};
+  const bool have_modes = tcgetattr(in_fd, &saved) == 0;
+  if (have_modes) {
+    termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(in_fd, TCSAFLUSH, &raw);
+  }
+  char key = 0;
+  while (read(in_fd, &key, 1) < 0 && errno == EINTR) {
+  }
+  // The rest of a key that sends several bytes must not reach the shell.
+  if (have_modes) tcsetattr(in_fd, TCSAFLUSH, &saved);
+}
+
+// A pending wrap shows in column 80; a small terminal shows its last row or column.
+Renderer::Position Renderer::visible_cursor(const Screen& screen, TerminalSize visible) {
+  return {std::min(screen.cursor_row(), visible.rows),
+          std::min(screen.cursor_column(), visible.columns)};
+}
+
+std::string Renderer::draw(const Screen& screen, TerminalSize size, int bells) {
+  std::string out;
+  const bool repaint = shown_.empty() || size != shown_size_;
+  if (repaint) {
+    shown_.assign(kScreenWidth * kScreenHeight, Cell{});
+    shown_size_ = size;
+    out += kAutowrapOff;
+  }
+  const TerminalSize visible = visible_part(size);
+  for (int row = 1; row <= visible.rows; ++row) {
+    for (int column = 1; column <= visible.columns; ++column) {
+      const Cell& cell = screen.cell(row, column);
+      Cell& shown = shown_[static_cast<std::size_t>((row - 1) * kScreenWidth + column - 1)];
+      if (!repaint && shown == cell) continue;
+      if (cursor_ != Position{row, column}) out += cursor_to(row, column);
+      if (pen_ != cell.attribute) out += rendition(cell.attribute);
+      pen_ = cell.attribute;
+      append_cp437_glyph(out, cell.byte);
+      shown = cell;
+      // Past the last column this names no cell, so it never saves a move.
+      cursor_ = Position{row, column + 1};
+    }
+  }
+  out.append(static_cast<std::size_t>(std::max(bells, 0)), kBell);
+  const Position target = visible_cursor(screen, visible);
+  if (cursor_ != target) out += cursor_to(target.row, target.column);
+  cursor_ = target;
+  return out;
+}
+
+std::string Renderer::finish(const Screen& screen, TerminalSize size) const {
+  if (shown_.empty()) return {};
+  const Position cursor = visible_cursor(screen, visible_part(size));
+  std::string out = cursor_to(cursor.row, cursor.column);
+  out += kResetAttributes;
+  out += kAutowrapOn;
+  return out;
+}
+
+}  // namespace quilmb::rt

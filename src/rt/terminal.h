@@ -1,0 +1,58 @@
+// The terminal that shows the text screen: drawing the screen model with
+// ECMA-48 sequences, the terminal's size, and the key wait at the end of an
+// error report. Nothing else in the program talks to the terminal.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rt/screen.h"
+
+namespace quilmb::rt {
+
+struct TerminalSize {
+  int rows = kScreenHeight;
+  int columns = kScreenWidth;
+  bool operator==(const TerminalSize&) const = default;
+};
+
+// The size of the terminal on fd; 80 x 25 when it cannot tell.
+TerminalSize terminal_size(int fd);
+
+bool is_terminal(int fd);
+
+// Discards the keys typed so far, then waits for one key, read without echo
+// and with Ctrl-C as an ordinary key; the end of input also ends the wait.
+// The terminal's modes come back afterwards, and nothing typed is left over.
+void wait_for_key(int in_fd);
+
+// Turns screen states into the bytes that show them. It remembers what it has
+// sent, so each draw sends only the cells that changed; cells beyond the
+// terminal's size are never sent, and autowrap is off so nothing scrolls.
+class Renderer {
+ public:
+  // Every cell within the size on the first draw and after a change of size,
+  // only the changed ones otherwise; then one BEL for each bell and the
+  // cursor at the screen's cursor. The size must be at least 1 x 1.
+  std::string draw(const Screen& screen, TerminalSize size, int bells = 0);
+  // Hands the terminal back to the shell: cursor at the screen's cursor,
+  // attributes reset, autowrap on. Nothing when nothing was ever drawn.
+  std::string finish(const Screen& screen, TerminalSize size) const;
+
+ private:
+  struct Position {
+    int row = 0;  // 0: not known
+    int column = 0;
+    bool operator==(const Position&) const = default;
+  };
+  static Position visible_cursor(const Screen& screen, TerminalSize visible);
+
+  std::vector<Cell> shown_;  // empty before the first draw
+  TerminalSize shown_size_;
+  std::optional<std::uint8_t> pen_;  // the attribute the terminal draws in
+  Position cursor_;
+};
+
+}  // namespace quilmb::rt

@@ -1,0 +1,93 @@
+// Whole runs of build/quilmb on a pseudo-terminal, read back through a
+// terminal emulator: the banner, the progress display and the error report
+// as a user sees them.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "board.h"
+#include "pty_session.h"
+
+namespace quilmb::testing {
+namespace {
+
+// As the emulator reports them: bright colours are bold plus a base colour.
+constexpr int kBlack = 0;
+constexpr int kBrown = 3;  // bold: yellow
+constexpr int kCyan = 6;
+constexpr int kGrey = 7;   // bold: white
+
+const std::string kBullet = "\u25A0";
+
+void expect_banner(const PtySession& session) {
+  const std::string row = session.row_text(1);
+  EXPECT_EQ(row, " Quillomanterbrisk v1.0  Oskadun Software " + std::string(38, ' '));
+  for (int column = 1; column <= 80; ++column) {
+    const TerminalCell cell = session.cell(1, column);
+    const int background = column <= 24 ? kCyan : column <= 42 ? kGrey : kBlack;
+    const int text = column <= 42 ? kBlack : kGrey;
+    ASSERT_EQ(cell.bg, background) << "column " << column;
+    ASSERT_EQ(cell.fg, text) << "column " << column;
+    ASSERT_FALSE(cell.bold) << "column " << column;
+  }
+}
+
+std::string blank_row() { return std::string(80, ' '); }
+
+TEST(ScreenOnTerminal, ANormalRunLeavesThreeWhiteBulletsAndTheirTexts) {
+  Board board;
+  board.write("QUILMB.CFG", config_text({"The Quiet Harbour BBS", "unused", "", "STATS",
+                                         "Welcome, caller!", "See you soon."}));
+  board.write("USERS.DAT", user_record("01-01-80") + user_record("12-20-26") +
+                               user_record("11-02-26") + user_record("03-14-25"));
+  PtySession session({{"faketime", "2026-12-22 12:00:00", QUILMB_BINARY}, board.dir()});
+
+  EXPECT_EQ(session.wait_for_exit(), 0);
+  expect_banner(session);
+  const std::string texts[] = {"Reading USERS.DAT", "Generating STATS.ANS",
+                               "Generating STATS.BBS"};
+  for (int row = 3; row <= 5; ++row) {
+    const std::string& text = texts[row - 3];
+    EXPECT_EQ(session.row_text(row), kBullet + " " + text + std::string(78 - text.size(), ' '));
+    const TerminalCell bullet = session.cell(row, 1);
+    EXPECT_EQ(bullet.fg, kGrey) << "row " << row;
+    EXPECT_TRUE(bullet.bold) << "row " << row;
+    EXPECT_EQ(bullet.bg, kBlack) << "row " << row;
+    for (int column = 3; column < 3 + static_cast<int>(text.size()); ++column) {
+      const TerminalCell cell = session.cell(row, column);
+      ASSERT_EQ(cell.fg, kBrown) << row << "," << column;
+      ASSERT_TRUE(cell.bold) << row << "," << column;
+      ASSERT_EQ(cell.bg, kBlack) << row << "," << column;
+    }
+  }
+  for (const int row : {2, 6, 25}) EXPECT_EQ(session.row_text(row), blank_row()) << "row " << row;
+  EXPECT_EQ(session.cursor_row(), 6);
+  EXPECT_EQ(session.cursor_column(), 1);
+}
+
+TEST(ScreenOnTerminal, AMissingConfigurationWaitsForAKeyUnderItsReport) {
+  Board board;
+  PtySession session({{QUILMB_BINARY}, board.dir()});
+
+  ASSERT_TRUE(session.wait_for_text("Hit any key to return to system"));
+  ASSERT_TRUE(session.wait_for_key_wait());
+  EXPECT_TRUE(session.running()) << "it waits for the key";
+  expect_banner(session);
+  EXPECT_EQ(session.row_text(2), blank_row());
+  EXPECT_TRUE(std::regex_match(
+      session.row_text(3),
+      std::regex("File not found in module QUILMB10 at address [0-9A-F]{4}:[0-9A-F]{4} *")))
+      << session.row_text(3);
+  EXPECT_EQ(session.cell(3, 1).fg, kGrey) << "the report takes the colours of its cells";
+  EXPECT_EQ(session.row_text(4), blank_row());
+  EXPECT_EQ(session.row_text(5), "Hit any key to return to system" + std::string(49, ' '));
+
+  session.send("x");
+  EXPECT_EQ(session.wait_for_exit(), 53);
+  EXPECT_EQ(session.cursor_row(), 6);
+  EXPECT_EQ(session.cursor_column(), 1);
+}
+
+}  // namespace
+}  // namespace quilmb::testing
