@@ -1,1 +1,53 @@
-# Installation and the Debian package.
+# Installation, the manual page and the Debian package, and the tests that use
+# them the way a sysop does.
+include(GNUInstallDirs)
+
+# The manual page shows the version of project().
+configure_file(man/quilmb.1.in quilmb.1 @ONLY)
+
+install(TARGETS quilmb RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_BINARY_DIR}/quilmb.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quilmb)
+set(CPACK_PACKAGE_VENDOR "The quilmb developers")
+set(CPACK_PACKAGE_CONTACT "The quilmb developers <quilmb@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "bulletin generator for a bulletin board system")
+string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "Reads the board's user file and writes an ANSI colour bulletin and a plain one:\n"
+  "a framed table with a bar chart of how many users last called less than 30\n"
+  "days ago, 30 to 60 days ago, and so on up to 360 days and more.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION comm)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+
+# Only the package has a changelog, and its manual page compressed.
+configure_file(packaging/changelog.in changelog @ONLY)
+set(CPACK_QUILMB_CHANGELOG ${PROJECT_BINARY_DIR}/changelog)
+set(CPACK_QUILMB_MANDIR ${CMAKE_INSTALL_MANDIR})
+set(CPACK_QUILMB_DOCDIR ${CMAKE_INSTALL_DOCDIR})
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_policy.cmake)
+include(CPack)
+
+# The tests get the build through the environment; 77 is a skip, for a tool
+# that is not installed.
+if(BUILD_TESTING)
+  set(packaging_tests ${PROJECT_SOURCE_DIR}/tests/packaging)
+  add_test(NAME packaging.man_lint
+           COMMAND bash ${packaging_tests}/man_lint.sh ${PROJECT_BINARY_DIR}/quilmb.1)
+  foreach(name install package preview)
+    add_test(NAME packaging.${name} COMMAND bash ${packaging_tests}/${name}_test.sh)
+  endforeach()
+  set(packaging_environment
+    QUILMB_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+    QUILMB_BUILD_DIR=${PROJECT_BINARY_DIR}
+    QUILMB_VERSION=${PROJECT_VERSION}
+    QUILMB_BINARY=$<TARGET_FILE:quilmb>
+    QUILMB_MAKE_USERS=$<TARGET_FILE:make-example-users>
+    QUILMB_CMAKE=${CMAKE_COMMAND}
+    QUILMB_CPACK=${CMAKE_CPACK_COMMAND})
+  set_tests_properties(packaging.man_lint packaging.install packaging.package packaging.preview
+    PROPERTIES SKIP_RETURN_CODE 77 LABELS packaging ENVIRONMENT "${packaging_environment}")
+endif()

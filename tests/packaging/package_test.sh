@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# cpack makes quilmb_VERSION_ARCH.deb with the program, its compressed manual
+# page showing this version, the copyright file and the changelog; extracted
+# (not installed: the tests leave the system alone) it runs the example board,
+# and lintian, where present, finds no error in it.
+. "$(dirname "$0")/helpers.sh"
+
+"$QUILMB_CPACK" --config "$QUILMB_BUILD_DIR/CPackConfig.cmake" -B "$scratch/out" \
+  >"$scratch/cpack.log" 2>&1 || { cat "$scratch/cpack.log"; fail "cpack failed"; }
+deb=$scratch/out/quilmb_${QUILMB_VERSION}_$(dpkg --print-architecture).deb
+[ -f "$deb" ] || fail "no $(basename "$deb"); cpack made: $(ls "$scratch/out")"
+
+[ "$(dpkg-deb -f "$deb" Package)" = quilmb ] || fail "package name"
+[ "$(dpkg-deb -f "$deb" Version)" = "$QUILMB_VERSION" ] || fail "package version"
+# Without them, a system lacking the C++ run-time would take the package.
+dpkg-deb -f "$deb" Depends | grep -q 'libstdc++' ||
+  fail "no dependency on the C++ run-time: $(dpkg-deb -f "$deb" Depends)"
+
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+expected=$(printf '%s\n' usr/bin/quilmb usr/share/doc/quilmb/changelog.gz \
+  usr/share/doc/quilmb/copyright usr/share/man/man1/quilmb.1.gz)
+packaged=$(files_below "$root")
+[ "$packaged" = "$expected" ] || fail "packaged files:"$'\n'"$packaged"
+gzip -dc "$root/usr/share/man/man1/quilmb.1.gz" | grep -qx "\.Os quilmb $QUILMB_VERSION" ||
+  fail "the packaged manual page does not show version $QUILMB_VERSION"
+
+runs_like_build "$root/usr/bin/quilmb"
+
+if command -v lintian >/dev/null; then
+  lintian --fail-on error "$deb" 2>/dev/null || fail "lintian finds errors in $(basename "$deb")"
+else
+  echo "lintian is not installed: the package was not linted"
+fi
