@@ -48,6 +48,8 @@ class ReadFile {
   // Read at an offset; fewer bytes where the file ends first.
   std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t size);
   void close();
+  // The open descriptor, for a memory map of the file; it stays the file's.
+  int descriptor() const { return fd_; }
 
  private:
   explicit ReadFile(int fd) : fd_(fd) {}

@@ -1,32 +1,33 @@
 #include "stats/age.h"
 
+#include <cmath>
+
 #include "rt/arith.h"
-#include "stats/age_stats.h"
 #include "stats/read_number.h"
 
 namespace quilmb::stats {
 
 namespace {
 
-// The usual piece, two decimal digits, without the general rule.
-float read_piece(std::string_view piece) {
-  const unsigned tens = static_cast<unsigned char>(piece[0]) - '0';
-  const unsigned units = static_cast<unsigned char>(piece[1]) - '0';
-  if (tens <= 9 && units <= 9) return static_cast<float>(tens * 10 + units);
-  return read_number(piece);
-}
-
 float day_number_in(const DatePieces& date, double year) {
   return rt::store(double{date.month} * 30 + double{date.day} + year * 365);
 }
 
+// Far enough inside single precision that no whole-number step can round.
+constexpr float kLargestWholeToday = 1 << 20;
+
 }  // namespace
+
+float read_date_piece(std::string_view piece) {
+  const int value = two_digit_value(piece[0], piece[1]);
+  return value >= 0 ? static_cast<float>(value) : read_number(piece);
+}
 
 DatePieces read_date_pieces(std::string_view date) {
   DatePieces pieces;
-  pieces.month = read_piece(date.substr(0, 2));
-  pieces.day = read_piece(date.substr(3, 2));
-  pieces.year = read_piece(date.substr(6, 2));
+  pieces.month = read_date_piece(date.substr(0, 2));
+  pieces.day = read_date_piece(date.substr(3, 2));
+  pieces.year = read_date_piece(date.substr(6, 2));
   return pieces;
 }
 
@@ -44,6 +45,15 @@ int age_class(float age) {
     if (age < 30.0f * static_cast<float>(k)) return k;
   }
   return kClassCount;
+}
+
+DigitDateClassifier::DigitDateClassifier(float today_day_number, float today_year)
+    : whole_today_(std::trunc(today_day_number) == today_day_number &&
+                   std::abs(today_day_number) <= kLargestWholeToday),
+      today_(whole_today_ ? static_cast<int>(today_day_number) : 0) {
+  for (int year = 0; year < 100; ++year) {
+    year_days_[year] = year * 365 - (static_cast<float>(year) > today_year ? 36500 : 0);
+  }
 }
 
 }  // namespace quilmb::stats

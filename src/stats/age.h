@@ -1,7 +1,11 @@
 // Day numbers and age classes: 30-day months, 365-day years, two-digit years.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <string_view>
+
+#include "stats/age_stats.h"
 
 namespace quilmb::stats {
 
@@ -10,6 +14,19 @@ struct DatePieces {
   float day = 0;
   float year = 0;
 };
+
+// 0 to 99 for two decimal digits, -1 for any other pair of bytes. A digit pair
+// reads as this value under the number-reading rule too: it is the rule's
+// fast path for the usual date piece.
+constexpr int two_digit_value(char tens, char units) {
+  const unsigned high = static_cast<unsigned char>(tens) - unsigned{'0'};
+  const unsigned low = static_cast<unsigned char>(units) - unsigned{'0'};
+  return high <= 9 && low <= 9 ? static_cast<int>(high * 10 + low) : -1;
+}
+
+// A two-byte date piece: two digits by the fast path, any other pair by the
+// number-reading rule (Type mismatch included).
+float read_date_piece(std::string_view piece);
 
 // Month, day and year of an "MM-DD-YY" text: bytes 1-2, 4-5 and 7-8 by the
 // number-reading rule (the separators are not looked at).
@@ -27,5 +44,31 @@ float age_in_days(float today, float record);
 
 // 1 to 13: the first class k with age < 30 k, class 13 for 360 and up.
 int age_class(float age);
+
+// The age class of a date whose three pieces are all two digits, by whole
+// numbers: every value of the rules above is then a whole number far inside
+// single precision, so the rounding steps change nothing and are left out.
+// This is the scan's fast path; any other date is left to the rules above.
+class DigitDateClassifier {
+ public:
+  // Today's day number and year as the rules above give them.
+  DigitDateClassifier(float today_day_number, float today_year);
+
+  // 1 to 13; 0 when a piece of the 8-byte date is not two digits, or today is
+  // not a whole number of days (no clock date gives one).
+  int class_of(const char* date) const {
+    const int month = two_digit_value(date[0], date[1]);
+    const int day = two_digit_value(date[3], date[4]);
+    const int year = two_digit_value(date[6], date[7]);
+    if ((month | day | year) < 0 || !whole_today_) return 0;
+    const int age = today_ - (month * 30 + day + year_days_[year]);
+    return age < 0 ? 1 : std::min(age / 30 + 1, kClassCount);
+  }
+
+ private:
+  bool whole_today_ = false;
+  int today_ = 0;
+  std::array<int, 100> year_days_{};  // year x 365, a century less past today's year
+};
 
 }  // namespace quilmb::stats

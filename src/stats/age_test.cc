@@ -47,7 +47,7 @@ TEST(Age, RecordsAgainstToday) {
       {"12-22-26", "06-15-98", 13},  // 98 is 1998, not 2098
       {"01-01-00", "12-31-99", 1},   // 5 days across the turn of the century
       {"01-05-00", "12-01-99", 2},
-      {"01-05-00", std::string(8, '\0').c_str(), 2},  // day number 0: age 35
+      {"01-05-00", "\0\0\0\0\0\0\0\0", 2},  // day number 0: age 35
       {"12-22-26", "        ", 13},
       {"12-22-26", "13-45-26", 1},  // not rejected: it enters the formula
   };

@@ -12,12 +12,18 @@ deb=$scratch/out/quilmb_${QUILMB_VERSION}_$(dpkg --print-architecture).deb
 
 [ "$(dpkg-deb -f "$deb" Package)" = quilmb ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = "$QUILMB_VERSION" ] || fail "package version"
-# Without them, a system lacking the C++ run-time would take the package.
-dpkg-deb -f "$deb" Depends | grep -q 'libstdc++' ||
-  fail "no dependency on the C++ run-time: $(dpkg-deb -f "$deb" Depends)"
-
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
+# Every shared library the program loads must come from a package it depends
+# on, or a system lacking one would take the package.
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in $(ldd "$root/usr/bin/quilmb" | grep -o '/[^ ]*'); do
+  owner=$( (dpkg -S "$library" || dpkg -S "${library#/usr}" || dpkg -S "/usr$library") \
+    2>/dev/null | head -n 1 | cut -d: -f1)
+  [ -n "$owner" ] || fail "no package owns $library"
+  grep -qw -- "$owner" <<<"$depends" || fail "$library ($owner) is not in Depends: $depends"
+done
+
 expected=$(printf '%s\n' usr/bin/quilmb usr/share/doc/quilmb/changelog.gz \
   usr/share/doc/quilmb/copyright usr/share/man/man1/quilmb.1.gz)
 packaged=$(files_below "$root")

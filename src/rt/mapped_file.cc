@@ -1,0 +1,102 @@
+// Windows mapped into one reserved address range, each replacing the last, and
+// a SIGBUS handler that turns a vanished page of that range into a jump back
+// to the look that touched it.
+#include "rt/mapped_file.h"
+
+#include <setjmp.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <csignal>
+
+namespace quilmb::rt {
+
+namespace {
+
+// The range being looked at, for the handler; only one look runs at a time.
+struct Guard {
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  volatile std::sig_atomic_t armed = 0;
+  sigjmp_buf jump;
+  struct sigaction previous {};
+} guard;
+
+void on_bus_error(int signal, siginfo_t* info, void*) {
+  const char* address = static_cast<const char*>(info->si_addr);
+  const bool from_the_kernel = info->si_code > 0;
+  if (guard.armed && from_the_kernel && address >= guard.begin && address < guard.end) {
+    guard.armed = 0;
+    siglongjmp(guard.jump, 1);
+  }
+  // Not a page of the window: as if this handler were not there. A fault
+  // happens again on return; a signal sent by someone is sent again.
+  sigaction(SIGBUS, &guard.previous, nullptr);
+  if (!from_the_kernel) raise(signal);
+}
+
+// An address range nobody else may take: an inaccessible anonymous mapping.
+char* reserve(std::size_t size) {
+  void* range = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  return range == MAP_FAILED ? nullptr : static_cast<char*>(range);
+}
+
+}  // namespace
+
+MappedFile::MappedFile(int fd, std::size_t window_size)
+    : fd_(fd),
+      page_size_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))),
+      reserved_size_((window_size + 2 * page_size_ - 1) / page_size_ * page_size_),
+      reserved_(reserve(reserved_size_)) {
+  guard.begin = reserved_;
+  guard.end = reserved_ == nullptr ? nullptr : reserved_ + reserved_size_;
+  struct sigaction handler {};
+  handler.sa_sigaction = on_bus_error;
+  handler.sa_flags = SA_SIGINFO;
+  sigemptyset(&handler.sa_mask);
+  sigaction(SIGBUS, &handler, &guard.previous);
+}
+
+MappedFile::~MappedFile() {
+  sigaction(SIGBUS, &guard.previous, nullptr);
+  give_up_range();
+}
+
+void MappedFile::give_up_range() {
+  if (reserved_ != nullptr) munmap(reserved_, reserved_size_);
+  reserved_ = nullptr;
+  guard.begin = guard.end = nullptr;
+}
+
+const char* MappedFile::map(std::uint64_t offset, std::size_t size) {
+  if (reserved_ == nullptr) return nullptr;
+  const std::size_t into_page = static_cast<std::size_t>(offset % page_size_);
+  if (into_page + size > reserved_size_) return nullptr;
+  // The whole range each time, so that nothing of the last window stays.
+  void* window = mmap(reserved_, reserved_size_, PROT_READ, MAP_SHARED | MAP_FIXED, fd_,
+                      static_cast<off_t>(offset - into_page));
+  if (window == MAP_FAILED) {
+    // A file the system will not map; a failed MAP_FIXED may have taken away
+    // part of the range, so none of it is used again.
+    give_up_range();
+    return nullptr;
+  }
+  return reserved_ + into_page;
+}
+
+bool MappedFile::look_through(void (*call)(void*), void* body) {
+  // No object that needs destroying lives between here and the jump back.
+  if (sigsetjmp(guard.jump, 1) != 0) return false;
+  guard.armed = 1;
+  try {
+    call(body);
+  } catch (...) {
+    guard.armed = 0;
+    throw;
+  }
+  guard.armed = 0;
+  return true;
+}
+
+}  // namespace quilmb::rt

@@ -1,0 +1,184 @@
+#include "stats/scan.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "rt/clock.h"
+#include "rt/error.h"
+
+namespace quilmb::stats {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Today's date as a record's last-call text, "MM-DD-YY": class 1.
+std::string todays_date() {
+  const std::string today = rt::system_date_text();
+  return today.substr(0, 6) + today.substr(8, 2);
+}
+
+std::string record_with(std::string_view date) {
+  std::string record(kRecordSize, 'x');
+  record.replace(kLastCallOffset, date.size(), date);
+  return record;
+}
+
+// A board directory holding USERS.DAT.
+class ScanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "quilmb-scan-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern + "/";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string users_path() const { return dir_ + "USERS.DAT"; }
+  void write_users(const std::string& bytes) const {
+    std::ofstream(users_path(), std::ios::binary).write(bytes.data(), std::ssize(bytes));
+  }
+  AgeStats scan() const { return scan_users(dir_); }
+
+  std::string dir_;
+};
+
+// Usual dates of several classes among dates only the general rule reads.
+std::string mixed_users(std::size_t records) {
+  const std::string dates[] = {todays_date(), "11-02-26", "06-15-98", " 1-15-26", "01/15/26",
+                               std::string(8, '\0'), "        ", ".5-01-26", "12-31-99",
+                               "1E-05-26", "09-01-26", "07-04-25", "-3-+4-2 "};
+  std::string users;
+  for (std::size_t r = 0; r < records; ++r) {
+    users += record_with(dates[(r * 7 + r / 5) % std::size(dates)]);
+  }
+  return users;
+}
+
+TEST_F(ScanTest, EveryRecordIsCountedByTheRulesAcrossReadsAndWindows) {
+  // Around the 4,096-record blocks and the 16,384-record windows, some with
+  // a partial record at the end, which is never read.
+  const struct {
+    std::size_t records;
+    std::size_t extra_bytes;
+  } cases[] = {{0, 0},     {1, 255}, {2, 0},     {3, 100},   {4097, 0}, {4098, 0},
+               {16385, 0}, {16386, 1}, {16387, 0}, {40000, 200}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.records);
+    const std::string users = mixed_users(c.records);
+    write_users(users + record_with("%%-%%-%%").substr(0, c.extra_bytes));
+    const Today today = today_from_clock();
+    AgeStats expected;
+    expected.user_count = static_cast<float>(c.records);
+    for (std::size_t r = 2; r <= c.records; ++r) {
+      count_record(expected, today, std::string_view(users).substr((r - 1) * kRecordSize +
+                                                                   kLastCallOffset, kDateLength), r);
+    }
+    const AgeStats stats = scan();
+    EXPECT_EQ(stats.user_count, expected.user_count);
+    EXPECT_EQ(stats.class_count, expected.class_count);
+  }
+}
+
+TEST_F(ScanTest, ARejectedDatePieceNamesItsRecordInAnyWindow) {
+  for (std::uint64_t bad : {2, 4097, 4098, 16385, 16386, 40000}) {
+    std::string users;
+    for (std::uint64_t r = 1; r <= 40000; ++r) {
+      users += record_with(r == bad ? "01-%1-26" : "07-04-25");
+    }
+    write_users(users);
+    try {
+      scan();
+      ADD_FAILURE() << "no error for record " << bad;
+    } catch (const rt::RunError& error) {
+      EXPECT_EQ(error.number(), rt::kTypeMismatch) << bad;
+      EXPECT_EQ(error.place().operation, rt::Operation::kDatePiece) << bad;
+      EXPECT_EQ(error.place().detail, bad);
+    }
+  }
+}
+
+// True once path appears among the files mapped by process pid.
+bool maps_file(pid_t pid, const std::string& path) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  for (std::string line; std::getline(maps, line);) {
+    if (line.ends_with(" " + path)) return true;
+  }
+  return false;
+}
+
+TEST_F(ScanTest, AFileCutShortUnderTheScanReadsAsNulRecordsFromWhereItEnds) {
+  // 1 GiB, of which the first 20,000 records hold today's date and the rest
+  // is a hole. As soon as the scan maps the file, a second process cuts it
+  // back to those 20,000 records, in the middle of the second window: what
+  // follows is gone, and reads as NUL dates whenever the scan reaches it.
+  constexpr std::uint64_t kKept = 20000;
+  constexpr std::uint64_t kRecords = std::uint64_t{1} << 22;
+  std::string kept;
+  for (std::uint64_t r = 0; r < kKept; ++r) kept += record_with(todays_date());
+  write_users(kept);
+  fs::resize_file(users_path(), kRecords * kRecordSize);
+
+  const pid_t scanner = getpid();
+  const pid_t cutter = fork();
+  ASSERT_GE(cutter, 0);
+  if (cutter == 0) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!maps_file(scanner, users_path())) {
+      if (std::chrono::steady_clock::now() > give_up) _exit(2);
+    }
+    if (truncate(users_path().c_str(), kKept * kRecordSize) != 0) _exit(3);
+    // Still mapped: the scan went on after the cut.
+    _exit(maps_file(scanner, users_path()) ? 0 : 4);
+  }
+  struct sigaction before {};
+  sigaction(SIGBUS, nullptr, &before);
+  const AgeStats stats = scan();
+  int status = 0;
+  ASSERT_EQ(waitpid(cutter, &status, 0), cutter);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "2: never mapped, 3: not cut, 4: cut after the scan";
+
+  EXPECT_EQ(stats.user_count, static_cast<float>(kRecords));  // as it was when opened
+  const Today today = today_from_clock();
+  AgeStats expected;
+  count_record(expected, today, std::string(kDateLength, '\0'), kKept + 1);
+  const int nul_class = [&] {
+    for (int k = 0; k < kClassCount; ++k) {
+      if (expected.class_count[k] == 1) return k;
+    }
+    return -1;
+  }();
+  ASSERT_NE(nul_class, 0);
+  std::array<float, kClassCount> counts{};
+  counts[0] = kKept - 1;
+  counts[nul_class] = static_cast<float>(kRecords - kKept);
+  EXPECT_EQ(stats.class_count, counts);
+  struct sigaction after {};
+  sigaction(SIGBUS, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+TEST(SingleCount, StopsWhereAddingOneNoLongerChangesASingle) {
+  float count = 0;
+  std::uint64_t users = 0;
+  for (std::uint64_t check : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{12345},
+                              (std::uint64_t{1} << 24) - 1, std::uint64_t{1} << 24,
+                              (std::uint64_t{1} << 24) + 1, (std::uint64_t{1} << 24) + 3}) {
+    for (; users < check; ++users) count += 1;
+    EXPECT_EQ(single_count(check), count) << check;
+  }
+  EXPECT_EQ(single_count(std::uint64_t{1} << 40), 16777216.0f);
+}
+
+}  // namespace
+}  // namespace quilmb::stats
