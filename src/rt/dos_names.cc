@@ -83,12 +83,12 @@ std::string joined(const std::string& dir, std::string_view component) {
 std::string directory_on_the_way(const std::string& dir, std::string_view component) {
   std::string path = joined(dir, component);
   struct stat info;
-  if (stat(path.c_str(), &info) != 0) {
+  if (retry_on_interrupt([&] { return stat(path.c_str(), &info); }) != 0) {
     if (errno != ENOENT) fail(error_for_errno(errno));
     const std::optional<std::string> match = entry_matching_case(dir, component);
     if (!match) fail(kPathNotFound);
     path = joined(dir, *match);
-    if (stat(path.c_str(), &info) != 0) fail(kPathNotFound);
+    if (retry_on_interrupt([&] { return stat(path.c_str(), &info); }) != 0) fail(kPathNotFound);
   }
   if (!S_ISDIR(info.st_mode)) fail(kPathNotFound);
   return path;
@@ -100,7 +100,7 @@ std::string last_component(const std::string& dir, std::string_view component) {
   if (component.empty()) return dir.back() == '/' ? dir : dir + '/';
   const std::string path = joined(dir, component);
   struct stat info;
-  if (lstat(path.c_str(), &info) == 0) return path;
+  if (retry_on_interrupt([&] { return lstat(path.c_str(), &info); }) == 0) return path;
   if (errno != ENOENT) fail(error_for_errno(errno));
   const std::optional<std::string> match = entry_matching_case(dir, component);
   return match ? joined(dir, *match) : path;

@@ -3,6 +3,7 @@
 #include "rt/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,7 +93,8 @@ std::string in_dir(const std::string& dir, const std::string& name) {
 std::string link_destination(const std::string& link) {
   std::string target(256, '\0');
   for (;;) {
-    const ssize_t length = readlink(link.c_str(), target.data(), target.size());
+    const ssize_t length = retry_on_interrupt(
+        [&] { return readlink(link.c_str(), target.data(), target.size()); });
     if (length < 0) fail_for_errno();
     if (static_cast<std::size_t>(length) < target.size()) {
       target.resize(static_cast<std::size_t>(length));
@@ -115,7 +117,7 @@ struct Target {
 Target final_target(std::string path) {
   for (int hops = 0;; ++hops) {
     Target target{path};
-    if (lstat(path.c_str(), &target.info) != 0) {
+    if (retry_on_interrupt([&] { return lstat(path.c_str(), &target.info); }) != 0) {
       if (errno == ENOENT) return target;
       fail_for_errno();
     }
@@ -135,7 +137,11 @@ void refuse_unwritable(const Target& target) {
   if (!S_ISREG(target.info.st_mode) || (target.info.st_mode & 0222) == 0) {
     fail(kPathFileAccessError);
   }
-  if (faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) fail_for_errno();
+  if (retry_on_interrupt([&] {
+        return faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS);
+      }) != 0) {
+    fail_for_errno();
+  }
 }
 
 mode_t process_umask() {
@@ -146,6 +152,22 @@ mode_t process_umask() {
   }();
   return mask;
 }
+
+// Holds back every signal for its lifetime; they arrive when it ends.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &saved_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t saved_;
+};
 
 void sync_directory(const std::string& dir) {
   const int fd = retry_on_interrupt(
@@ -167,7 +189,7 @@ ReadFile ReadFile::open(std::string_view dos_name) {
     if (fd < 0) fail_for_errno();
     ReadFile file(fd);
     struct stat info;
-    if (fstat(fd, &info) != 0) fail_for_errno();
+    if (retry_on_interrupt([&] { return fstat(fd, &info); }) != 0) fail_for_errno();
     if (S_ISDIR(info.st_mode)) fail(kPathFileAccessError);
     return file;
   });
@@ -189,7 +211,7 @@ ReadFile::~ReadFile() {
 
 std::uint64_t ReadFile::length() const {
   struct stat info;
-  if (fstat(fd_, &info) != 0) fail_for_errno();
+  if (retry_on_interrupt([&] { return fstat(fd_, &info); }) != 0) fail_for_errno();
   return static_cast<std::uint64_t>(info.st_size);
 }
 
@@ -231,6 +253,9 @@ Replacement Replacement::create(std::string_view dos_name) {
 
     const std::string pattern =
         in_dir(parts.dir, "." + parts.base.substr(0, kLongestNameInNewFile) + ".XXXXXX");
+    // A signal that ends the run must find the new file armed for removal
+    // from the moment it exists.
+    const SignalsHeld held;
     std::string new_path;
     const int fd = retry_on_interrupt([&] {
       new_path = pattern;
@@ -311,14 +336,17 @@ void Replacement::commit() {
     abandon_and_fail(error_for_errno(errno), Operation::kFlush);
   }
   // Owner before mode: a change of owner clears the set-id bits.
-  if (target_exists_ && fchown(fd_, owner_, group_) != 0 && errno != EPERM) {
+  if (target_exists_ && retry_on_interrupt([&] { return fchown(fd_, owner_, group_); }) != 0 &&
+      errno != EPERM) {
     abandon_and_fail(error_for_errno(errno), Operation::kReplace);
   }
-  if (fchmod(fd_, mode_) != 0) abandon_and_fail(error_for_errno(errno), Operation::kReplace);
+  if (retry_on_interrupt([&] { return fchmod(fd_, mode_); }) != 0) {
+    abandon_and_fail(error_for_errno(errno), Operation::kReplace);
+  }
   if (!close_succeeds(std::exchange(fd_, -1))) {
     abandon_and_fail(error_for_errno(errno), Operation::kFlush);
   }
-  if (::rename(new_path_.c_str(), target_path_.c_str()) != 0) {
+  if (retry_on_interrupt([&] { return ::rename(new_path_.c_str(), target_path_.c_str()); }) != 0) {
     abandon_and_fail(error_for_errno(errno), Operation::kReplace);
   }
   new_path_.clear();

@@ -1,0 +1,444 @@
+// System-call faults for whole runs, loaded with LD_PRELOAD. Only calls on
+// paths below QUILMB_FAULT_DIR, or on descriptors opened there, take part, so
+// the loader, faketime, the sanitizers and standard output are left alone.
+//
+//   QUILMB_FAULT_DIR    the board directory, absolute; nothing happens without it
+//   QUILMB_FAULT_TRACE  a file outside the board: each call taking part appends
+//                       "operation name\n" (name: the file's last component)
+//   QUILMB_FAULT_OP     the operation hit: open (mkostemp included), read,
+//                       pread, write, fsync, rename, close, fstat, stat, fchmod,
+//                       fchown, mmap
+//   QUILMB_FAULT_FILE   when set, only calls on a file whose name starts so count
+//   QUILMB_FAULT_CALL   which of the counted calls is hit, from 1
+//   QUILMB_FAULT_ERRNO  the hit call fails with this errno without being made
+//                       (close is made first, as Linux releases the descriptor
+//                       whatever close reports); or else
+//   QUILMB_FAULT_STOP   when set, the hit call is made and the process then
+//                       stops itself with SIGSTOP, for a test to act on
+//   QUILMB_FAULT_NO_MAP every mmap of a board file fails with this errno, as
+//                       on a file system that does not map files
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#define EXPORT __attribute__((visibility("default")))
+#define MOST_FDS 1024
+
+enum action { kPass, kFail, kStop };
+
+static struct {
+  int ready;
+  char dir[PATH_MAX];
+  size_t dir_length;
+  const char* trace;
+  const char* op;
+  const char* file;
+  long call;
+  int err;
+  int stop;
+  int map_err;
+  long counted;
+} config;
+
+static struct {
+  unsigned char tracked;
+  char name[NAME_MAX + 1];
+} fds[MOST_FDS];
+
+// Read once the environment can be seen: a sanitizer's runtime may make calls
+// before it can.
+static void load_config(void) {
+  if (config.ready) return;
+  const char* dir = getenv("QUILMB_FAULT_DIR");
+  if (dir == NULL) return;
+  config.ready = 1;
+  if (dir[0] != '/' || strlen(dir) >= sizeof config.dir) return;
+  strcpy(config.dir, dir);
+  config.dir_length = strlen(dir);
+  while (config.dir_length > 1 && config.dir[config.dir_length - 1] == '/') {
+    config.dir[--config.dir_length] = '\0';
+  }
+  config.trace = getenv("QUILMB_FAULT_TRACE");
+  config.op = getenv("QUILMB_FAULT_OP");
+  config.file = getenv("QUILMB_FAULT_FILE");
+  const char* call = getenv("QUILMB_FAULT_CALL");
+  config.call = call ? strtol(call, NULL, 10) : 0;
+  const char* err = getenv("QUILMB_FAULT_ERRNO");
+  config.err = err ? (int)strtol(err, NULL, 10) : 0;
+  config.stop = getenv("QUILMB_FAULT_STOP") != NULL;
+  const char* map_err = getenv("QUILMB_FAULT_NO_MAP");
+  config.map_err = map_err ? (int)strtol(map_err, NULL, 10) : 0;
+}
+
+static int below_dir(const char* path) {
+  return strncmp(path, config.dir, config.dir_length) == 0 &&
+         (path[config.dir_length] == '/' || path[config.dir_length] == '\0');
+}
+
+static int fd_tracked(int fd) { return fd >= 0 && fd < MOST_FDS && fds[fd].tracked; }
+
+static int path_inside(int dirfd, const char* path) {
+  load_config();
+  if (config.dir_length == 0 || path == NULL) return 0;
+  if (path[0] == '/') return below_dir(path);
+  if (dirfd != AT_FDCWD) return fd_tracked(dirfd);
+  char cwd[PATH_MAX];
+  return getcwd(cwd, sizeof cwd) != NULL && below_dir(cwd);
+}
+
+static const char* last_component(const char* path) {
+  const char* slash = strrchr(path, '/');
+  return slash && slash[1] != '\0' ? slash + 1 : path;
+}
+
+static void track(int fd, const char* path) {
+  if (fd < 0 || fd >= MOST_FDS) return;
+  fds[fd].tracked = 1;
+  strncpy(fds[fd].name, last_component(path), NAME_MAX);
+  fds[fd].name[NAME_MAX] = '\0';
+}
+
+// Raw system calls, so that the trace never comes back through these wrappers.
+static void append_trace(const char* op, const char* name) {
+  if (config.trace == NULL) return;
+  char line[NAME_MAX + 32];
+  const size_t op_length = strlen(op);
+  size_t name_length = strlen(name);
+  if (name_length > NAME_MAX) name_length = NAME_MAX;
+  memcpy(line, op, op_length);
+  line[op_length] = ' ';
+  memcpy(line + op_length + 1, name, name_length);
+  line[op_length + 1 + name_length] = '\n';
+  const long fd = syscall(SYS_openat, AT_FDCWD, config.trace,
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  syscall(SYS_write, fd, line, op_length + name_length + 2);
+  syscall(SYS_close, fd);
+}
+
+// Called for each call that takes part, before it is made.
+static enum action take_part(const char* op, const char* name) {
+  append_trace(op, name);
+  if (config.op == NULL || strcmp(config.op, op) != 0) return kPass;
+  if (config.file != NULL && strncmp(config.file, name, strlen(config.file)) != 0) return kPass;
+  if (++config.counted != config.call) return kPass;
+  return config.stop ? kStop : config.err != 0 ? kFail : kPass;
+}
+
+static enum action path_call(const char* op, int dirfd, const char* path) {
+  return path_inside(dirfd, path) ? take_part(op, last_component(path)) : kPass;
+}
+
+static enum action fd_call(const char* op, int fd) {
+  load_config();
+  return fd_tracked(fd) ? take_part(op, fds[fd].name) : kPass;
+}
+
+static void stop_here(void) {
+  const int saved = errno;
+  raise(SIGSTOP);
+  errno = saved;
+}
+
+// The next definition of the function, in faketime, a sanitizer or libc.
+#define REAL(name) \
+  static __typeof__(&name) real_##name; \
+  if (real_##name == NULL) real_##name = (__typeof__(&name))dlsym(RTLD_NEXT, #name)
+
+// Makes the call unless it is to fail; stops after it when asked to.
+#define RUN(decide, result_type, failed, call) \
+  do { \
+    const enum action action_ = (decide); \
+    if (action_ == kFail) { \
+      errno = config.err; \
+      return failed; \
+    } \
+    result_type result_ = (call); \
+    if (action_ == kStop) stop_here(); \
+    return result_; \
+  } while (0)
+
+// ---- Opening and creating
+
+// An open that fails takes part before it is made; one that succeeds is
+// tracked, then stopped after when asked to.
+static enum action before_open(int dirfd, const char* path, int* inside) {
+  *inside = path_inside(dirfd, path);
+  return *inside ? take_part("open", last_component(path)) : kPass;
+}
+
+static int after_open(int fd, const char* path, int inside, enum action action) {
+  if (inside && fd >= 0) track(fd, path);
+  if (action == kStop) stop_here();
+  return fd;
+}
+
+static mode_t mode_argument(int flags, va_list args) {
+  return (flags & (O_CREAT | O_TMPFILE)) ? (mode_t)va_arg(args, int) : 0;
+}
+
+static int open_with(int (*real)(const char*, int, ...), const char* path, int flags,
+                     mode_t mode) {
+  int inside;
+  const enum action action = before_open(AT_FDCWD, path, &inside);
+  if (action == kFail) {
+    errno = config.err;
+    return -1;
+  }
+  return after_open(real(path, flags, mode), path, inside, action);
+}
+
+static int openat_with(int (*real)(int, const char*, int, ...), int dirfd, const char* path,
+                       int flags, mode_t mode) {
+  int inside;
+  const enum action action = before_open(dirfd, path, &inside);
+  if (action == kFail) {
+    errno = config.err;
+    return -1;
+  }
+  return after_open(real(dirfd, path, flags, mode), path, inside, action);
+}
+
+EXPORT int open(const char* path, int flags, ...) {
+  REAL(open);
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = mode_argument(flags, args);
+  va_end(args);
+  return open_with(real_open, path, flags, mode);
+}
+
+EXPORT int open64(const char* path, int flags, ...) {
+  REAL(open64);
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = mode_argument(flags, args);
+  va_end(args);
+  return open_with(real_open64, path, flags, mode);
+}
+
+EXPORT int openat(int dirfd, const char* path, int flags, ...) {
+  REAL(openat);
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = mode_argument(flags, args);
+  va_end(args);
+  return openat_with(real_openat, dirfd, path, flags, mode);
+}
+
+EXPORT int openat64(int dirfd, const char* path, int flags, ...) {
+  REAL(openat64);
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = mode_argument(flags, args);
+  va_end(args);
+  return openat_with(real_openat64, dirfd, path, flags, mode);
+}
+
+// The checked forms that _FORTIFY_SOURCE builds call.
+EXPORT int __open_2(const char* path, int flags) {
+  REAL(open);
+  return open_with(real_open, path, flags, 0);
+}
+
+EXPORT int __open64_2(const char* path, int flags) {
+  REAL(open64);
+  return open_with(real_open64, path, flags, 0);
+}
+
+EXPORT int __openat_2(int dirfd, const char* path, int flags) {
+  REAL(openat);
+  return openat_with(real_openat, dirfd, path, flags, 0);
+}
+
+// mkostemp opens through glibc's internal open, which no wrapper sees.
+static int make_temporary(int (*real)(char*, int), char* pattern, int flags) {
+  int inside;
+  const enum action action = before_open(AT_FDCWD, pattern, &inside);
+  if (action == kFail) {
+    errno = config.err;
+    return -1;
+  }
+  return after_open(real(pattern, flags), pattern, inside, action);
+}
+
+EXPORT int mkostemp(char* pattern, int flags) {
+  REAL(mkostemp);
+  return make_temporary(real_mkostemp, pattern, flags);
+}
+
+EXPORT int mkostemp64(char* pattern, int flags) {
+  REAL(mkostemp64);
+  return make_temporary(real_mkostemp64, pattern, flags);
+}
+
+// ---- Calls on descriptors
+
+EXPORT ssize_t read(int fd, void* buffer, size_t size) {
+  REAL(read);
+  RUN(fd_call("read", fd), ssize_t, -1, real_read(fd, buffer, size));
+}
+
+EXPORT ssize_t __read_chk(int fd, void* buffer, size_t size, size_t buffer_size) {
+  (void)buffer_size;
+  return read(fd, buffer, size);
+}
+
+EXPORT ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
+  REAL(pread);
+  RUN(fd_call("pread", fd), ssize_t, -1, real_pread(fd, buffer, size, offset));
+}
+
+EXPORT ssize_t pread64(int fd, void* buffer, size_t size, off_t offset) {
+  REAL(pread64);
+  RUN(fd_call("pread", fd), ssize_t, -1, real_pread64(fd, buffer, size, offset));
+}
+
+EXPORT ssize_t __pread_chk(int fd, void* buffer, size_t size, off_t offset, size_t buffer_size) {
+  (void)buffer_size;
+  return pread(fd, buffer, size, offset);
+}
+
+EXPORT ssize_t __pread64_chk(int fd, void* buffer, size_t size, off_t offset,
+                             size_t buffer_size) {
+  (void)buffer_size;
+  return pread64(fd, buffer, size, offset);
+}
+
+EXPORT ssize_t write(int fd, const void* buffer, size_t size) {
+  REAL(write);
+  RUN(fd_call("write", fd), ssize_t, -1, real_write(fd, buffer, size));
+}
+
+EXPORT int fsync(int fd) {
+  REAL(fsync);
+  RUN(fd_call("fsync", fd), int, -1, real_fsync(fd));
+}
+
+EXPORT int fdatasync(int fd) {
+  REAL(fdatasync);
+  RUN(fd_call("fsync", fd), int, -1, real_fdatasync(fd));
+}
+
+EXPORT int close(int fd) {
+  REAL(close);
+  const enum action action = fd_call("close", fd);
+  if (fd_tracked(fd)) fds[fd].tracked = 0;
+  const int result = real_close(fd);
+  if (action == kFail) {
+    errno = config.err;
+    return -1;
+  }
+  if (action == kStop) stop_here();
+  return result;
+}
+
+EXPORT int fstat(int fd, struct stat* info) {
+  REAL(fstat);
+  RUN(fd_call("fstat", fd), int, -1, real_fstat(fd, info));
+}
+
+EXPORT int fstat64(int fd, struct stat64* info) {
+  REAL(fstat64);
+  RUN(fd_call("fstat", fd), int, -1, real_fstat64(fd, info));
+}
+
+EXPORT int fchmod(int fd, mode_t mode) {
+  REAL(fchmod);
+  RUN(fd_call("fchmod", fd), int, -1, real_fchmod(fd, mode));
+}
+
+EXPORT int fchown(int fd, uid_t owner, gid_t group) {
+  REAL(fchown);
+  RUN(fd_call("fchown", fd), int, -1, real_fchown(fd, owner, group));
+}
+
+// Sets errno for a map that fails.
+static enum action map_call(int fd) {
+  const enum action action = fd_call("mmap", fd);
+  if (action == kFail) {
+    errno = config.err;
+  } else if (action == kPass && config.map_err != 0 && fd_tracked(fd)) {
+    errno = config.map_err;
+    return kFail;
+  }
+  return action;
+}
+
+EXPORT void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset) {
+  REAL(mmap);
+  const enum action action = map_call(fd);
+  if (action == kFail) return MAP_FAILED;
+  void* result = real_mmap(address, length, protection, flags, fd, offset);
+  if (action == kStop) stop_here();
+  return result;
+}
+
+EXPORT void* mmap64(void* address, size_t length, int protection, int flags, int fd,
+                    off_t offset) {
+  return mmap(address, length, protection, flags, fd, offset);
+}
+
+// ---- Calls on paths
+
+EXPORT int stat(const char* path, struct stat* info) {
+  REAL(stat);
+  RUN(path_call("stat", AT_FDCWD, path), int, -1, real_stat(path, info));
+}
+
+EXPORT int stat64(const char* path, struct stat64* info) {
+  REAL(stat64);
+  RUN(path_call("stat", AT_FDCWD, path), int, -1, real_stat64(path, info));
+}
+
+EXPORT int lstat(const char* path, struct stat* info) {
+  REAL(lstat);
+  RUN(path_call("stat", AT_FDCWD, path), int, -1, real_lstat(path, info));
+}
+
+EXPORT int lstat64(const char* path, struct stat64* info) {
+  REAL(lstat64);
+  RUN(path_call("stat", AT_FDCWD, path), int, -1, real_lstat64(path, info));
+}
+
+static enum action at_call(int dirfd, const char* path, int flags) {
+  if ((flags & AT_EMPTY_PATH) && path != NULL && path[0] == '\0') return fd_call("fstat", dirfd);
+  return path_call("stat", dirfd, path);
+}
+
+EXPORT int fstatat(int dirfd, const char* path, struct stat* info, int flags) {
+  REAL(fstatat);
+  RUN(at_call(dirfd, path, flags), int, -1, real_fstatat(dirfd, path, info, flags));
+}
+
+EXPORT int fstatat64(int dirfd, const char* path, struct stat64* info, int flags) {
+  REAL(fstatat64);
+  RUN(at_call(dirfd, path, flags), int, -1, real_fstatat64(dirfd, path, info, flags));
+}
+
+EXPORT int rename(const char* from, const char* to) {
+  REAL(rename);
+  RUN(path_call("rename", AT_FDCWD, from), int, -1, real_rename(from, to));
+}
+
+EXPORT int renameat(int from_dir, const char* from, int to_dir, const char* to) {
+  REAL(renameat);
+  RUN(path_call("rename", from_dir, from), int, -1, real_renameat(from_dir, from, to_dir, to));
+}
+
+EXPORT int renameat2(int from_dir, const char* from, int to_dir, const char* to,
+                     unsigned int flags) {
+  REAL(renameat2);
+  RUN(path_call("rename", from_dir, from), int, -1,
+      real_renameat2(from_dir, from, to_dir, to, flags));
+}

@@ -1,0 +1,62 @@
+// Whole runs of build/quilmb with what the reliability tests change around
+// them: the environment (the fault library), where standard output goes, a
+// command in front (another user), and a run that stops itself so that the
+// test can act on the board or send it a signal.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "board.h"
+
+namespace quilmb::testing {
+
+enum class StandardOutput {
+  kPipe,        // read by the test
+  kClosedPipe,  // a pipe whose reader has gone, as in `quilmb | head -n 1`
+  kFullDisk,    // /dev/full
+  kClosed,      // no descriptor 1 at all
+};
+
+// The clock stands at the tests' usual 2026-12-22 12:00:00 through faketime's
+// library, preloaded by env(1) right before the command: faketime's wrapper
+// would stand between the test and the run, which must be the test's own
+// process to be stopped, and a prefix that changes the user must not see it.
+struct Launch {
+  explicit Launch(std::string run_dir, bool with_faults = false)
+      : dir(std::move(run_dir)), faults(with_faults) {}
+
+  std::string dir;                  // the run's current directory
+  bool faults = false;              // preload the fault library for the board in dir
+  std::vector<std::string> env;     // NAME=value, for the command
+  std::vector<std::string> prefix;  // runs the rest, e.g. setpriv as another user
+  std::vector<std::string> command = {QUILMB_BINARY};
+  StandardOutput output = StandardOutput::kPipe;
+};
+
+class Child {
+ public:
+  explicit Child(const Launch& launch);
+  ~Child();  // a child still there is killed
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  // Waits until the child has stopped itself; false when it ended instead.
+  bool wait_until_stopped();
+  void send(int signal_number) const;
+  // Reads standard output to its end and waits for the exit.
+  Board::Result finish();
+
+ private:
+  pid_t pid_ = -1;
+  int output_fd_ = -1;
+  bool ended_ = false;
+  int exit_code_ = -1;
+};
+
+Board::Result run(const Launch& launch);
+
+}  // namespace quilmb::testing
