@@ -185,7 +185,9 @@ TEST(Run, FailuresReportAndLoseNothing) {
     const std::string line = progress_lines(c.states, base) + report(c.message) + c.place + "\r\n";
     EXPECT_EQ(result.output, line);
     EXPECT_EQ(board.entries(), before);
-    if (!c.config.empty()) EXPECT_EQ(board.read("QUILMB.CFG"), c.config);
+    if (!c.config.empty()) {
+      EXPECT_EQ(board.read("QUILMB.CFG"), c.config);
+    }
     if (base == "STATS") {
       EXPECT_EQ(board.read(ans), "old ansi");
       EXPECT_EQ(board.read(bbs), "old plain");

@@ -10,8 +10,8 @@ namespace {
 
 // A fixed busy count before the key wait, as the board expects.
 void pause_briefly() {
-  for (volatile int step = 0; step < 200 * 1000; step = step + 1) {
-  }
+  [[maybe_unused]] volatile int step_taken = 0;
+  for (int step = 0; step < 200 * 1000; ++step) step_taken = step;
 }
 
 }  // namespace
