@@ -118,8 +118,9 @@ Board::Result Board::run(std::string_view when) const {
     dup2(pipe_fds[1], STDOUT_FILENO);
     close(pipe_fds[0]);
     close(pipe_fds[1]);
-    execlp("faketime", "faketime", "-f", ("@" + time).c_str(), QUILMB_BINARY,
-           static_cast<char*>(nullptr));
+    setenv("LD_PRELOAD", QUILMB_LIBFAKETIME, 1);
+    setenv("FAKETIME", ("@" + time).c_str(), 1);
+    execl(QUILMB_BINARY, QUILMB_BINARY, static_cast<char*>(nullptr));
     _exit(127);
   }
   close(pipe_fds[1]);

@@ -71,18 +71,20 @@ TEST(Clock, FakedClockGivesItsDateWithLeadingZeros) {
     EXPECT_EQ(system_date_text(), expected);
     return;
   }
-  if (access("/usr/bin/faketime", X_OK) != 0) GTEST_SKIP() << "faketime is not installed";
+  if (access(QUILMB_LIBFAKETIME, R_OK) != 0) GTEST_SKIP() << "faketime is not installed";
 
   // The same test, run again under the faked clock, checks the date there.
   const std::string filter = "--gtest_filter=Clock.FakedClockGivesItsDateWithLeadingZeros";
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  char* const argv[] = {const_cast<char*>("faketime"), const_cast<char*>("2001-02-03 12:00:00"),
+  const std::string preload = std::string("LD_PRELOAD=") + QUILMB_LIBFAKETIME;
+  char* const argv[] = {const_cast<char*>("env"), const_cast<char*>(preload.c_str()),
+                        const_cast<char*>("FAKETIME=2001-02-03 12:00:00"),
                         const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()),
                         nullptr};
   setenv(kExpectedDateVariable, "02-03-2001", 1);
   const ZoneSetting setting("UTC0");
   pid_t child;
-  const int spawned = posix_spawn(&child, "/usr/bin/faketime", nullptr, nullptr, argv, environ);
+  const int spawned = posix_spawn(&child, "/usr/bin/env", nullptr, nullptr, argv, environ);
   unsetenv(kExpectedDateVariable);
   ASSERT_EQ(spawned, 0);
   int status = 0;
