@@ -127,4 +127,6 @@ void PtySession::send(std::string_view keys) {
   }
 }
 
+void PtySession::signal(int number) const { kill(child_, number); }
+
 }  // namespace quilmb::testing

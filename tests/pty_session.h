@@ -43,8 +43,11 @@ class PtySession {
   bool running();
 
   void send(std::string_view keys);
+  void signal(int number) const;
 
   const VtermScreen& screen() const { return screen_; }
+  // The emulator itself, to see how it takes bytes after the command ended.
+  VtermScreen& screen() { return screen_; }
   TerminalCell cell(int row, int column) const { return screen_.cell(row, column); }
   std::string row_text(int row) const { return screen_.row_text(row); }
   int cursor_row() const { return screen_.cursor_row(); }

@@ -3,6 +3,9 @@
 // as a user sees them.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <regex>
 #include <string>
 
@@ -17,6 +20,7 @@ constexpr int kBlack = 0;
 constexpr int kBrown = 3;  // bold: yellow
 constexpr int kCyan = 6;
 constexpr int kGrey = 7;   // bold: white
+constexpr int kDefaultColour = -1;  // the terminal's own, after SGR 0
 
 const std::string kBullet = "\u25A0";
 
@@ -89,6 +93,23 @@ TEST(ScreenOnTerminal, AMissingConfigurationWaitsForAKeyUnderItsReport) {
   EXPECT_EQ(session.wait_for_exit(), 53);
   EXPECT_EQ(session.cursor_row(), 6);
   EXPECT_EQ(session.cursor_column(), 1);
+}
+
+TEST(ScreenOnTerminal, ARunEndedBySignalGivesTheTerminalBack) {
+  // QUILMB.CFG as a FIFO holds the run in its configuration stage.
+  Board board;
+  ASSERT_EQ(mkfifo(board.path("QUILMB.CFG").c_str(), 0600), 0);
+  PtySession session({{QUILMB_BINARY}, board.dir()});
+  ASSERT_TRUE(session.wait_for_text("Oskadun Software"));
+  session.signal(SIGTERM);
+  EXPECT_EQ(session.wait_for_exit(), 128 + SIGTERM);
+
+  // What the shell writes next wraps at the edge and takes its own colours.
+  session.screen().feed("\x1b[10;1H" + std::string(85, 'X'));
+  EXPECT_EQ(session.row_text(11).substr(0, 6), "XXXXX ");
+  EXPECT_FALSE(session.cell(11, 1).bold);
+  EXPECT_EQ(session.cell(11, 1).fg, kDefaultColour);
+  EXPECT_EQ(session.cell(11, 1).bg, kDefaultColour);
 }
 
 }  // namespace

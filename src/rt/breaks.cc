@@ -1,6 +1,7 @@
 #include "rt/breaks.h"
 
 #include "rt/files.h"
+#include "rt/terminal.h"
 
 namespace quilmb::rt {
 
@@ -8,6 +9,7 @@ namespace {
 
 void end_by_signal(int number) {
   remove_pending_replacement();
+  restore_terminal_after_signal();
   signal(number, SIG_DFL);
   raise(number);
 }

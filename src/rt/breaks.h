@@ -1,6 +1,6 @@
 // Break handling for the length of a run: Ctrl-C does not interrupt it, a
 // broken standard output does not end it, and a run ended by a signal takes
-// its unfinished bulletin with it.
+// its unfinished bulletin with it and gives the terminal back.
 #pragma once
 
 #include <signal.h>

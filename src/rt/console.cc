@@ -45,8 +45,14 @@ class StreamConsole final : public Console {
 
 class TerminalConsole final : public Console {
  public:
-  explicit TerminalConsole(int out_fd) : fd_(out_fd), output_(out_fd) {}
-  ~TerminalConsole() override { output_.write(renderer_.finish(screen_, terminal_size(fd_))); }
+  explicit TerminalConsole(int out_fd) : fd_(out_fd), output_(out_fd) {
+    note_drawing_terminal(out_fd);
+  }
+  ~TerminalConsole() override {
+    output_.write(renderer_.finish(screen_, terminal_size(fd_)));
+    output_.flush();
+    note_drawing_terminal(-1);
+  }
 
   void clear_screen() override {
     screen_.clear_screen();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <string_view>
 
 #include "rt/cp437.h"
@@ -40,6 +41,8 @@ std::string rendition(std::uint8_t attribute) {
   return sgr + "m";
 }
 
+volatile std::sig_atomic_t drawing_fd = -1;
+
 TerminalSize visible_part(TerminalSize size) {
   return {std::min(size.rows, kScreenHeight), std::min(size.columns, kScreenWidth)};
 }
@@ -55,6 +58,16 @@ TerminalSize terminal_size(int fd) {
 }
 
 bool is_terminal(int fd) { return isatty(fd) == 1; }
+
+void note_drawing_terminal(int fd) noexcept { drawing_fd = fd; }
+
+void restore_terminal_after_signal() noexcept {
+  static constexpr char kRestore[] = "\x1b[0m\x1b[?7h";
+  const int fd = drawing_fd;
+  if (fd >= 0 && write(fd, kRestore, sizeof kRestore - 1) < 0) {
+    // Nothing more can be done from a signal handler.
+  }
+}
 
 void wait_for_key(int in_fd) {
   tcflush(in_fd, TCIFLUSH);

@@ -28,6 +28,12 @@ bool is_terminal(int fd);
 // The terminal's modes come back afterwards, and nothing typed is left over.
 void wait_for_key(int in_fd);
 
+// The terminal a console draws on (-1: none), so that a run ended by a
+// signal can hand it back as the normal end does.
+void note_drawing_terminal(int fd) noexcept;
+// Attributes reset and autowrap on, on the noted terminal. Async-signal-safe.
+void restore_terminal_after_signal() noexcept;
+
 // Turns screen states into the bytes that show them. It remembers what it has
 // sent, so each draw sends only the cells that changed; cells beyond the
 // terminal's size are never sent, and autowrap is off so nothing scrolls.
