@@ -1,10 +1,10 @@
 #include "board.h"
 
+#include "launch.h"
+
 #include <dirent.h>
-#include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -107,31 +107,9 @@ std::vector<std::string> Board::entries() const {
 }
 
 Board::Result Board::run(std::string_view when) const {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe");
-  const std::string time(when);
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(dir_.c_str()) != 0) _exit(126);
-    const int null = open("/dev/null", O_RDONLY);
-    dup2(null, STDIN_FILENO);
-    dup2(pipe_fds[1], STDOUT_FILENO);
-    close(pipe_fds[0]);
-    close(pipe_fds[1]);
-    setenv("LD_PRELOAD", QUILMB_LIBFAKETIME, 1);
-    setenv("FAKETIME", ("@" + time).c_str(), 1);
-    execl(QUILMB_BINARY, QUILMB_BINARY, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(pipe_fds[1]);
-  Result result;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) result.output.append(buffer, n);
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
+  Launch launch(dir_);
+  launch.when = when;
+  return testing::run(launch);
 }
 
 }  // namespace quilmb::testing

@@ -63,7 +63,7 @@ std::vector<std::string> arguments_of(const Launch& launch) {
     args.push_back("QUILMB_FAULT_DIR=" + launch.dir);
   }
   args.push_back("LD_PRELOAD=" + preload);
-  args.push_back("FAKETIME=@2026-12-22 12:00:00");
+  args.push_back("FAKETIME=@" + launch.when);
   args.insert(args.end(), launch.env.begin(), launch.env.end());
   args.insert(args.end(), launch.command.begin(), launch.command.end());
   return args;

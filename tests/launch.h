@@ -21,7 +21,7 @@ enum class StandardOutput {
   kClosed,      // no descriptor 1 at all
 };
 
-// The clock stands at the tests' usual 2026-12-22 12:00:00 through faketime's
+// The clock starts at `when` (the tests' usual 2026-12-22 12:00:00) through faketime's
 // library, preloaded by env(1) right before the command: faketime's wrapper
 // would stand between the test and the run, which must be the test's own
 // process to be stopped, and a prefix that changes the user must not see it.
@@ -34,6 +34,7 @@ struct Launch {
   std::vector<std::string> env;     // NAME=value, for the command
   std::vector<std::string> prefix;  // runs the rest, e.g. setpriv as another user
   std::vector<std::string> command = {QUILMB_BINARY};
+  std::string when = "2026-12-22 12:00:00";  // local time the clock starts at
   StandardOutput output = StandardOutput::kPipe;
 };
 
@@ -47,6 +48,7 @@ class Child {
   // Waits until the child has stopped itself; false when it ended instead.
   bool wait_until_stopped();
   void send(int signal_number) const;
+  pid_t pid() const { return pid_; }
   // Reads standard output to its end and waits for the exit.
   Board::Result finish();
 

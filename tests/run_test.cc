@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "board.h"
+#include "launch.h"
 
 namespace quilmb::testing {
 namespace {
@@ -251,32 +252,22 @@ TEST(Run, CtrlCDoesNotInterruptTheRun) {
   Board board;
   ASSERT_EQ(mkfifo(board.path("QUILMB.CFG").c_str(), 0600), 0);
   board.write("USERS.DAT", seventeen_users());
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(board.dir().c_str()) != 0) _exit(126);
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, STDIN_FILENO);
-    dup2(null, STDOUT_FILENO);
-    execl(QUILMB_BINARY, QUILMB_BINARY, static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  Launch launch(board.dir());
+  Child child(launch);
   // Wait until SIGINT is ignored, then interrupt.
-  const std::string status_path = "/proc/" + std::to_string(child) + "/status";
+  const std::string status_path = "/proc/" + std::to_string(child.pid()) + "/status";
   for (int tries = 0; tries < 1000; ++tries) {
     const std::string status = read_file(status_path);
     const auto at = status.find("SigIgn:\t");
     if (at != std::string::npos && (std::stoull(status.substr(at + 8, 16), nullptr, 16) & 2) != 0) break;
     usleep(10000);
   }
-  ASSERT_EQ(kill(child, SIGINT), 0);
+  child.send(SIGINT);
   {
     std::ofstream fifo(board.path("QUILMB.CFG"), std::ios::binary);
     fifo << board_config();
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(child.finish().exit_code, 0);
   EXPECT_EQ(board.read("STATS.BBS"), expected("seventeen.bbs.txt"));
   EXPECT_EQ(board.read("STATS.ANS"), expected("seventeen.ans.txt"));
 }
