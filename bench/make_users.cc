@@ -6,7 +6,7 @@
 //
 //   make_users FILE RECORDS [--record-writes]
 //
-// The file is written a megabyte at a time; with --record-writes one record
+// The file is written 2 MiB at a time; with --record-writes one record
 // per write, as a board adds its users, which leaves small pages in the cache.
 #include <cstdio>
 #include <cstdlib>
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   }
   if (record_writes) std::setvbuf(file, nullptr, _IONBF, 0);
   const std::vector<std::string> dates = dates_back_from_today();
-  const std::size_t per_write = record_writes ? 1 : 4096;
+  const std::size_t per_write = record_writes ? 1 : 8192;
   std::vector<char> chunk(per_write * kRecordSize);
   unsigned random = 12345;
   bool written = true;

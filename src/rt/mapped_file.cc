@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 
 namespace quilmb::rt {
 
@@ -36,10 +37,22 @@ void on_bus_error(int signal, siginfo_t* info, void*) {
   if (!from_the_kernel) raise(signal);
 }
 
-// An address range nobody else may take: an inaccessible anonymous mapping.
+// Where the page cache holds a file in large pages, the system maps each one
+// with a single entry instead of 512, but only at an address aligned to it.
+constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+
+// An address range nobody else may take, starting on a large page: an
+// inaccessible anonymous mapping, cut down from one a large page longer.
 char* reserve(std::size_t size) {
-  void* range = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  return range == MAP_FAILED ? nullptr : static_cast<char*>(range);
+  void* range = mmap(nullptr, size + kLargePage, PROT_NONE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (range == MAP_FAILED) return nullptr;
+  char* const first = static_cast<char*>(range);
+  const std::uintptr_t into_page = reinterpret_cast<std::uintptr_t>(first) % kLargePage;
+  const std::size_t before = into_page == 0 ? 0 : kLargePage - into_page;
+  if (before > 0) munmap(first, before);
+  munmap(first + before + size, kLargePage - before);
+  return first + before;
 }
 
 }  // namespace

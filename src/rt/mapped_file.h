@@ -20,7 +20,8 @@ class MappedFile {
 
   // Maps the size bytes (at most window_size) at offset in place of the last
   // window and returns the first of them; nullptr when this file cannot be
-  // mapped, and then never will be (the caller reads it instead).
+  // mapped, and then never will be (the caller reads it instead). Windows
+  // whose offsets are multiples of 2 MiB are mapped fastest (large pages).
   const char* map(std::uint64_t offset, std::size_t size);
 
   // Runs look, which reads the window last mapped, and returns true. When the

@@ -24,7 +24,8 @@ namespace {
 
 // A block is one plain read of the file; a failed read names its first record.
 constexpr std::uint64_t kRecordsPerBlock = 4096;
-// A window is one map, a whole number of blocks.
+// A window is one map, a whole number of blocks: 4 MiB, so that each window
+// starts on a large page of the file.
 constexpr std::uint64_t kBlocksPerWindow = 4;
 constexpr std::uint64_t kRecordsPerWindow = kRecordsPerBlock * kBlocksPerWindow;
 // Each date lies in a cache line of its own, and the hardware does not guess
