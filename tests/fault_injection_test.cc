@@ -4,6 +4,8 @@
 // in every case loses nothing.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <map>
 #include <sstream>
@@ -161,6 +163,40 @@ TEST(FaultInjection, EveryFileOperationFailingLosesNothing) {
     }
   }
   write_figures("fault_injection.md", figures(tallies));
+}
+
+// The calls that put a bulletin on the disk, in the order they were made.
+std::vector<std::string> flushes_and_renames(const std::vector<Call>& calls) {
+  std::vector<std::string> kept;
+  for (const Call& call : calls) {
+    if (call.op != "fsync" && call.op != "rename" && call.op != "fchmod") continue;
+    const std::string file = call.file.starts_with(".STATS.ANS.")   ? "new ANS"
+                             : call.file.starts_with(".STATS.BBS.") ? "new BBS"
+                                                                     : call.file;
+    kept.push_back(call.op + " " + file);
+  }
+  return kept;
+}
+
+// A bulletin's mode reaches the disk with its bytes, before it is renamed
+// into place; the directory they share is flushed once, after both renames,
+// and also when the plain bulletin fails after the ANSI one is in place.
+TEST(FaultInjection, BulletinsReachTheDiskBeforeTheirDirectoryIsFlushedOnce) {
+  Board board;
+  set_up(board);
+  const Census census = take_census(board);
+  ASSERT_EQ(census.result.exit_code, 0) << census.result.output;
+  EXPECT_EQ(flushes_and_renames(census.calls), (std::vector<std::string>{
+      "fchmod new ANS", "fsync new ANS", "rename new ANS",
+      "fchmod new BBS", "fsync new BBS", "rename new BBS", "fsync ."}));
+
+  Board failing;
+  set_up(failing);
+  ASSERT_EQ(chmod((failing.dir() + "/STATS.BBS").c_str(), 0444), 0);
+  const Census failed = take_census(failing);
+  ASSERT_EQ(failed.result.exit_code, 75) << failed.result.output;
+  EXPECT_EQ(flushes_and_renames(failed.calls), (std::vector<std::string>{
+      "fchmod new ANS", "fsync new ANS", "rename new ANS", "fsync ."}));
 }
 
 }  // namespace

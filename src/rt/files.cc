@@ -169,14 +169,6 @@ class SignalsHeld {
   sigset_t saved_;
 };
 
-void sync_directory(const std::string& dir) {
-  const int fd = retry_on_interrupt(
-      [&] { return ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (fd < 0) return;
-  retry_on_interrupt([&] { return fsync(fd); });
-  ::close(fd);
-}
-
 }  // namespace
 
 // ---- ReadFile
@@ -330,18 +322,19 @@ void Replacement::write(std::string_view bytes) {
   }
 }
 
-void Replacement::commit() {
+void Replacement::commit(DirectoryFlush& directories) {
   require_open(Operation::kFlush);
-  if (retry_on_interrupt([&] { return fsync(fd_); }) != 0) {
-    abandon_and_fail(error_for_errno(errno), Operation::kFlush);
-  }
-  // Owner before mode: a change of owner clears the set-id bits.
+  // Owner before mode: a change of owner clears the set-id bits. Both before
+  // the flush, so that they reach the disk with the bytes.
   if (target_exists_ && retry_on_interrupt([&] { return fchown(fd_, owner_, group_); }) != 0 &&
       errno != EPERM) {
     abandon_and_fail(error_for_errno(errno), Operation::kReplace);
   }
   if (retry_on_interrupt([&] { return fchmod(fd_, mode_); }) != 0) {
     abandon_and_fail(error_for_errno(errno), Operation::kReplace);
+  }
+  if (retry_on_interrupt([&] { return fsync(fd_); }) != 0) {
+    abandon_and_fail(error_for_errno(errno), Operation::kFlush);
   }
   if (!close_succeeds(std::exchange(fd_, -1))) {
     abandon_and_fail(error_for_errno(errno), Operation::kFlush);
@@ -351,7 +344,25 @@ void Replacement::commit() {
   }
   new_path_.clear();
   disarm_pending(std::exchange(pending_ticket_, 0));
-  sync_directory(split_path(target_path_).dir);
+  directories.add(split_path(target_path_).dir);
+}
+
+// ---- DirectoryFlush
+
+void DirectoryFlush::add(std::string dir) {
+  if (dir.empty()) dir = ".";
+  if (std::find(dirs_.begin(), dirs_.end(), dir) == dirs_.end()) dirs_.push_back(std::move(dir));
+}
+
+void DirectoryFlush::flush() noexcept {
+  for (const std::string& dir : dirs_) {
+    const int fd = retry_on_interrupt(
+        [&] { return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (fd < 0) continue;
+    retry_on_interrupt([&] { return fsync(fd); });
+    ::close(fd);
+  }
+  dirs_.clear();
 }
 
 void remove_pending_replacement() noexcept {

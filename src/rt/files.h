@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rt/error.h"
 
@@ -56,6 +57,25 @@ class ReadFile {
   int fd_ = -1;
 };
 
+// Directories whose entries replacements changed, flushed to the disk
+// together: once each, however many files were put in place in them. Whatever
+// is still to flush when it goes is flushed then, so a run that fails half way
+// still keeps what it replaced. A failed flush is let pass: the files are in
+// place either way.
+class DirectoryFlush {
+ public:
+  DirectoryFlush() = default;
+  DirectoryFlush(const DirectoryFlush&) = delete;
+  DirectoryFlush& operator=(const DirectoryFlush&) = delete;
+  ~DirectoryFlush() { flush(); }
+
+  void add(std::string dir);
+  void flush() noexcept;
+
+ private:
+  std::vector<std::string> dirs_;
+};
+
 // A bulletin written whole to a new file beside its target and put in the
 // target's place only when complete and flushed to the disk. Until commit()
 // the target keeps its old contents; a replacement not committed is removed.
@@ -75,9 +95,10 @@ class Replacement {
 
   // Disk full when the medium takes fewer bytes than given.
   void write(std::string_view bytes);
-  // Flushes to the disk, gives the new file the old one's permission bits
-  // (and owner and group where allowed) and renames it over the target.
-  void commit();
+  // Gives the new file the old one's permission bits (and owner and group
+  // where allowed), flushes it to the disk and renames it over the target;
+  // the directory's new entry is left to directories.
+  void commit(DirectoryFlush& directories);
 
  private:
   Replacement(int fd, std::string new_path, std::string target_path);

@@ -257,7 +257,8 @@ TEST_F(FilesTest, NewBulletinAppearsOnlyOnCommitWithTheUmaskMode) {
   replacement.write("first ");
   replacement.write(std::string(5000, 'x'));
   EXPECT_FALSE(fs::exists("STATS.BBS"));
-  replacement.commit();
+  DirectoryFlush directories;
+  replacement.commit(directories);
 
   EXPECT_EQ(contents_of("STATS.BBS"), "first " + std::string(5000, 'x'));
   EXPECT_EQ(mode_of("STATS.BBS"), 0666 & ~current_umask());
@@ -271,7 +272,8 @@ TEST_F(FilesTest, ReplacedBulletinKeepsItsNameAndMode) {
   Replacement replacement = Replacement::create("STATS.BBS");
   replacement.write("new");
   EXPECT_EQ(contents_of("stats.bbs"), "old contents");
-  replacement.commit();
+  DirectoryFlush directories;
+  replacement.commit(directories);
 
   EXPECT_EQ(contents_of("stats.bbs"), "new");
   EXPECT_EQ(mode_of("stats.bbs"), 0640u);
@@ -300,10 +302,11 @@ TEST_F(FilesTest, ReplacementFollowsSymbolicLinksAndKeepsThem) {
   fs::create_symlink("link.bbs", "chain.bbs");
   fs::create_symlink("../real/made.bbs", "real/dangling.bbs");
 
+  DirectoryFlush directories;
   for (const char* name : {"CHAIN.BBS", "REAL\\DANGLING.BBS"}) {
     Replacement replacement = Replacement::create(name);
     replacement.write(name);
-    replacement.commit();
+    replacement.commit(directories);
   }
 
   EXPECT_EQ(contents_of("real/Target.bbs"), "CHAIN.BBS");
@@ -377,13 +380,15 @@ TEST_F(FilesTest, MediumTakingFewerBytesIsDiskFullAndTheTargetStays) {
   EXPECT_EQ(error.place().operation, Operation::kWrite);
   EXPECT_EQ(contents_of("FULL.BBS"), "old contents");
   EXPECT_EQ(tree_of(), (std::set<std::string>{"FULL.BBS"}));
-  EXPECT_EQ(error_of([&] { replacement.commit(); }).number(), kIllegalFunctionCall);
+  DirectoryFlush directories;
+  EXPECT_EQ(error_of([&] { replacement.commit(directories); }).number(), kIllegalFunctionCall);
 }
 
 TEST_F(FilesTest, SignalHandlerRemovesOnlyThePendingNewFile) {
   Replacement done = Replacement::create("ONE.BBS");
   done.write("complete");
-  done.commit();
+  DirectoryFlush directories;
+  done.commit(directories);
   Replacement pending = Replacement::create("TWO.BBS");
   pending.write("half");
   ASSERT_EQ(tree_of().size(), 2u);
