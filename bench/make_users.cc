@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 1;
   }
-  if (record_writes) std::setvbuf(file, nullptr, _IONBF, 0);
+  // Unbuffered, so that each chunk is one write on a boundary of its size.
+  std::setvbuf(file, nullptr, _IONBF, 0);
   const std::vector<std::string> dates = dates_back_from_today();
   const std::size_t per_write = record_writes ? 1 : 8192;
   std::vector<char> chunk(per_write * kRecordSize);
