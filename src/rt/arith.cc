@@ -29,7 +29,7 @@ std::int16_t to_int16(double value) {
   // value - floor(value) is exact for every double, so the halfway test is too.
   const double below = std::floor(value);
   const double fraction = value - below;
-  const bool below_is_odd = std::fmod(below, 2) != 0;
+  const bool below_is_odd = std::floor(below / 2) != below / 2;  // halving an integer is exact
   const double nearest = fraction > 0.5 || (fraction == 0.5 && below_is_odd) ? below + 1 : below;
   if (nearest < -32768 || nearest > 32767) fail(kOverflow);
   return static_cast<std::int16_t>(nearest);
