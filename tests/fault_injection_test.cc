@@ -178,17 +178,18 @@ std::vector<std::string> flushes_and_renames(const std::vector<Call>& calls) {
   return kept;
 }
 
-// A bulletin's mode reaches the disk with its bytes, before it is renamed
-// into place; the directory they share is flushed once, after both renames,
-// and also when the plain bulletin fails after the ANSI one is in place.
+// A bulletin's mode reaches the disk with its bytes. Both bulletins are on
+// the disk before the ANSI one, then the plain one, is renamed into place;
+// the directory they share is flushed once, after both renames, and also when
+// the plain bulletin fails after the ANSI one is in place.
 TEST(FaultInjection, BulletinsReachTheDiskBeforeTheirDirectoryIsFlushedOnce) {
   Board board;
   set_up(board);
   const Census census = take_census(board);
   ASSERT_EQ(census.result.exit_code, 0) << census.result.output;
   EXPECT_EQ(flushes_and_renames(census.calls), (std::vector<std::string>{
-      "fchmod new ANS", "fsync new ANS", "rename new ANS",
-      "fchmod new BBS", "fsync new BBS", "rename new BBS", "fsync ."}));
+      "fchmod new ANS", "fsync new ANS", "fchmod new BBS", "fsync new BBS",
+      "rename new ANS", "rename new BBS", "fsync ."}));
 
   Board failing;
   set_up(failing);

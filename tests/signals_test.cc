@@ -43,23 +43,27 @@ TEST(Signals, TerminationWhileABulletinIsWrittenLeavesNoNewFile) {
     std::string what;
     int signal_number;
     Call stop_after;
-    bool ansi_in_place;  // the ANSI bulletin was complete before the signal
+    int in_place;  // bulletins complete before the signal: none, the ANSI one, both
     bool new_file_there;
   } cases[] = {
-      {"SIGTERM as the ANSI bulletin's new file is made", SIGTERM, {"open", ".STATS.ANS."}, false,
+      {"SIGTERM as the ANSI bulletin's new file is made", SIGTERM, {"open", ".STATS.ANS."}, 0,
        true},
-      {"SIGTERM while the ANSI bulletin is written", SIGTERM, {"write", ".STATS.ANS."}, false, true},
-      {"SIGHUP while the ANSI bulletin is flushed", SIGHUP, {"fsync", ".STATS.ANS."}, false, true},
-      {"SIGHUP while the plain bulletin is written", SIGHUP, {"write", ".STATS.BBS."}, true, true},
+      {"SIGTERM while the ANSI bulletin is written", SIGTERM, {"write", ".STATS.ANS."}, 0, true},
+      {"SIGHUP while the ANSI bulletin is flushed", SIGHUP, {"fsync", ".STATS.ANS."}, 0, true},
+      {"SIGHUP while the plain bulletin is written", SIGHUP, {"write", ".STATS.BBS."}, 0, true},
+      {"SIGTERM while the plain bulletin is flushed", SIGTERM, {"fsync", ".STATS.BBS."}, 0, true},
       {"SIGTERM right after the ANSI bulletin is put in place", SIGTERM,
-       {"rename", ".STATS.ANS."}, true, false},
+       {"rename", ".STATS.ANS."}, 1, true},
+      {"SIGHUP right after the plain bulletin is put in place", SIGHUP,
+       {"rename", ".STATS.BBS."}, 2, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Board board;
     set_up(board);
     Snapshot expected = snapshot(board);
-    if (c.ansi_in_place) expected["STATS.ANS"] = reference.files.at("STATS.ANS");
+    if (c.in_place >= 1) expected["STATS.ANS"] = reference.files.at("STATS.ANS");
+    if (c.in_place == 2) expected["STATS.BBS"] = reference.files.at("STATS.BBS");
     Launch launch(board.dir(), true);
     for (const std::string& setting : stop_after(c.stop_after)) launch.env.push_back(setting);
     Child child(launch);

@@ -1,27 +1,63 @@
 #include "bulletin/writer.h"
 
+#include <exception>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "bulletin/layout.h"
+#include "rt/error.h"
+#include "rt/files.h"
 
 namespace quilmb::bulletin {
 
-void write_bulletin(std::string_view file_name, const BulletinColours& colours,
-                    const stats::ConfigLines& config, const stats::AgeStats& stats,
-                    rt::DirectoryFlush& directories) {
+namespace {
+
+rt::Replacement written(std::string_view file_name, const BulletinColours& colours,
+                        const stats::ConfigLines& config, const stats::AgeStats& stats) {
   rt::Replacement file = rt::Replacement::create(file_name);
   file.write(bulletin_bytes(config, stats, colours));
-  file.commit(directories);
+  file.start_flush();
+  return file;
 }
 
-void write_ansi_bulletin(const stats::ConfigLines& config, const stats::AgeStats& stats,
-                         const BulletinColours& colours, rt::DirectoryFlush& directories) {
-  write_bulletin(config.bulletin_base + ".ANS", colours, config, stats, directories);
-}
+}  // namespace
 
-void write_plain_bulletin(const stats::ConfigLines& config, const stats::AgeStats& stats,
-                          rt::DirectoryFlush& directories) {
-  write_bulletin(config.bulletin_base + ".BBS", BulletinColours{}, config, stats, directories);
+// The disk takes both new files' bytes, and their flushes, faster together
+// than one after the other, so the plain bulletin is written and flushed
+// beside the ANSI one. Its failure is held back until the ANSI one is in
+// place, and the ANSI one's abandons it, so that every outcome is that of the
+// ANSI bulletin put in place first.
+void write_bulletins(const stats::ConfigLines& config, const stats::AgeStats& stats,
+                     const BulletinColours& ansi_colours,
+                     const std::function<void()>& plain_stage_begins) {
+  using rt::in_stage;
+  using rt::Stage;
+  rt::DirectoryFlush replaced;  // flushed once, after both; or with the ANSI one alone
+  rt::Replacement ansi = in_stage(Stage::kAnsiBulletin, [&] {
+    return written(config.bulletin_base + ".ANS", ansi_colours, config, stats);
+  });
+
+  std::optional<rt::Replacement> plain;
+  std::exception_ptr plain_failure;
+  const auto plain_step = [&](const auto& step) {
+    if (plain_failure) return;
+    try {
+      in_stage(Stage::kPlainBulletin, step);
+    } catch (const rt::RunError&) {
+      plain_failure = std::current_exception();
+      plain.reset();
+    }
+  };
+  plain_step([&] { plain = written(config.bulletin_base + ".BBS", {}, config, stats); });
+
+  in_stage(Stage::kAnsiBulletin, [&] { ansi.flush(); });
+  plain_step([&] { plain->flush(); });
+  in_stage(Stage::kAnsiBulletin, [&] { ansi.put_in_place(replaced); });
+
+  plain_stage_begins();
+  if (plain_failure) std::rethrow_exception(plain_failure);
+  in_stage(Stage::kPlainBulletin, [&] { plain->put_in_place(replaced); });
 }
 
 }  // namespace quilmb::bulletin

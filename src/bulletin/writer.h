@@ -1,28 +1,23 @@
-// BulletinWriter and the two bulletin stages.
+// The two bulletin stages.
 #pragma once
 
-#include <string_view>
+#include <functional>
 
 #include "bulletin/colours.h"
-#include "rt/files.h"
 #include "stats/age_stats.h"
 #include "stats/config_lines.h"
 
 namespace quilmb::bulletin {
 
-// Writes one bulletin file whole; the old file of that name is replaced only
-// once the new one is complete and on the disk. Its directory's new entry is
-// flushed by directories.
-void write_bulletin(std::string_view file_name, const BulletinColours& colours,
-                    const stats::ConfigLines& config, const stats::AgeStats& stats,
-                    rt::DirectoryFlush& directories);
-
-// bulletin_base + ".ANS", with the colour strings.
-void write_ansi_bulletin(const stats::ConfigLines& config, const stats::AgeStats& stats,
-                         const BulletinColours& colours, rt::DirectoryFlush& directories);
-
-// bulletin_base + ".BBS", with no colour strings.
-void write_plain_bulletin(const stats::ConfigLines& config, const stats::AgeStats& stats,
-                          rt::DirectoryFlush& directories);
+// Writes bulletin_base + ".ANS", with the colour strings, and then
+// bulletin_base + ".BBS", without them; each whole to a new file that takes
+// the old one's place only once complete and on the disk. A failure of the
+// ANSI bulletin is its stage's and leaves both bulletins old; a failure of
+// the plain one is its stage's and comes with the ANSI one in place.
+// plain_stage_begins is called where the plain bulletin's stage begins, once
+// the ANSI one is in place.
+void write_bulletins(const stats::ConfigLines& config, const stats::AgeStats& stats,
+                     const BulletinColours& ansi_colours,
+                     const std::function<void()>& plain_stage_begins);
 
 }  // namespace quilmb::bulletin

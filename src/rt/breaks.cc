@@ -8,7 +8,7 @@ namespace quilmb::rt {
 namespace {
 
 void end_by_signal(int number) {
-  remove_pending_replacement();
+  remove_pending_replacements();
   restore_terminal_after_signal();
   signal(number, SIG_DFL);
   raise(number);

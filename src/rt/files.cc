@@ -43,7 +43,7 @@ std::size_t read_fully(char* buffer, std::size_t size, ReadSome&& read_some) {
   return done;
 }
 
-// ---- The replacement under way, for removal from a signal handler
+// ---- The replacements under way, for removal from a signal handler
 
 struct PendingReplacement {
   char path[PATH_MAX];
@@ -51,21 +51,29 @@ struct PendingReplacement {
   std::uint64_t ticket = 0;
 };
 
-PendingReplacement pending;
+// The run has its two bulletins under way at once.
+PendingReplacement pending[2];
+std::uint64_t last_ticket = 0;
 
-// Returns the ticket that disarms it again; 0 when the path does not fit.
+// Returns the ticket that disarms it again; 0 when the path does not fit or
+// every slot is taken.
 std::uint64_t arm_pending(const std::string& path) {
-  pending.armed = 0;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  if (path.size() >= sizeof pending.path) return 0;
-  std::memcpy(pending.path, path.c_str(), path.size() + 1);
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  pending.armed = 1;
-  return ++pending.ticket;
+  if (path.size() >= PATH_MAX) return 0;
+  for (PendingReplacement& slot : pending) {
+    if (slot.armed) continue;
+    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    slot.ticket = ++last_ticket;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    slot.armed = 1;
+    return slot.ticket;
+  }
+  return 0;
 }
 
 void disarm_pending(std::uint64_t ticket) {
-  if (ticket != 0 && ticket == pending.ticket) pending.armed = 0;
+  for (PendingReplacement& slot : pending) {
+    if (ticket != 0 && slot.armed && slot.ticket == ticket) slot.armed = 0;
+  }
 }
 
 // ---- Paths of the replacement
@@ -322,7 +330,13 @@ void Replacement::write(std::string_view bytes) {
   }
 }
 
-void Replacement::commit(DirectoryFlush& directories) {
+void Replacement::start_flush() noexcept {
+#ifdef SYNC_FILE_RANGE_WRITE
+  if (fd_ >= 0) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
+void Replacement::flush() {
   require_open(Operation::kFlush);
   // Owner before mode: a change of owner clears the set-id bits. Both before
   // the flush, so that they reach the disk with the bytes.
@@ -339,6 +353,10 @@ void Replacement::commit(DirectoryFlush& directories) {
   if (!close_succeeds(std::exchange(fd_, -1))) {
     abandon_and_fail(error_for_errno(errno), Operation::kFlush);
   }
+}
+
+void Replacement::put_in_place(DirectoryFlush& directories) {
+  if (fd_ >= 0 || new_path_.empty()) fail(kIllegalFunctionCall, Operation::kReplace);
   if (retry_on_interrupt([&] { return ::rename(new_path_.c_str(), target_path_.c_str()); }) != 0) {
     abandon_and_fail(error_for_errno(errno), Operation::kReplace);
   }
@@ -365,10 +383,12 @@ void DirectoryFlush::flush() noexcept {
   dirs_.clear();
 }
 
-void remove_pending_replacement() noexcept {
-  if (pending.armed) {
-    pending.armed = 0;
-    ::unlink(pending.path);
+void remove_pending_replacements() noexcept {
+  for (PendingReplacement& slot : pending) {
+    if (slot.armed) {
+      slot.armed = 0;
+      ::unlink(slot.path);
+    }
   }
 }
 

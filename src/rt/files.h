@@ -77,8 +77,9 @@ class DirectoryFlush {
 };
 
 // A bulletin written whole to a new file beside its target and put in the
-// target's place only when complete and flushed to the disk. Until commit()
-// the target keeps its old contents; a replacement not committed is removed.
+// target's place only when complete and flushed to the disk. Until
+// put_in_place() the target keeps its old contents; a replacement not put in
+// place is removed.
 class Replacement {
  public:
   // Checks and maps the name; refuses a directory or anything else that is
@@ -95,10 +96,16 @@ class Replacement {
 
   // Disk full when the medium takes fewer bytes than given.
   void write(std::string_view bytes);
+  // Starts writing the bytes out to the disk without waiting for them, so
+  // that the disk takes several files' bytes at once; flush() waits. A hint
+  // only: where the system has no such call, flush() does all the work.
+  void start_flush() noexcept;
   // Gives the new file the old one's permission bits (and owner and group
-  // where allowed), flushes it to the disk and renames it over the target;
-  // the directory's new entry is left to directories.
-  void commit(DirectoryFlush& directories);
+  // where allowed) and flushes it, bytes and all, to the disk.
+  void flush();
+  // Renames the flushed new file over the target; the directory's new entry
+  // is left to directories.
+  void put_in_place(DirectoryFlush& directories);
 
  private:
   Replacement(int fd, std::string new_path, std::string target_path);
@@ -108,7 +115,7 @@ class Replacement {
   void require_open(Operation operation) const;
 
   int fd_ = -1;
-  std::string new_path_;  // empty once committed or abandoned
+  std::string new_path_;  // empty once put in place or abandoned
   std::string target_path_;
   bool target_exists_ = false;
   mode_t mode_ = 0;
@@ -117,8 +124,9 @@ class Replacement {
   std::uint64_t pending_ticket_ = 0;
 };
 
-// Removes the new file of the replacement under way, if any, so that a run
-// ended by a signal leaves no half-written file behind. Async-signal-safe.
-void remove_pending_replacement() noexcept;
+// Removes the new files of the replacements under way, if any (two at once
+// at most: the run's two bulletins), so that a run ended by a signal leaves
+// no half-written file behind. Async-signal-safe.
+void remove_pending_replacements() noexcept;
 
 }  // namespace quilmb::rt

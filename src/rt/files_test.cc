@@ -258,7 +258,8 @@ TEST_F(FilesTest, NewBulletinAppearsOnlyOnCommitWithTheUmaskMode) {
   replacement.write(std::string(5000, 'x'));
   EXPECT_FALSE(fs::exists("STATS.BBS"));
   DirectoryFlush directories;
-  replacement.commit(directories);
+  replacement.flush();
+  replacement.put_in_place(directories);
 
   EXPECT_EQ(contents_of("STATS.BBS"), "first " + std::string(5000, 'x'));
   EXPECT_EQ(mode_of("STATS.BBS"), 0666 & ~current_umask());
@@ -273,7 +274,8 @@ TEST_F(FilesTest, ReplacedBulletinKeepsItsNameAndMode) {
   replacement.write("new");
   EXPECT_EQ(contents_of("stats.bbs"), "old contents");
   DirectoryFlush directories;
-  replacement.commit(directories);
+  replacement.flush();
+  replacement.put_in_place(directories);
 
   EXPECT_EQ(contents_of("stats.bbs"), "new");
   EXPECT_EQ(mode_of("stats.bbs"), 0640u);
@@ -306,7 +308,8 @@ TEST_F(FilesTest, ReplacementFollowsSymbolicLinksAndKeepsThem) {
   for (const char* name : {"CHAIN.BBS", "REAL\\DANGLING.BBS"}) {
     Replacement replacement = Replacement::create(name);
     replacement.write(name);
-    replacement.commit(directories);
+    replacement.flush();
+    replacement.put_in_place(directories);
   }
 
   EXPECT_EQ(contents_of("real/Target.bbs"), "CHAIN.BBS");
@@ -380,20 +383,41 @@ TEST_F(FilesTest, MediumTakingFewerBytesIsDiskFullAndTheTargetStays) {
   EXPECT_EQ(error.place().operation, Operation::kWrite);
   EXPECT_EQ(contents_of("FULL.BBS"), "old contents");
   EXPECT_EQ(tree_of(), (std::set<std::string>{"FULL.BBS"}));
+  EXPECT_EQ(error_of([&] { replacement.flush(); }).number(), kIllegalFunctionCall);
   DirectoryFlush directories;
-  EXPECT_EQ(error_of([&] { replacement.commit(directories); }).number(), kIllegalFunctionCall);
+  EXPECT_EQ(error_of([&] { replacement.put_in_place(directories); }).number(),
+            kIllegalFunctionCall);
 }
 
-TEST_F(FilesTest, SignalHandlerRemovesOnlyThePendingNewFile) {
+TEST_F(FilesTest, ReplacementIsPutInPlaceOnlyOnceFlushed) {
+  make_file("STATS.BBS", "old contents");
+  Replacement replacement = Replacement::create("STATS.BBS");
+  replacement.write("new");
+  replacement.start_flush();
+  DirectoryFlush directories;
+  EXPECT_EQ(error_of([&] { replacement.put_in_place(directories); }).number(),
+            kIllegalFunctionCall);
+  replacement.flush();
+  EXPECT_EQ(contents_of("STATS.BBS"), "old contents");
+  replacement.put_in_place(directories);
+  EXPECT_EQ(contents_of("STATS.BBS"), "new");
+  EXPECT_EQ(tree_of(), (std::set<std::string>{"STATS.BBS"}));
+}
+
+TEST_F(FilesTest, SignalHandlerRemovesOnlyThePendingNewFiles) {
+  DirectoryFlush directories;
   Replacement done = Replacement::create("ONE.BBS");
   done.write("complete");
-  DirectoryFlush directories;
-  done.commit(directories);
-  Replacement pending = Replacement::create("TWO.BBS");
-  pending.write("half");
-  ASSERT_EQ(tree_of().size(), 2u);
+  done.flush();
+  done.put_in_place(directories);
+  Replacement flushed = Replacement::create("TWO.BBS");
+  flushed.write("flushed, not yet in place");
+  flushed.flush();
+  Replacement written = Replacement::create("THREE.BBS");
+  written.write("half");
+  ASSERT_EQ(tree_of().size(), 3u);
 
-  const auto old_handler = std::signal(SIGUSR1, [](int) { remove_pending_replacement(); });
+  const auto old_handler = std::signal(SIGUSR1, [](int) { remove_pending_replacements(); });
   std::raise(SIGUSR1);
   std::signal(SIGUSR1, old_handler);
 
