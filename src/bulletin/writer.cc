@@ -25,9 +25,9 @@ rt::Replacement written(std::string_view file_name, const BulletinColours& colou
 
 // The disk takes both new files' bytes, and their flushes, faster together
 // than one after the other, so the plain bulletin is written and flushed
-// beside the ANSI one. Its failure is held back until the ANSI one is in
-// place, and the ANSI one's abandons it, so that every outcome is that of the
-// ANSI bulletin put in place first.
+// beside the ANSI one. A failure of the plain one is held back until the ANSI
+// one is in place, and a failure of the ANSI one abandons the plain one too,
+// so that every outcome is that of the ANSI bulletin put in place first.
 void write_bulletins(const stats::ConfigLines& config, const stats::AgeStats& stats,
                      const BulletinColours& ansi_colours,
                      const std::function<void()>& plain_stage_begins) {
