@@ -252,7 +252,7 @@ TEST_F(FilesTest, LengthAndOffsetsBeyondFourGigabytes) {
   EXPECT_EQ(std::string(buffer, 3), "END");
 }
 
-TEST_F(FilesTest, NewBulletinAppearsOnlyOnCommitWithTheUmaskMode) {
+TEST_F(FilesTest, NewBulletinAppearsOnlyWhenPutInPlaceWithTheUmaskMode) {
   Replacement replacement = Replacement::create("STATS.BBS");
   replacement.write("first ");
   replacement.write(std::string(5000, 'x'));
@@ -282,7 +282,7 @@ TEST_F(FilesTest, ReplacedBulletinKeepsItsNameAndMode) {
   EXPECT_EQ(tree_of(), (std::set<std::string>{"stats.bbs"}));
 }
 
-TEST_F(FilesTest, ReplacementNotCommittedLeavesNoTrace) {
+TEST_F(FilesTest, ReplacementNotPutInPlaceLeavesNoTrace) {
   make_file("OLD.BBS", "old contents");
   for (const char* name : {"OLD.BBS", "NEW.BBS"}) {
     SCOPED_TRACE(name);
