@@ -2,7 +2,7 @@
 
 #include "rt/output.h"
 #include "rt/screen.h"
-#include "rt/terminal.h"
+#include "rt/screen_console.h"
 
 namespace quilmb::rt {
 
@@ -43,66 +43,42 @@ class StreamConsole final : public Console {
   int column_ = 1;  // counted from the last line end written
 };
 
-class TerminalConsole final : public Console {
- public:
-  explicit TerminalConsole(int out_fd) : fd_(out_fd), output_(out_fd) {
-    note_drawing_terminal(out_fd);
-  }
-  ~TerminalConsole() override {
-    output_.write(renderer_.finish(screen_, terminal_size(fd_)));
-    output_.flush();
-    note_drawing_terminal(-1);
-  }
-
-  void clear_screen() override {
-    screen_.clear_screen();
-    draw();
-  }
-  void set_colours(int text, int background) override {
-    screen_.set_colours(text, background);
-    draw();
-  }
-  void move_cursor(int row, int column) override {
-    screen_.move_cursor(row, column);
-    draw();
-  }
-  void write_text(std::string_view bytes) override {
-    screen_.write_text(bytes);
-    draw();
-  }
-  void end_line() override {
-    screen_.end_line();
-    draw();
-  }
-  void write_stdout(std::string_view bytes) override {
-    screen_.write_stdout(bytes);
-    draw();
-  }
-  void flush() override { output_.flush(); }
-
- private:
-  // The run may sit in a long stage right after an operation, so each one is
-  // shown at once.
-  void draw() {
-    const int bells = screen_.take_bells();
-    output_.write(renderer_.draw(screen_, terminal_size(fd_), bells));
-    output_.flush();
-  }
-
-  int fd_;
-  FdOutput output_;
-  Screen screen_;
-  Renderer renderer_;
-};
-
 }  // namespace
 
 std::unique_ptr<Console> make_stream_console(Output& output) {
   return std::make_unique<StreamConsole>(output);
 }
 
-std::unique_ptr<Console> make_terminal_console(int out_fd) {
-  return std::make_unique<TerminalConsole>(out_fd);
+void ScreenConsole::clear_screen() {
+  screen_.clear_screen();
+  show_now();
 }
+
+void ScreenConsole::set_colours(int text, int background) {
+  screen_.set_colours(text, background);
+  show_now();
+}
+
+void ScreenConsole::move_cursor(int row, int column) {
+  screen_.move_cursor(row, column);
+  show_now();
+}
+
+void ScreenConsole::write_text(std::string_view bytes) {
+  screen_.write_text(bytes);
+  show_now();
+}
+
+void ScreenConsole::end_line() {
+  screen_.end_line();
+  show_now();
+}
+
+void ScreenConsole::write_stdout(std::string_view bytes) {
+  screen_.write_stdout(bytes);
+  show_now();
+}
+
+void ScreenConsole::show_now() { show(screen_, screen_.take_bells()); }
 
 }  // namespace quilmb::rt

@@ -1,16 +1,11 @@
-#include "rt/terminal.h"
-
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
-
+// Drawing the screen model with ECMA-48 sequences, the same on every platform
+// whose terminal understands them.
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <csignal>
 #include <string_view>
 
 #include "rt/cp437.h"
+#include "rt/terminal.h"
 
 namespace quilmb::rt {
 
@@ -41,51 +36,11 @@ std::string rendition(std::uint8_t attribute) {
   return sgr + "m";
 }
 
-volatile std::sig_atomic_t drawing_fd = -1;
-
 TerminalSize visible_part(TerminalSize size) {
   return {std::min(size.rows, kScreenHeight), std::min(size.columns, kScreenWidth)};
 }
 
 }  // namespace
-
-TerminalSize terminal_size(int fd) {
-  winsize window{};
-  if (ioctl(fd, TIOCGWINSZ, &window) != 0 || window.ws_row == 0 || window.ws_col == 0) {
-    return {};
-  }
-  return {window.ws_row, window.ws_col};
-}
-
-bool is_terminal(int fd) { return isatty(fd) == 1; }
-
-void note_drawing_terminal(int fd) noexcept { drawing_fd = fd; }
-
-void restore_terminal_after_signal() noexcept {
-  static constexpr char kRestore[] = "\x1b[0m\x1b[?7h";
-  const int fd = drawing_fd;
-  if (fd >= 0 && write(fd, kRestore, sizeof kRestore - 1) < 0) {
-    // Nothing more can be done from a signal handler.
-  }
-}
-
-void wait_for_key(int in_fd) {
-  tcflush(in_fd, TCIFLUSH);
-  termios saved{};
-  const bool have_modes = tcgetattr(in_fd, &saved) == 0;
-  if (have_modes) {
-    termios raw = saved;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(in_fd, TCSAFLUSH, &raw);
-  }
-  char key = 0;
-  while (read(in_fd, &key, 1) < 0 && errno == EINTR) {
-  }
-  // The rest of a key that sends several bytes must not reach the shell.
-  if (have_modes) tcsetattr(in_fd, TCSAFLUSH, &saved);
-}
 
 // A pending wrap shows in column 80; a small terminal shows its last row or column.
 Renderer::Position Renderer::visible_cursor(const Screen& screen, TerminalSize visible) {
