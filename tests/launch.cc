@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 
 namespace quilmb::testing {
@@ -70,6 +72,17 @@ std::vector<std::string> arguments_of(const Launch& launch) {
 }
 
 }  // namespace
+
+std::vector<std::string> program_command() {
+  const char* program = std::getenv("QUILMB_PROGRAM");
+  if (program == nullptr || *program == '\0') return {QUILMB_BINARY};
+  std::vector<std::string> words;
+  std::istringstream text(program);
+  for (std::string word; text >> word;) words.push_back(word);
+  return words;
+}
+
+bool program_is_windows() { return program_command().back().ends_with(".exe"); }
 
 Child::Child(const Launch& launch) {
   std::vector<std::string> args = arguments_of(launch);

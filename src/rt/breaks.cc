@@ -1,11 +1,16 @@
 #include "rt/breaks.h"
 
+#include <signal.h>
+
 #include "rt/files.h"
 #include "rt/terminal.h"
 
 namespace quilmb::rt {
 
 namespace {
+
+// The dispositions the guard found, given back when it ends.
+struct sigaction saved_interrupt, saved_pipe, saved_terminate, saved_hangup;
 
 void end_by_signal(int number) {
   remove_pending_replacements();
@@ -24,17 +29,17 @@ void install(int number, void (*handler)(int), struct sigaction& saved) {
 }  // namespace
 
 BreakGuard::BreakGuard() {
-  install(SIGINT, SIG_IGN, saved_interrupt_);
-  install(SIGPIPE, SIG_IGN, saved_pipe_);
-  install(SIGTERM, end_by_signal, saved_terminate_);
-  install(SIGHUP, end_by_signal, saved_hangup_);
+  install(SIGINT, SIG_IGN, saved_interrupt);
+  install(SIGPIPE, SIG_IGN, saved_pipe);
+  install(SIGTERM, end_by_signal, saved_terminate);
+  install(SIGHUP, end_by_signal, saved_hangup);
 }
 
 BreakGuard::~BreakGuard() {
-  sigaction(SIGHUP, &saved_hangup_, nullptr);
-  sigaction(SIGTERM, &saved_terminate_, nullptr);
-  sigaction(SIGPIPE, &saved_pipe_, nullptr);
-  sigaction(SIGINT, &saved_interrupt_, nullptr);
+  sigaction(SIGHUP, &saved_hangup, nullptr);
+  sigaction(SIGTERM, &saved_terminate, nullptr);
+  sigaction(SIGPIPE, &saved_pipe, nullptr);
+  sigaction(SIGINT, &saved_interrupt, nullptr);
 }
 
 }  // namespace quilmb::rt

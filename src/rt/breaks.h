@@ -3,22 +3,15 @@
 // its unfinished bulletin with it and gives the terminal back.
 #pragma once
 
-#include <signal.h>
-
 namespace quilmb::rt {
 
+// One at a time: the system's handling at its start comes back at its end.
 class BreakGuard {
  public:
   BreakGuard();
-  ~BreakGuard();  // the dispositions saved at start come back
+  ~BreakGuard();
   BreakGuard(const BreakGuard&) = delete;
   BreakGuard& operator=(const BreakGuard&) = delete;
-
- private:
-  struct sigaction saved_interrupt_ {};
-  struct sigaction saved_pipe_ {};
-  struct sigaction saved_terminate_ {};
-  struct sigaction saved_hangup_ {};
 };
 
 }  // namespace quilmb::rt

@@ -3,8 +3,6 @@
 // operation that failed; the stage is added by the caller.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -118,9 +116,11 @@ class Replacement {
   std::string new_path_;  // empty once put in place or abandoned
   std::string target_path_;
   bool target_exists_ = false;
-  mode_t mode_ = 0;
-  uid_t owner_ = 0;
-  gid_t group_ = 0;
+  // What the new file takes from the old: permission bits, owner and group;
+  // on Windows the attributes, in mode_.
+  std::uint32_t mode_ = 0;
+  std::uint32_t owner_ = 0;
+  std::uint32_t group_ = 0;
   std::uint64_t pending_ticket_ = 0;
 };
 

@@ -1,0 +1,33 @@
+// Standard output through WriteFile on the descriptor's handle: the bytes
+// exactly as given, with none of the C runtime's text-mode line ends.
+#include "rt/output.h"
+#include "rt/windows_system.h"
+
+namespace quilmb::rt {
+
+namespace {
+
+constexpr std::size_t kBufferLimit = 8192;
+
+}  // namespace
+
+void FdOutput::write(std::string_view bytes) {
+  buffer_ += bytes;
+  if (buffer_.size() >= kBufferLimit) flush();
+}
+
+void FdOutput::flush() {
+  const HANDLE handle = handle_of(fd_);
+  std::string_view pending = buffer_;
+  while (!pending.empty() && handle != INVALID_HANDLE_VALUE) {
+    DWORD written = 0;
+    if (!WriteFile(handle, pending.data(), static_cast<DWORD>(pending.size()), &written, nullptr) ||
+        written == 0) {
+      break;
+    }
+    pending.remove_prefix(written);
+  }
+  buffer_.clear();
+}
+
+}  // namespace quilmb::rt
