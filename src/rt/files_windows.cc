@@ -84,6 +84,19 @@ void disarm_pending(std::uint64_t ticket) {
   }
 }
 
+// Why a bulletin could not be moved over: the system may report a target held
+// open without delete sharing as access denied, so a test opening for
+// deletion tells a sharing violation (Permission denied) from a refusal.
+int move_refusal(DWORD code, const std::wstring& target) {
+  if (code != ERROR_ACCESS_DENIED) return error_for_windows_code(code);
+  const HANDLE probe =
+      CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return error_for_windows_code(GetLastError());
+  CloseHandle(probe);
+  return error_for_windows_code(code);
+}
+
 std::string directory_of(const std::string& path) {
   const std::size_t at = path.find_last_of("\\/");
   if (at != std::string::npos) return path.substr(0, at + 1);
@@ -131,8 +144,15 @@ std::size_t ReadFile::read(char* buffer, std::size_t size) {
   return read_fully(handle_of(fd_), buffer, size, nullptr);
 }
 
+// A read at an offset moves a handle's file position too; the sequential
+// reads must not see it.
 std::size_t ReadFile::read_at(std::uint64_t offset, char* buffer, std::size_t size) {
-  return read_fully(handle_of(fd_), buffer, size, &offset);
+  const HANDLE handle = handle_of(fd_);
+  LARGE_INTEGER position{};
+  if (!SetFilePointerEx(handle, LARGE_INTEGER{}, &position, FILE_CURRENT)) fail_for_last_error();
+  const std::size_t got = read_fully(handle, buffer, size, &offset);
+  if (!SetFilePointerEx(handle, position, nullptr, FILE_BEGIN)) fail_for_last_error();
+  return got;
 }
 
 void ReadFile::close() {
@@ -263,12 +283,13 @@ void Replacement::flush() {
 }
 
 // A bulletin the board holds open without delete sharing cannot be replaced:
-// a sharing violation, Permission denied.
+// Permission denied, as a busy file was on DOS.
 void Replacement::put_in_place(DirectoryFlush& directories) {
   if (fd_ >= 0 || new_path_.empty()) fail(kIllegalFunctionCall, Operation::kReplace);
-  if (!MoveFileExW(wide_name(new_path_).c_str(), wide_name(target_path_).c_str(),
+  const std::wstring target = wide_name(target_path_);
+  if (!MoveFileExW(wide_name(new_path_).c_str(), target.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    abandon_and_fail(error_for_windows_code(GetLastError()), Operation::kReplace);
+    abandon_and_fail(move_refusal(GetLastError(), target), Operation::kReplace);
   }
   new_path_.clear();
   disarm_pending(std::exchange(pending_ticket_, 0));
