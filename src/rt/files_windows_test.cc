@@ -9,22 +9,13 @@
 #include <string>
 
 #include "rt/error.h"
+#include "rt/error_testing.h"
 #include "rt/files.h"
 
 namespace quilmb::rt {
 namespace {
 
 namespace fs = std::filesystem;
-
-RunError error_of(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const RunError& error) {
-    return error;
-  }
-  ADD_FAILURE() << "no error thrown";
-  return RunError(0);
-}
 
 // Each test runs in a fresh directory of its own, made the current one.
 class WindowsFilesTest : public ::testing::Test {

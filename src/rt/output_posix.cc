@@ -1,3 +1,4 @@
+// Standard output through write(2), an interrupted call made again.
 #include "rt/output.h"
 
 #include <unistd.h>
@@ -5,17 +6,6 @@
 #include <cerrno>
 
 namespace quilmb::rt {
-
-namespace {
-
-constexpr std::size_t kBufferLimit = 8192;
-
-}  // namespace
-
-void FdOutput::write(std::string_view bytes) {
-  buffer_ += bytes;
-  if (buffer_.size() >= kBufferLimit) flush();
-}
 
 void FdOutput::flush() {
   std::string_view pending = buffer_;

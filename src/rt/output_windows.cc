@@ -5,17 +5,6 @@
 
 namespace quilmb::rt {
 
-namespace {
-
-constexpr std::size_t kBufferLimit = 8192;
-
-}  // namespace
-
-void FdOutput::write(std::string_view bytes) {
-  buffer_ += bytes;
-  if (buffer_.size() >= kBufferLimit) flush();
-}
-
 void FdOutput::flush() {
   const HANDLE handle = handle_of(fd_);
   std::string_view pending = buffer_;
