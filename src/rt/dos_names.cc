@@ -159,7 +159,7 @@ DosRoute dos_route(std::string_view name, const DriveMap& drives) {
     route.on_mapped_drive = true;
     name.remove_prefix(2);
   } else if (!name.empty() && is_separator(name.front())) {
-    route.start = "/";
+    route.start.push_back('/');
   }
   route.components = components_of(name);
   return route;
