@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,12 +47,15 @@ std::optional<std::string> mapped_drive(std::string_view name, const DriveMap& d
 }
 
 // A mapped drive's directory must be there, as a drive must be.
-void require_drive_directory(const std::string& dir) {
+void require_drive_directory(char letter, const std::string& dir) {
   struct stat info;
-  if (retry_on_interrupt([&] { return stat(dir.c_str(), &info); }) != 0) {
-    fail_with_reason(kDeviceUnavailable, errno);
+  const int err = retry_on_interrupt([&] { return stat(dir.c_str(), &info); }) != 0 ? errno
+                  : S_ISDIR(info.st_mode)                                          ? 0
+                                                                                   : ENOTDIR;
+  if (err != 0) {
+    fail_with_reason(kDeviceUnavailable, std::string("drive ") + ascii_upper(letter) +
+                                             ": is mapped to " + dir + ": " + std::strerror(err));
   }
-  if (!S_ISDIR(info.st_mode)) fail_with_reason(kDeviceUnavailable, ENOTDIR);
 }
 
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
@@ -168,7 +172,7 @@ DosRoute dos_route(std::string_view name, const DriveMap& drives) {
 std::string host_path(std::string_view name, const DriveMap& drives) {
   if (name.empty()) fail(kBadFileName);
   const DosRoute route = dos_route(name, drives);
-  if (route.on_mapped_drive) require_drive_directory(route.start);
+  if (route.on_mapped_drive) require_drive_directory(name[0], route.start);
   std::string dir = route.start;
   const std::vector<std::string>& parts = route.components;
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) dir = directory_on_the_way(dir, parts[i]);

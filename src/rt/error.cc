@@ -108,7 +108,8 @@ std::string explanation_text(const RunError& error) {
     text += action;
     text += ": ";
   }
-  text += error.reason().empty() ? std::string(error_message(error.number())) : error.reason();
+  text += error.reason().empty() ? std::string(error_message(error.number()))
+                                 : safe_text(error.reason());
   return text + "\n";
 }
 
