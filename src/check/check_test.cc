@@ -5,7 +5,7 @@
 namespace quilmb::check {
 namespace {
 
-TEST(Check, BytesThatLookLikeUtf8) {
+TEST(CheckRules, BytesThatLookLikeUtf8) {
   const struct {
     const char* bytes;
     bool expected;
@@ -22,11 +22,11 @@ TEST(Check, BytesThatLookLikeUtf8) {
   for (const auto& c : cases) EXPECT_EQ(looks_like_utf8(c.bytes), c.expected) << c.bytes;
 }
 
-TEST(Check, CallersSeeCodePage437) {
+TEST(CheckRules, CallersSeeCodePage437) {
   EXPECT_EQ(as_callers_see("Caf\xC3\xA9"), "Caf\u251C\u2310");
 }
 
-TEST(Check, DigitDates) {
+TEST(CheckRules, DigitDates) {
   EXPECT_TRUE(is_digit_date("12-20-26"));
   EXPECT_TRUE(is_digit_date("12/20/26"));  // the separators are not looked at
   EXPECT_FALSE(is_digit_date(" 1-20-26"));

@@ -90,6 +90,7 @@ std::string action_of(const Place& place) {
     case Operation::kReadRecord: return "cannot read record " + number;
     case Operation::kDatePiece:
       return place.detail == 0 ? "cannot read today's date" : "cannot read the date of record " + number;
+    case Operation::kBuildRow: return "cannot lay out bulletin row " + number;
     case Operation::kWrite: return "cannot write";
     case Operation::kFlush: return "cannot flush";
     case Operation::kReplace: return "cannot replace";
