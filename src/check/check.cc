@@ -218,6 +218,7 @@ int check_board(rt::Output& out) {
     config = stats::config_stage([&](int number, const std::string& text, stats::LineEnd end) {
       note_config_line(account, number, text, end);
     });
+    account.line("  resolves to " + quoted(rt::host_path(stats::kConfigName)) + ": readable");
   });
 
   stats::AgeStats counts;
