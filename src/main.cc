@@ -57,7 +57,11 @@ int main(int argc, char** argv) {
     case Mode::kHelp: return show(quilmb::cli::help_text());
     case Mode::kCheck: {
       quilmb::rt::FdOutput standard_output(STDOUT_FILENO);
-      return quilmb::check::check_board(standard_output);
+      try {
+        return quilmb::check::check_board(standard_output);
+      } catch (const std::bad_alloc&) {
+        return quilmb::rt::kOutOfStringSpace;
+      }
     }
     case Mode::kRun: break;
   }

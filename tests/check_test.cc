@@ -145,6 +145,23 @@ TEST(CheckCommand, WarnsOfLineEndsAndNamesTheRunWouldShowOddly) {
   }
 }
 
+TEST(CheckCommand, NamesResolveThroughAMappedDrive) {
+  Board board;
+  set_up(board);
+  board.write("QUILMB.CFG", config_with("B", "c:\\BBS\\", "C:STATS"));
+  board.write("c/bbs/users.dat", read_file(board.path("USERS.DAT")));
+  Launch launch(board.dir());
+  launch.command.push_back("--check");
+  launch.env = {"QUILMB_DRIVE_C=" + board.path("c")};
+  const Board::Result result = run(launch);
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_TRUE(has(result.output, "  resolves to \"" + board.path("c/bbs/users.dat") + "\": readable\n"))
+      << result.output;
+  EXPECT_TRUE(has(result.output, "  resolves to \"" + board.path("c/STATS.ANS") +
+                                     "\": would be created\n"))
+      << result.output;
+}
+
 TEST(CheckCommand, AnEmptyLine4NamesTheBulletinsDotAnsAndDotBbs) {
   Board board;
   set_up(board);

@@ -30,6 +30,12 @@ constexpr std::uint64_t kRecordsPerRead = 4096;
 
 std::string quoted(std::string_view bytes) { return "\"" + rt::safe_text(bytes) + "\""; }
 
+// The report line as the run writes it, without its CR LF pairs.
+std::string report_line(const RunError& error) {
+  const std::string report = rt::report_text(error);
+  return report.substr(2, report.size() - 4);
+}
+
 std::string byte_count(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " byte" : " bytes");
 }
@@ -66,12 +72,9 @@ class Account {
       rt::in_stage(stage, body);
       return std::nullopt;
     } catch (const RunError& error) {
-      std::string report = rt::report_text(error);
-      // The report without its CR LF pair at either end.
-      report = report.substr(2, report.size() - 4);
       std::string explanation = rt::explanation_text(error);
       explanation.pop_back();
-      line(std::string(indent) + "fails: " + report);
+      line(std::string(indent) + "fails: " + report_line(error));
       line(std::string(indent) + "  " + explanation);
       if (!first_failure_) first_failure_ = error;
       return error;
@@ -252,9 +255,7 @@ int check_board(rt::Output& out) {
   }
 
   if (const auto& failure = account.first_failure()) {
-    std::string report = rt::report_text(*failure);
-    account.line("the run would end with " + report.substr(2, report.size() - 4) +
-                 "; exit status " + std::to_string(failure->number()));
+    account.line("the run would end with " + report_line(*failure) + "; exit status " + std::to_string(failure->number()));
   } else {
     account.line("the run would write both bulletins; exit status 0"
                  " (unless the disk fills or a file changes first)");
