@@ -22,6 +22,13 @@ namespace quilmb::rt {
 
 namespace {
 
+// Runs body as the opening of the file named dos_name: a failure is the
+// opening's, and names the file.
+template <typename Body>
+auto opening(std::string_view dos_name, Body&& body) {
+  return about_file(dos_name, [&] { return at_operation(Operation::kOpen, 0, body); });
+}
+
 // Closes fd; Linux releases it even when close reports an interruption.
 bool close_succeeds(int fd) { return ::close(fd) == 0 || errno == EINTR; }
 
@@ -180,7 +187,7 @@ class SignalsHeld {
 // ---- ReadFile
 
 ReadFile ReadFile::open(std::string_view dos_name) {
-  return about_file(dos_name, [&] { return at_operation(Operation::kOpen, 0, [&] {
+  return opening(dos_name, [&] {
     check_dos_name(dos_name);
     const std::string path = host_path(dos_name);
     const int fd = retry_on_interrupt([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
@@ -190,7 +197,7 @@ ReadFile ReadFile::open(std::string_view dos_name) {
     if (retry_on_interrupt([&] { return fstat(fd, &info); }) != 0) fail_for_errno();
     if (S_ISDIR(info.st_mode)) fail_with_reason(kPathFileAccessError, EISDIR);
     return file;
-  }); });
+  });
 }
 
 ReadFile::ReadFile(ReadFile&& other) noexcept
@@ -218,9 +225,11 @@ std::uint64_t ReadFile::length() const {
 }
 
 std::size_t ReadFile::read(char* buffer, std::size_t size) {
-  return about_file(name_, [&] { return read_fully(buffer, size, [this](char* into, std::size_t count, std::size_t) {
-    return ::read(fd_, into, count);
-  }); });
+  return about_file(name_, [&] {
+    return read_fully(buffer, size, [this](char* into, std::size_t count, std::size_t) {
+      return ::read(fd_, into, count);
+    });
+  });
 }
 
 std::size_t ReadFile::read_at(std::uint64_t offset, char* buffer, std::size_t size) {
@@ -261,7 +270,7 @@ Target replaceable_target(std::string_view dos_name) {
 }  // namespace
 
 Replacement Replacement::create(std::string_view dos_name) {
-  return about_file(dos_name, [&] { return at_operation(Operation::kOpen, 0, [&] {
+  return opening(dos_name, [&] {
     const Target target = replaceable_target(dos_name);
     const SplitPath parts = split_path(target.path);
 
@@ -288,11 +297,11 @@ Replacement Replacement::create(std::string_view dos_name) {
       replacement.mode_ = 0666 & ~process_umask();
     }
     return replacement;
-  }); });
+  });
 }
 
 ReplacementTarget Replacement::probe(std::string_view dos_name) {
-  return about_file(dos_name, [&] { return at_operation(Operation::kOpen, 0, [&] {
+  return opening(dos_name, [&] {
     const Target target = replaceable_target(dos_name);
     const std::string dir = split_path(target.path).dir;
     // The new file is made in the target's directory.
@@ -302,7 +311,7 @@ ReplacementTarget Replacement::probe(std::string_view dos_name) {
       fail_with_reason(errno == ENOENT ? kPathNotFound : error_for_errno(errno), errno);
     }
     return ReplacementTarget{target.path, target.exists};
-  }); });
+  });
 }
 
 Replacement::Replacement(Replacement&& other) noexcept
