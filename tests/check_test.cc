@@ -72,7 +72,11 @@ TEST(CheckCommand, EndsAsTheRunWouldAndWritesNothing) {
     std::string what;
     std::function<void(const Board&)> make;
   } cases[] = {
-      {"no QUILMB.CFG", [](const Board& b) { set_up(b); std::filesystem::remove(b.path("QUILMB.CFG")); }},
+      {"no QUILMB.CFG",
+       [](const Board& b) {
+         set_up(b);
+         std::filesystem::remove(b.path("QUILMB.CFG"));
+       }},
       {"QUILMB.CFG a directory",
        [](const Board& b) {
          set_up(b);
@@ -80,28 +84,60 @@ TEST(CheckCommand, EndsAsTheRunWouldAndWritesNothing) {
          std::filesystem::create_directory(b.path("QUILMB.CFG"));
        }},
       {"LF line ends",
-       [](const Board& b) { set_up(b); b.write("QUILMB.CFG", "a\nb\n\nSTATS\ne\nf\n"); }},
+       [](const Board& b) {
+         set_up(b);
+         b.write("QUILMB.CFG", "a\nb\n\nSTATS\ne\nf\n");
+       }},
       {"five lines",
-       [](const Board& b) { set_up(b); b.write("QUILMB.CFG", config_text({"a", "b", "", "STATS", "e"})); }},
-      {"no user file", [](const Board& b) { set_up(b); std::filesystem::remove(b.path("USERS.DAT")); }},
+       [](const Board& b) {
+         set_up(b);
+         b.write("QUILMB.CFG", config_text({"a", "b", "", "STATS", "e"}));
+       }},
+      {"no user file",
+       [](const Board& b) {
+         set_up(b);
+         std::filesystem::remove(b.path("USERS.DAT"));
+       }},
       {"user file's directory missing",
-       [](const Board& b) { set_up(b); b.write("QUILMB.CFG", config_with("B", "nowhere\\", "STATS")); }},
+       [](const Board& b) {
+         set_up(b);
+         b.write("QUILMB.CFG", config_with("B", "nowhere\\", "STATS"));
+       }},
       {"bad byte in line 3",
-       [](const Board& b) { set_up(b); b.write("QUILMB.CFG", config_with("B", "a+b\\", "STATS")); }},
-      {"a DOS drive", [](const Board& b) { set_up(b); b.write("QUILMB.CFG", config_with("B", "C:\\BBS\\", "STATS")); }},
+       [](const Board& b) {
+         set_up(b);
+         b.write("QUILMB.CFG", config_with("B", "a+b\\", "STATS"));
+       }},
+      {"a DOS drive",
+       [](const Board& b) {
+         set_up(b);
+         b.write("QUILMB.CFG", config_with("B", "C:\\BBS\\", "STATS"));
+       }},
       {"a % date",
        [](const Board& b) {
          set_up(b);
          b.write("USERS.DAT", users_file(17, {"12-20-26", "%1-01-26"}));
        }},
       {"bulletin directory missing",
-       [](const Board& b) { set_up(b); b.write("QUILMB.CFG", config_with("B", "", "nowhere\\STATS")); }},
+       [](const Board& b) {
+         set_up(b);
+         b.write("QUILMB.CFG", config_with("B", "", "nowhere\\STATS"));
+       }},
       {"bad byte in line 4",
-       [](const Board& b) { set_up(b); b.write("QUILMB.CFG", config_with("B", "", "ST|ATS")); }},
+       [](const Board& b) {
+         set_up(b);
+         b.write("QUILMB.CFG", config_with("B", "", "ST|ATS"));
+       }},
       {"board name over 50 bytes",
-       [](const Board& b) { set_up(b); b.write("QUILMB.CFG", config_with(std::string(51, 'N'), "", "STATS")); }},
+       [](const Board& b) {
+         set_up(b);
+         b.write("QUILMB.CFG", config_with(std::string(51, 'N'), "", "STATS"));
+       }},
       {"read-only plain bulletin",
-       [](const Board& b) { set_up(b); chmod(b.path("STATS.BBS").c_str(), 0444); }},
+       [](const Board& b) {
+         set_up(b);
+         chmod(b.path("STATS.BBS").c_str(), 0444);
+       }},
       {"ANSI bulletin a directory",
        [](const Board& b) {
          set_up(b);
@@ -120,7 +156,8 @@ TEST(CheckCommand, EndsAsTheRunWouldAndWritesNothing) {
     const Board::Result result = check(checked);
     EXPECT_EQ(result.exit_code, run_result.exit_code);
     EXPECT_TRUE(has(result.output, "the run would end with " + report_of(run_result.output)))
-        << report_of(run_result.output) << "\nin:\n" << result.output;
+        << report_of(run_result.output) << "\nin:\n"
+        << result.output;
     EXPECT_EQ(differences(snapshot(checked), before), std::vector<std::string>{});
   }
 }
@@ -155,10 +192,11 @@ TEST(CheckCommand, NamesResolveThroughAMappedDrive) {
   launch.env = {"QUILMB_DRIVE_C=" + board.path("c")};
   const Board::Result result = run(launch);
   EXPECT_EQ(result.exit_code, 0) << result.output;
-  EXPECT_TRUE(has(result.output, "  resolves to \"" + board.path("c/bbs/users.dat") + "\": readable\n"))
+  EXPECT_TRUE(
+      has(result.output, "  resolves to \"" + board.path("c/bbs/users.dat") + "\": readable\n"))
       << result.output;
-  EXPECT_TRUE(has(result.output, "  resolves to \"" + board.path("c/STATS.ANS") +
-                                     "\": would be created\n"))
+  EXPECT_TRUE(
+      has(result.output, "  resolves to \"" + board.path("c/STATS.ANS") + "\": would be created\n"))
       << result.output;
 }
 

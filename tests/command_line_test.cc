@@ -16,7 +16,8 @@ TEST(CommandLine, VersionAndHelpWriteOnlyToStandardOutput) {
     std::vector<const char*> mentioned;
   } cases[] = {
       {"--version", "quilmb 1.0.0\n", {"MIT"}},
-      {"--help", "Usage: quilmb [--check | --help | --version]\n",
+      {"--help",
+       "Usage: quilmb [--check | --help | --version]\n",
        {"QUILMB.CFG", "--check", "QUILMB_DRIVE_", "Exit status", "quilmb(1)"}},
   };
   for (const auto& c : cases) {

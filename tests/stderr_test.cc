@@ -34,7 +34,10 @@ Launch failing(const Board& board, const Failure& failure) {
 }
 
 const Failure kFailures[] = {
-    {"missing user file", false, {}, "File not found in module QUILMB10 at address 0201:0000",
+    {"missing user file",
+     false,
+     {},
+     "File not found in module QUILMB10 at address 0201:0000",
      "quilmb: USERS.DAT: cannot open: No such file or directory\n"},
     {"read-only bulletin directory",
      true,

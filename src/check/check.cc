@@ -7,6 +7,7 @@
 
 #include "bulletin/colours.h"
 #include "bulletin/layout.h"
+#include "bulletin/writer.h"
 #include "rt/cp437.h"
 #include "rt/error.h"
 #include "rt/files.h"
@@ -42,9 +43,12 @@ std::string byte_count(std::size_t count) {
 
 std::string_view end_text(stats::LineEnd end) {
   switch (end) {
-    case stats::LineEnd::kCrLf: return "CR LF";
-    case stats::LineEnd::kCr: return "CR";
-    case stats::LineEnd::kEndOfData: return "the end of the file";
+    case stats::LineEnd::kCrLf:
+      return "CR LF";
+    case stats::LineEnd::kCr:
+      return "CR";
+    case stats::LineEnd::kEndOfData:
+      return "the end of the file";
   }
   return "";
 }
@@ -89,13 +93,13 @@ class Account {
   std::optional<RunError> first_failure_;
 };
 
-void note_config_line(Account& account, int number, const std::string& text,
-                      stats::LineEnd end) {
-  account.line("  line " + std::to_string(number) + ": " + byte_count(text.size()) +
-               ", ended by " + std::string(end_text(end)) + ": " + quoted(text));
+void note_config_line(Account& account, int number, const std::string& text, stats::LineEnd end) {
+  account.line("  line " + std::to_string(number) + ": " + byte_count(text.size()) + ", ended by " +
+               std::string(end_text(end)) + ": " + quoted(text));
   if (text.find('\n') != std::string::npos) {
-    account.line("    warning: LF line ends: only CR ends a line, so the LF bytes are part of it"
-                 " and the lines after it run together; save the file with CR LF line ends");
+    account.line(
+        "    warning: LF line ends: only CR ends a line, so the LF bytes are part of it"
+        " and the lines after it run together; save the file with CR LF line ends");
   }
   if (looks_like_utf8(text)) {
     account.line("    warning: bytes that look like UTF-8: callers see the line as \"" +
@@ -121,9 +125,8 @@ void note_odd_dates(Account& account, std::string_view users_name, const stats::
     block.assign(count * stats::kRecordSize, '\0');
     file.read_at((first - 1) * stats::kRecordSize, block.data(), block.size());
     for (std::uint64_t i = 0; i < count; ++i) {
-      const std::string_view date =
-          std::string_view(block).substr(i * stats::kRecordSize + stats::kLastCallOffset,
-                                         stats::kDateLength);
+      const std::string_view date = std::string_view(block).substr(
+          i * stats::kRecordSize + stats::kLastCallOffset, stats::kDateLength);
       if (is_digit_date(date)) continue;
       ++odd;
       const std::uint64_t number = first + i;
@@ -211,6 +214,38 @@ bool is_digit_date(std::string_view date) {
          stats::two_digit_value(date[6], date[7]) >= 0;
 }
 
+namespace {
+
+// The user file, the shares and the bulletins, after a configuration read whole.
+void check_the_rest(Account& account, const stats::ConfigLines& config) {
+  const std::string users_name = stats::users_file_name(config);
+  account.line("user file " + quoted(users_name));
+  stats::AgeStats counts;
+  const std::optional<RunError> scan_failure = account.step(Stage::kScan, "  ", [&] {
+    counts = stats::scan_stage(config);
+    account.line("  resolves to " + quoted(rt::host_path(users_name)) + ": readable");
+    note_users(account, counts);
+  });
+  // The dates are told when the file could be read, even if the scan stopped on one.
+  if (!scan_failure || scan_failure->place().operation == rt::Operation::kDatePiece) {
+    account.step(Stage::kScan, "  ",
+                 [&] { note_odd_dates(account, users_name, stats::today_from_clock()); });
+  }
+  const bool counted = !scan_failure && !account.step(Stage::kShares, "  ",
+                                                      [&] { stats::shares_stage(counts, config); });
+
+  const stats::AgeStats* built = counted ? &counts : nullptr;
+  if (config.bulletin_base.empty()) {
+    account.line("line 4 is empty: the bulletins are \".ANS\" and \".BBS\" in this directory");
+  }
+  note_bulletin(account, Stage::kAnsiBulletin, bulletin::ansi_bulletin_name(config), config, built,
+                bulletin::ansi_colours());
+  note_bulletin(account, Stage::kPlainBulletin, bulletin::plain_bulletin_name(config), config,
+                built, {});
+}
+
+}  // namespace
+
 int check_board(rt::Output& out) {
   Account account(out);
   account.line("quilmb --check: what a run here would do; nothing is written");
@@ -223,42 +258,15 @@ int check_board(rt::Output& out) {
     });
     account.line("  resolves to " + quoted(rt::host_path(stats::kConfigName)) + ": readable");
   });
-
-  stats::AgeStats counts;
-  bool counted = false;
-  if (config_read) {
-    const std::string users_name = stats::users_file_name(config);
-    account.line("user file " + quoted(users_name));
-    const std::optional<RunError> scan_failure = account.step(Stage::kScan, "  ", [&] {
-      counts = stats::scan_stage(config);
-      account.line("  resolves to " + quoted(rt::host_path(users_name)) + ": readable");
-      note_users(account, counts);
-    });
-    // The dates are told when the file could be read, even if the scan stopped on one.
-    if (!scan_failure || scan_failure->place().operation == rt::Operation::kDatePiece) {
-      account.step(Stage::kScan, "  ", [&] {
-        note_odd_dates(account, users_name, stats::today_from_clock());
-      });
-    }
-    counted = !scan_failure && !account.step(Stage::kShares, "  ", [&] {
-      stats::shares_stage(counts, config);
-    });
-
-    const stats::AgeStats* built = counted ? &counts : nullptr;
-    if (config.bulletin_base.empty()) {
-      account.line("line 4 is empty: the bulletins are \".ANS\" and \".BBS\" in this directory");
-    }
-    note_bulletin(account, Stage::kAnsiBulletin, config.bulletin_base + ".ANS", config, built,
-                  bulletin::ansi_colours());
-    note_bulletin(account, Stage::kPlainBulletin, config.bulletin_base + ".BBS", config, built,
-                  {});
-  }
+  if (config_read) check_the_rest(account, config);
 
   if (const auto& failure = account.first_failure()) {
-    account.line("the run would end with " + report_line(*failure) + "; exit status " + std::to_string(failure->number()));
+    account.line("the run would end with " + report_line(*failure) + "; exit status " +
+                 std::to_string(failure->number()));
   } else {
-    account.line("the run would write both bulletins; exit status 0"
-                 " (unless the disk fills or a file changes first)");
+    account.line(
+        "the run would write both bulletins; exit status 0"
+        " (unless the disk fills or a file changes first)");
   }
   out.flush();
   return account.outcome();

@@ -10,14 +10,13 @@ TEST(CheckRules, BytesThatLookLikeUtf8) {
     const char* bytes;
     bool expected;
   } cases[] = {
-      {"Plain ASCII BBS", false},
-      {"Caf\xC3\xA9", true},           // two-byte letter
-      {"\xE2\x94\x80 line", true},     // three bytes
-      {"\xF0\x9F\x98\x80", true},      // four bytes
-      {"\xB3\xC4\xDA box", false},     // code page 437 drawing bytes
-      {"end \xC3", false},             // cut short
-      {"\xC0\xAF", false},             // over-long form
-      {"\xE2\x94 x", false},           // a continuation missing
+      {"Plain ASCII BBS", false},  {"Caf\xC3\xA9", true},  // two-byte letter
+      {"\xE2\x94\x80 line", true},                         // three bytes
+      {"\xF0\x9F\x98\x80", true},                          // four bytes
+      {"\xB3\xC4\xDA box", false},                         // code page 437 drawing bytes
+      {"end \xC3", false},                                 // cut short
+      {"\xC0\xAF", false},                                 // over-long form
+      {"\xE2\x94 x", false},                               // a continuation missing
   };
   for (const auto& c : cases) EXPECT_EQ(looks_like_utf8(c.bytes), c.expected) << c.bytes;
 }

@@ -48,9 +48,13 @@ TEST(DosRoute, OnlyUnmappedDrivesAreRefusedByTheNameRules) {
     const char* name;
     int expected;
   } cases[] = {
-      {"C:\\BBS\\USERS.DAT", 0}, {"c:BBS", 0}, {"C:", 0},
-      {"D:\\BBS\\USERS.DAT", kPathNotFound}, {"d:BBS", kDeviceUnavailable},
-      {"C:\\B:S", kBadFileName}, {"C:\\A+B", kBadFileName},
+      {"C:\\BBS\\USERS.DAT", 0},
+      {"c:BBS", 0},
+      {"C:", 0},
+      {"D:\\BBS\\USERS.DAT", kPathNotFound},
+      {"d:BBS", kDeviceUnavailable},
+      {"C:\\B:S", kBadFileName},
+      {"C:\\A+B", kBadFileName},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(error_number_of([&] { check_dos_name(c.name, only_c); }), c.expected) << c.name;

@@ -103,7 +103,12 @@ std::string action_of(const Place& place) {
 
 std::string explanation_text(const RunError& error) {
   std::string text = "quilmb: ";
-  if (!error.file_name().empty()) text += safe_text(error.file_name()) + ": ";
+  // Today's date comes from the clock, whatever file was being read.
+  const bool from_the_clock =
+      error.place().operation == Operation::kDatePiece && error.place().detail == 0;
+  if (!error.file_name().empty() && !from_the_clock) {
+    text += safe_text(error.file_name()) + ": ";
+  }
   const std::string action = action_of(error.place());
   if (!action.empty()) {
     text += action;

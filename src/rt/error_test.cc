@@ -21,7 +21,9 @@ RunError caught(int err) {
 
 TEST(Explanation, NamesTheFileTheActionAndTheReason) {
   RunError read_only = caught(EROFS);
-  read_only.at_operation(Operation::kOpen).at_stage(Stage::kAnsiBulletin).about_file("BULLETIN/STATS.ANS");
+  read_only.at_operation(Operation::kOpen)
+      .at_stage(Stage::kAnsiBulletin)
+      .about_file("BULLETIN/STATS.ANS");
   EXPECT_EQ(explanation_text(read_only),
             "quilmb: BULLETIN/STATS.ANS: cannot replace: Read-only file system\n");
 
@@ -35,9 +37,14 @@ TEST(Explanation, NamesTheFileTheActionAndTheReason) {
   EXPECT_EQ(explanation_text(far),
             "quilmb: cannot read the date of record 65535 or later: Type mismatch\n");
 
+  RunError today(kOverflow, Operation::kDatePiece, 0);
+  today.about_file("USERS.DAT");
+  EXPECT_EQ(explanation_text(today), "quilmb: cannot read today's date: Overflow\n");
+
   RunError line(kInputPastEndOfFile, Operation::kReadLine, 3);
   line.about_file("QUILMB.CFG");
-  EXPECT_EQ(explanation_text(line), "quilmb: QUILMB.CFG: cannot read line 3: Input past end of file\n");
+  EXPECT_EQ(explanation_text(line),
+            "quilmb: QUILMB.CFG: cannot read line 3: Input past end of file\n");
 }
 
 TEST(Explanation, TheInnermostNameAndReasonStand) {
