@@ -1,7 +1,11 @@
 // quilmb --check: tells what a run would do, writes nothing, and ends as the
 // run would.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <functional>
@@ -10,6 +14,7 @@
 
 #include "launch.h"
 #include "reliability.h"
+#include "standard_error.h"
 
 namespace quilmb::testing {
 namespace {
@@ -160,6 +165,36 @@ TEST(CheckCommand, EndsAsTheRunWouldAndWritesNothing) {
         << result.output;
     EXPECT_EQ(differences(snapshot(checked), before), std::vector<std::string>{});
   }
+}
+
+// A real read-only file system under the bulletins, where the machine lets
+// the test mount one: found by the check without writing, and explained by
+// the run on standard error.
+TEST(CheckCommand, AReadOnlyFileSystemIsFoundAndExplained) {
+  Board board;
+  BoardSetup setup;
+  setup.bulletin_base = "BULLETIN/STATS";
+  set_up(board, setup);
+  const std::string bulletins = board.path("BULLETIN");
+  if (mount(bulletins.c_str(), bulletins.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    GTEST_SKIP() << "no bind mount here: " << std::strerror(errno);
+  }
+  const bool read_only =
+      mount(nullptr, bulletins.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+  if (read_only) {
+    const Snapshot before = snapshot(board);
+    const Board::Result checked = check(board);
+    const CaughtRun ran = run_with_error_to_file(Launch(board.dir()));
+    EXPECT_EQ(ran.result.exit_code, 70);
+    EXPECT_EQ(checked.exit_code, 70);
+    EXPECT_TRUE(has(checked.output, "the run would end with Permission denied in module QUILMB10 "
+                                    "at address 0401:0000"))
+        << checked.output;
+    EXPECT_EQ(ran.error, "quilmb: BULLETIN/STATS.ANS: cannot replace: Read-only file system\n");
+    EXPECT_EQ(differences(snapshot(board), before), std::vector<std::string>{});
+  }
+  umount2(bulletins.c_str(), MNT_DETACH);
+  if (!read_only) GTEST_SKIP() << "the bind mount could not be made read-only";
 }
 
 TEST(CheckCommand, WarnsOfLineEndsAndNamesTheRunWouldShowOddly) {
