@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "launch.h"
+#include "pty_session.h"
 #include "reliability.h"
 #include "standard_error.h"
 
@@ -195,6 +196,16 @@ TEST(CheckCommand, AReadOnlyFileSystemIsFoundAndExplained) {
   }
   umount2(bulletins.c_str(), MNT_DETACH);
   if (!read_only) GTEST_SKIP() << "the bind mount could not be made read-only";
+}
+
+// A terminal gets the same lines, no screen drawn, and no wait for a key.
+TEST(CheckCommand, OnATerminalItWritesTheTextAndWaitsForNothing) {
+  Board board;
+  PtySession session({{QUILMB_BINARY, "--check"}, board.dir()});
+  EXPECT_EQ(session.wait_for_exit(), 53);
+  EXPECT_TRUE(session.row_text(1).starts_with("quilmb --check: what a run here would do"))
+      << session.row_text(1);
+  EXPECT_TRUE(session.row_text(2).starts_with("configuration QUILMB.CFG ")) << session.row_text(2);
 }
 
 TEST(CheckCommand, WarnsOfLineEndsAndNamesTheRunWouldShowOddly) {
