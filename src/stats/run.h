@@ -3,6 +3,8 @@
 // RunError carrying the stage that failed.
 #pragma once
 
+#include <string>
+
 #include "rt/console.h"
 #include "stats/age_stats.h"
 #include "stats/config.h"
