@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -188,8 +187,9 @@ TEST(CheckCommand, AReadOnlyFileSystemIsFoundAndExplained) {
     const CaughtRun ran = run_with_error_to_file(Launch(board.dir()));
     EXPECT_EQ(ran.result.exit_code, 70);
     EXPECT_EQ(checked.exit_code, 70);
-    EXPECT_TRUE(has(checked.output, "the run would end with Permission denied in module QUILMB10 "
-                                    "at address 0401:0000"))
+    EXPECT_TRUE(has(checked.output,
+                    "the run would end with Permission denied in module QUILMB10 "
+                    "at address 0401:0000"))
         << checked.output;
     EXPECT_EQ(ran.error, "quilmb: BULLETIN/STATS.ANS: cannot replace: Read-only file system\n");
     EXPECT_EQ(differences(snapshot(board), before), std::vector<std::string>{});
@@ -267,9 +267,11 @@ TEST(CheckCommand, DatesThatAreNotDigitsAreListedWithWhatTheRunDoes) {
   EXPECT_EQ(result.exit_code, 13);
   for (const std::string part : {
            "  5 records have a date that is not three pairs of digits",
-           "    record 3: \"        \" counted in 360 days and up\n"
-           "    record 4: \"ab-cd-ef\" counted in 360 days and up\n"
-           "    record 6: \"\\x1B\\x07-01-26\" counted in ",
+           "    record 3: \"        \" read as month 0, day 0, year 0: counted in 360 days and up\n"
+           "    record 4: \"ab-cd-ef\" read as month 0, day 0, year 0: counted in 360 days and up\n"
+           "    record 6: \"\\x1B\\x07-01-26\" read as month 0, day 1, year 26: counted in 360 "
+           "days "
+           "and up\n",
            "    record 7: \"%1-01-26\" stops the run: Type mismatch\n",
            "    record 8: \"01-%2-26\" stops the run: Type mismatch\n",
            "  the run stops at record 7: Type mismatch\n",

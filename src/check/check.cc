@@ -11,6 +11,7 @@
 #include "rt/cp437.h"
 #include "rt/error.h"
 #include "rt/files.h"
+#include "rt/format.h"
 #include "rt/safe_text.h"
 #include "rt/termination.h"
 #include "stats/age.h"
@@ -36,6 +37,9 @@ std::string report_line(const RunError& error) {
   const std::string report = rt::report_text(error);
   return report.substr(2, report.size() - 4);
 }
+
+// A value as the bulletins write numbers, without the sign's blank.
+std::string number(float value) { return rt::trim_leading_blanks(rt::number_text(value)); }
 
 std::string byte_count(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " byte" : " bytes");
@@ -129,16 +133,19 @@ void note_odd_dates(Account& account, std::string_view users_name, const stats::
           i * stats::kRecordSize + stats::kLastCallOffset, stats::kDateLength);
       if (is_digit_date(date)) continue;
       ++odd;
-      const std::uint64_t number = first + i;
+      const std::uint64_t record = first + i;
       std::string verdict;
       try {
-        verdict = "counted in " + class_label(stats::record_class(today, date, number));
+        const stats::DatePieces pieces = stats::read_date_pieces(date);
+        verdict = "read as month " + number(pieces.month) + ", day " + number(pieces.day) +
+                  ", year " + number(pieces.year) + ": counted in " +
+                  class_label(stats::record_class(today, date, record));
       } catch (const RunError& error) {
         verdict = "stops the run: " + std::string(rt::error_message(error.number()));
-        if (!stopping) stopping = number;
+        if (!stopping) stopping = record;
       }
       if (shown.size() < kDatesShown) {
-        shown.push_back("    record " + std::to_string(number) + ": " + quoted(date) + " " +
+        shown.push_back("    record " + std::to_string(record) + ": " + quoted(date) + " " +
                         verdict);
       }
     }
