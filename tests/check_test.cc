@@ -281,5 +281,20 @@ TEST(CheckCommand, DatesThatAreNotDigitsAreListedWithWhatTheRunDoes) {
   }
 }
 
+TEST(CheckCommand, ManyBlankDatesAreCountedAndTheFirstFiveShown) {
+  Board board;
+  set_up(board);
+  board.write("USERS.DAT", users_file(20, {"        "}));
+  const Board::Result result = check(board);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_TRUE(has(result.output, "  19 records have a date that is not three pairs of digits; each"
+                                 " is read by the number-reading rule (blanks and letters read as"
+                                 " 0), the first 5:\n    record 2: "))
+      << result.output;
+  EXPECT_TRUE(has(result.output, "    record 6: ")) << result.output;
+  EXPECT_FALSE(has(result.output, "    record 7: ")) << result.output;
+  EXPECT_FALSE(has(result.output, "the run stops")) << result.output;
+}
+
 }  // namespace
 }  // namespace quilmb::testing

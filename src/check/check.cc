@@ -121,7 +121,7 @@ void note_odd_dates(Account& account, std::string_view users_name, const stats::
   rt::ReadFile file = rt::ReadFile::open(users_name);
   const std::uint64_t records = file.length() / stats::kRecordSize;
   std::uint64_t odd = 0;
-  std::optional<std::uint64_t> stopping;
+  std::optional<std::string> stopping;  // the record and the message it stops the run with
   std::vector<std::string> shown;
   std::string block;
   for (std::uint64_t first = 2; first <= records; first += kRecordsPerRead) {
@@ -141,8 +141,9 @@ void note_odd_dates(Account& account, std::string_view users_name, const stats::
                   ", year " + number(pieces.year) + ": counted in " +
                   class_label(stats::record_class(today, date, record));
       } catch (const RunError& error) {
-        verdict = "stops the run: " + std::string(rt::error_message(error.number()));
-        if (!stopping) stopping = record;
+        const std::string_view message = rt::error_message(error.number());
+        verdict = "stops the run: " + std::string(message);
+        if (!stopping) stopping = std::to_string(record) + ": " + std::string(message);
       }
       if (shown.size() < kDatesShown) {
         shown.push_back("    record " + std::to_string(record) + ": " + quoted(date) + " " +
@@ -154,14 +155,12 @@ void note_odd_dates(Account& account, std::string_view users_name, const stats::
     account.line("  every date is three pairs of digits");
     return;
   }
-  account.line("  " + std::to_string(odd) +
-               " records have a date that is not three pairs of digits; each is read by the"
-               " number-reading rule (blanks and letters read as 0), the first " +
-               std::to_string(shown.size()) + ":");
+  account.line("  " + std::to_string(odd) + (odd == 1 ? " record has" : " records have") +
+               " a date that is not three pairs of digits; each is read by the number-reading"
+               " rule (blanks and letters read as 0)" +
+               (odd > shown.size() ? ", the first " + std::to_string(shown.size()) : "") + ":");
   for (const std::string& text : shown) account.line(text);
-  if (stopping) {
-    account.line("  the run stops at record " + std::to_string(*stopping) + ": Type mismatch");
-  }
+  if (stopping) account.line("  the run stops at record " + *stopping);
 }
 
 void note_users(Account& account, const stats::AgeStats& counts) {
