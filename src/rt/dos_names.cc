@@ -1,9 +1,12 @@
-// DOS names on the host: the name rules, then each component looked up as
-// written or, failing that, without regard to ASCII case.
+// DOS names on the host: the name rules, the drive mapping, then each
+// component looked up as written or, failing that, without regard to ASCII
+// case.
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +36,28 @@ char ascii_lower(char byte) {
   return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
 }
 
+char ascii_upper(char byte) {
+  return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
+}
+
+// The directory of the name's drive, when it names a mapped one.
+std::optional<std::string> mapped_drive(std::string_view name, const DriveMap& drives) {
+  if (!has_drive_letter(name)) return std::nullopt;
+  return drives(ascii_upper(name[0]));
+}
+
+// A mapped drive's directory must be there, as a drive must be.
+void require_drive_directory(char letter, const std::string& dir) {
+  struct stat info;
+  const int err = retry_on_interrupt([&] { return stat(dir.c_str(), &info); }) != 0 ? errno
+                  : S_ISDIR(info.st_mode)                                          ? 0
+                                                                                   : ENOTDIR;
+  if (err != 0) {
+    fail_with_reason(kDeviceUnavailable, std::string("drive ") + ascii_upper(letter) +
+                                             ": is mapped to " + dir + ": " + std::strerror(err));
+  }
+}
+
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -59,13 +84,13 @@ std::optional<std::string> entry_matching_case(const std::string& dir, std::stri
 
 // Splits at '\' and '/'; doubled separators give no component, a trailing
 // one gives an empty last component so that it stays in the path.
-std::vector<std::string_view> components_of(std::string_view name) {
-  std::vector<std::string_view> parts;
+std::vector<std::string> components_of(std::string_view name) {
+  std::vector<std::string> parts;
   std::size_t start = 0;
   while (start <= name.size()) {
     std::size_t end = start;
     while (end < name.size() && !is_separator(name[end])) ++end;
-    if (end > start || end == name.size()) parts.push_back(name.substr(start, end - start));
+    if (end > start || end == name.size()) parts.emplace_back(name.substr(start, end - start));
     start = end + 1;
   }
   return parts;
@@ -84,7 +109,7 @@ std::string directory_on_the_way(const std::string& dir, std::string_view compon
   std::string path = joined(dir, component);
   struct stat info;
   if (retry_on_interrupt([&] { return stat(path.c_str(), &info); }) != 0) {
-    if (errno != ENOENT) fail(error_for_errno(errno));
+    if (errno != ENOENT) fail_for_errno();
     const std::optional<std::string> match = entry_matching_case(dir, component);
     if (!match) fail(kPathNotFound);
     path = joined(dir, *match);
@@ -101,14 +126,22 @@ std::string last_component(const std::string& dir, std::string_view component) {
   const std::string path = joined(dir, component);
   struct stat info;
   if (retry_on_interrupt([&] { return lstat(path.c_str(), &info); }) == 0) return path;
-  if (errno != ENOENT) fail(error_for_errno(errno));
+  if (errno != ENOENT) fail_for_errno();
   const std::optional<std::string> match = entry_matching_case(dir, component);
   return match ? joined(dir, *match) : path;
 }
 
 }  // namespace
 
-void check_dos_name(std::string_view name) {
+std::optional<std::string> environment_drive(char letter) {
+  std::string variable = "QUILMB_DRIVE_";
+  variable.push_back(letter);
+  const char* value = std::getenv(variable.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+void check_dos_name(std::string_view name, const DriveMap& drives) {
   if (name.empty()) fail(kBadFileName);
   for (std::size_t i = 0; i < name.size(); ++i) {
     const unsigned char byte = static_cast<unsigned char>(name[i]);
@@ -118,15 +151,30 @@ void check_dos_name(std::string_view name) {
       fail(kBadFileName);
     }
   }
-  if (has_drive_letter(name)) {
+  if (has_drive_letter(name) && !mapped_drive(name, drives)) {
     fail(name.size() > 2 && is_separator(name[2]) ? kPathNotFound : kDeviceUnavailable);
   }
 }
 
-std::string host_path(std::string_view name) {
+DosRoute dos_route(std::string_view name, const DriveMap& drives) {
+  DosRoute route;
+  if (std::optional<std::string> drive = mapped_drive(name, drives)) {
+    route.start = std::move(*drive);
+    route.on_mapped_drive = true;
+    name.remove_prefix(2);
+  } else if (!name.empty() && is_separator(name.front())) {
+    route.start.push_back('/');
+  }
+  route.components = components_of(name);
+  return route;
+}
+
+std::string host_path(std::string_view name, const DriveMap& drives) {
   if (name.empty()) fail(kBadFileName);
-  const std::vector<std::string_view> parts = components_of(name);
-  std::string dir = is_separator(name.front()) ? "/" : "";
+  const DosRoute route = dos_route(name, drives);
+  if (route.on_mapped_drive) require_drive_directory(name[0], route.start);
+  std::string dir = route.start;
+  const std::vector<std::string>& parts = route.components;
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) dir = directory_on_the_way(dir, parts[i]);
   return last_component(dir, parts.back());
 }

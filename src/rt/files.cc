@@ -22,7 +22,12 @@ namespace quilmb::rt {
 
 namespace {
 
-[[noreturn]] void fail_for_errno() { fail(error_for_errno(errno)); }
+// Runs body as the opening of the file named dos_name: a failure is the
+// opening's, and names the file.
+template <typename Body>
+auto opening(std::string_view dos_name, Body&& body) {
+  return about_file(dos_name, [&] { return at_operation(Operation::kOpen, 0, body); });
+}
 
 // Closes fd; Linux releases it even when close reports an interruption.
 bool close_succeeds(int fd) { return ::close(fd) == 0 || errno == EINTR; }
@@ -133,7 +138,7 @@ Target final_target(std::string path) {
       target.exists = true;
       return target;
     }
-    if (hops == kMostLinkHops) fail(kPathNotFound);
+    if (hops == kMostLinkHops) fail_with_reason(kPathNotFound, ELOOP);
     path = link_destination(path);
   }
 }
@@ -142,9 +147,9 @@ Target final_target(std::string path) {
 // any write bit is read-only, as the DOS attribute was, even for root.
 void refuse_unwritable(const Target& target) {
   if (!target.exists) return;
-  if (!S_ISREG(target.info.st_mode) || (target.info.st_mode & 0222) == 0) {
-    fail(kPathFileAccessError);
-  }
+  if (S_ISDIR(target.info.st_mode)) fail_with_reason(kPathFileAccessError, EISDIR);
+  if (!S_ISREG(target.info.st_mode)) fail_with_reason(kPathFileAccessError, "Not a regular file");
+  if ((target.info.st_mode & 0222) == 0) fail_with_reason(kPathFileAccessError, "Read-only file");
   if (retry_on_interrupt([&] {
         return faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS);
       }) != 0) {
@@ -182,25 +187,27 @@ class SignalsHeld {
 // ---- ReadFile
 
 ReadFile ReadFile::open(std::string_view dos_name) {
-  return at_operation(Operation::kOpen, 0, [&] {
+  return opening(dos_name, [&] {
     check_dos_name(dos_name);
     const std::string path = host_path(dos_name);
     const int fd = retry_on_interrupt([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
     if (fd < 0) fail_for_errno();
-    ReadFile file(fd);
+    ReadFile file(fd, std::string(dos_name));
     struct stat info;
     if (retry_on_interrupt([&] { return fstat(fd, &info); }) != 0) fail_for_errno();
-    if (S_ISDIR(info.st_mode)) fail(kPathFileAccessError);
+    if (S_ISDIR(info.st_mode)) fail_with_reason(kPathFileAccessError, EISDIR);
     return file;
   });
 }
 
-ReadFile::ReadFile(ReadFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+ReadFile::ReadFile(ReadFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), name_(std::move(other.name_)) {}
 
 ReadFile& ReadFile::operator=(ReadFile&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
+    name_ = std::move(other.name_);
   }
   return *this;
 }
@@ -211,13 +218,17 @@ ReadFile::~ReadFile() {
 
 std::uint64_t ReadFile::length() const {
   struct stat info;
-  if (retry_on_interrupt([&] { return fstat(fd_, &info); }) != 0) fail_for_errno();
+  if (retry_on_interrupt([&] { return fstat(fd_, &info); }) != 0) {
+    about_file(name_, [] { fail_for_errno(); });
+  }
   return static_cast<std::uint64_t>(info.st_size);
 }
 
 std::size_t ReadFile::read(char* buffer, std::size_t size) {
-  return read_fully(buffer, size, [this](char* into, std::size_t count, std::size_t) {
-    return ::read(fd_, into, count);
+  return about_file(name_, [&] {
+    return read_fully(buffer, size, [this](char* into, std::size_t count, std::size_t) {
+      return ::read(fd_, into, count);
+    });
   });
 }
 
@@ -225,14 +236,16 @@ std::size_t ReadFile::read_at(std::uint64_t offset, char* buffer, std::size_t si
   constexpr std::uint64_t kLastOffset = std::numeric_limits<off_t>::max();
   if (offset >= kLastOffset) return 0;
   size = static_cast<std::size_t>(std::min<std::uint64_t>(size, kLastOffset - offset));
-  return read_fully(buffer, size, [this, offset](char* into, std::size_t count, std::size_t done) {
-    return ::pread(fd_, into, count, static_cast<off_t>(offset + done));
+  return about_file(name_, [&] {
+    return read_fully(buffer, size, [this, offset](char* into, std::size_t count, std::size_t done) {
+      return ::pread(fd_, into, count, static_cast<off_t>(offset + done));
+    });
   });
 }
 
 void ReadFile::close() {
   if (fd_ < 0) return;
-  if (!close_succeeds(std::exchange(fd_, -1))) fail_for_errno();
+  if (!close_succeeds(std::exchange(fd_, -1))) about_file(name_, [] { fail_for_errno(); });
 }
 
 // ---- Replacement
@@ -243,13 +256,23 @@ Replacement::Replacement(int fd, std::string new_path, std::string target_path)
       target_path_(std::move(target_path)),
       pending_ticket_(arm_pending(new_path_)) {}
 
+namespace {
+
+// The file a bulletin's name finally names, refused as create refuses it.
+Target replaceable_target(std::string_view dos_name) {
+  check_dos_name(dos_name);
+  const Target target = final_target(host_path(dos_name));
+  refuse_unwritable(target);
+  if (split_path(target.path).base.empty()) fail_with_reason(kPathFileAccessError, EISDIR);
+  return target;
+}
+
+}  // namespace
+
 Replacement Replacement::create(std::string_view dos_name) {
-  return at_operation(Operation::kOpen, 0, [&] {
-    check_dos_name(dos_name);
-    const Target target = final_target(host_path(dos_name));
-    refuse_unwritable(target);
+  return opening(dos_name, [&] {
+    const Target target = replaceable_target(dos_name);
     const SplitPath parts = split_path(target.path);
-    if (parts.base.empty()) fail(kPathFileAccessError);  // names a directory
 
     const std::string pattern =
         in_dir(parts.dir, "." + parts.base.substr(0, kLongestNameInNewFile) + ".XXXXXX");
@@ -261,9 +284,10 @@ Replacement Replacement::create(std::string_view dos_name) {
       new_path = pattern;
       return mkostemp(new_path.data(), O_CLOEXEC);
     });
-    if (fd < 0) fail(errno == ENOENT ? kPathNotFound : error_for_errno(errno));
+    if (fd < 0) fail_with_reason(errno == ENOENT ? kPathNotFound : error_for_errno(errno), errno);
 
     Replacement replacement(fd, new_path, target.path);
+    replacement.name_ = dos_name;
     replacement.target_exists_ = target.exists;
     if (target.exists) {
       replacement.mode_ = target.info.st_mode & 07777;
@@ -276,10 +300,25 @@ Replacement Replacement::create(std::string_view dos_name) {
   });
 }
 
+ReplacementTarget Replacement::probe(std::string_view dos_name) {
+  return opening(dos_name, [&] {
+    const Target target = replaceable_target(dos_name);
+    const std::string dir = split_path(target.path).dir;
+    // The new file is made in the target's directory.
+    if (retry_on_interrupt([&] {
+          return faccessat(AT_FDCWD, dir.empty() ? "." : dir.c_str(), W_OK | X_OK, AT_EACCESS);
+        }) != 0) {
+      fail_with_reason(errno == ENOENT ? kPathNotFound : error_for_errno(errno), errno);
+    }
+    return ReplacementTarget{target.path, target.exists};
+  });
+}
+
 Replacement::Replacement(Replacement&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       new_path_(std::exchange(other.new_path_, {})),
       target_path_(std::move(other.target_path_)),
+      name_(std::move(other.name_)),
       target_exists_(other.target_exists_),
       mode_(other.mode_),
       owner_(other.owner_),
@@ -292,6 +331,7 @@ Replacement& Replacement::operator=(Replacement&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     new_path_ = std::exchange(other.new_path_, {});
     target_path_ = std::move(other.target_path_);
+    name_ = std::move(other.name_);
     target_exists_ = other.target_exists_;
     mode_ = other.mode_;
     owner_ = other.owner_;
@@ -310,9 +350,14 @@ void Replacement::abandon() noexcept {
   disarm_pending(std::exchange(pending_ticket_, 0));
 }
 
-void Replacement::abandon_and_fail(int number, Operation operation) {
+void Replacement::abandon_and_fail(int err, Operation operation) {
   abandon();
-  fail(number, operation);
+  try {
+    fail_for_errno(err);
+  } catch (RunError& error) {
+    error.at_operation(operation).about_file(name_);
+    throw;
+  }
 }
 
 void Replacement::require_open(Operation operation) const {
@@ -324,8 +369,8 @@ void Replacement::write(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written =
         retry_on_interrupt([&] { return ::write(fd_, bytes.data(), bytes.size()); });
-    if (written < 0) abandon_and_fail(error_for_errno(errno), Operation::kWrite);
-    if (written == 0) abandon_and_fail(kDiskFull, Operation::kWrite);
+    if (written < 0) abandon_and_fail(errno, Operation::kWrite);
+    if (written == 0) abandon_and_fail(ENOSPC, Operation::kWrite);
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
 }
@@ -342,23 +387,23 @@ void Replacement::flush() {
   // the flush, so that they reach the disk with the bytes.
   if (target_exists_ && retry_on_interrupt([&] { return fchown(fd_, owner_, group_); }) != 0 &&
       errno != EPERM) {
-    abandon_and_fail(error_for_errno(errno), Operation::kReplace);
+    abandon_and_fail(errno, Operation::kReplace);
   }
   if (retry_on_interrupt([&] { return fchmod(fd_, mode_); }) != 0) {
-    abandon_and_fail(error_for_errno(errno), Operation::kReplace);
+    abandon_and_fail(errno, Operation::kReplace);
   }
   if (retry_on_interrupt([&] { return fsync(fd_); }) != 0) {
-    abandon_and_fail(error_for_errno(errno), Operation::kFlush);
+    abandon_and_fail(errno, Operation::kFlush);
   }
   if (!close_succeeds(std::exchange(fd_, -1))) {
-    abandon_and_fail(error_for_errno(errno), Operation::kFlush);
+    abandon_and_fail(errno, Operation::kFlush);
   }
 }
 
 void Replacement::put_in_place(DirectoryFlush& directories) {
   if (fd_ >= 0 || new_path_.empty()) fail(kIllegalFunctionCall, Operation::kReplace);
   if (retry_on_interrupt([&] { return ::rename(new_path_.c_str(), target_path_.c_str()); }) != 0) {
-    abandon_and_fail(error_for_errno(errno), Operation::kReplace);
+    abandon_and_fail(errno, Operation::kReplace);
   }
   new_path_.clear();
   disarm_pending(std::exchange(pending_ticket_, 0));

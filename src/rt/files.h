@@ -7,32 +7,56 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "rt/error.h"
 
 namespace quilmb::rt {
 
+// The Linux directory that stands for a DOS drive, by its upper-case letter;
+// none for a drive that is not mapped.
+using DriveMap = std::function<std::optional<std::string>(char letter)>;
+
+// The drives the environment maps: QUILMB_DRIVE_<letter>, its value used as
+// it stands.
+std::optional<std::string> environment_drive(char letter);
+
 // DOS name rules: Bad file name for a byte below 32, " + , ; < = > [ ] | * ?
 // or a colon other than one after a drive letter in the second byte. A drive
-// letter and colon: Device unavailable unless a '\' or '/' follows, then
-// Path not found (there are no drives here).
-void check_dos_name(std::string_view name);
+// letter and colon of a drive not mapped: Device unavailable unless a '\' or
+// '/' follows, then Path not found.
+void check_dos_name(std::string_view name, const DriveMap& drives = environment_drive);
 
-// Maps a checked DOS name onto the host: '\' and '/' both separate
-// directories; a component that does not exist as written is matched without
-// regard to case (the first such entry in byte order). A missing directory on
-// the way is Path not found; a last component that matches nothing is kept
-// as written.
-std::string host_path(std::string_view name);
+// Where the lookup of a checked DOS name starts, and the components below.
+struct DosRoute {
+  std::string start;  // "" the current directory, "/", or a mapped drive's directory
+  bool on_mapped_drive = false;
+  // '\' and '/' both separate; a trailing separator leaves an empty last one.
+  std::vector<std::string> components;
+};
+// A mapped drive's letter, of either case, starts at its directory: with a
+// separator after the colon or without one, since a run's current directory
+// on another drive is that drive's root.
+DosRoute dos_route(std::string_view name, const DriveMap& drives = environment_drive);
+
+// Maps a checked DOS name onto the host along its route: a component that
+// does not exist as written is matched without regard to case (the first
+// such entry in byte order). A mapped drive's directory that is missing (or
+// no directory) is Device unavailable; a missing directory on the way is Path
+// not found; a last component that matches nothing is kept as written.
+std::string host_path(std::string_view name, const DriveMap& drives = environment_drive);
 
 // A file opened for reading only; it is never created.
 class ReadFile {
  public:
   // Checks and maps the name, opens it. Missing: File not found; a directory:
   // Path/File access error; other refusals by the error table.
+  // A failure of this or of any call below names the file by dos_name.
   static ReadFile open(std::string_view dos_name);
 
   ReadFile(ReadFile&& other) noexcept;
@@ -53,8 +77,9 @@ class ReadFile {
   int descriptor() const { return fd_; }
 
  private:
-  explicit ReadFile(int fd) : fd_(fd) {}
+  ReadFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
   int fd_ = -1;
+  std::string name_;
 };
 
 // Directories whose entries replacements changed, flushed to the disk
@@ -76,6 +101,13 @@ class DirectoryFlush {
   std::vector<std::string> dirs_;
 };
 
+// What creating a replacement would find: the file the name finally names
+// and whether it exists.
+struct ReplacementTarget {
+  std::string path;
+  bool exists = false;
+};
+
 // A bulletin written whole to a new file beside its target and put in the
 // target's place only when complete and flushed to the disk. Until
 // put_in_place() the target keeps its old contents; a replacement not put in
@@ -86,7 +118,11 @@ class Replacement {
   // not a plain file, a read-only target or a directory without write access
   // (Path/File access error); creates the new file. A symbolic link target is
   // followed: the file it names is replaced, the link stays.
+  // A failure of this or of any call below names the file by dos_name.
   static Replacement create(std::string_view dos_name);
+  // Makes every check of create, and for the new file's directory the
+  // access it needs, but creates nothing.
+  static ReplacementTarget probe(std::string_view dos_name);
 
   Replacement(Replacement&& other) noexcept;
   Replacement& operator=(Replacement&& other) noexcept;
@@ -111,12 +147,14 @@ class Replacement {
   Replacement(int fd, std::string new_path, std::string target_path);
   // Closes and removes the new file; the target is left as it was.
   void abandon() noexcept;
-  [[noreturn]] void abandon_and_fail(int number, Operation operation);
+  // Fails with errno value err.
+  [[noreturn]] void abandon_and_fail(int err, Operation operation);
   void require_open(Operation operation) const;
 
   int fd_ = -1;
   std::string new_path_;  // empty once put in place or abandoned
   std::string target_path_;
+  std::string name_;  // as the run built it
   bool target_exists_ = false;
   mode_t mode_ = 0;
   uid_t owner_ = 0;
