@@ -12,11 +12,13 @@ inline constexpr std::uint64_t kRecordsPerBlock = 4096;
 // each window starts on a large page of it.
 inline constexpr std::uint64_t kBlocksPerWindow = 2;
 inline constexpr std::uint64_t kRecordsPerWindow = kRecordsPerBlock * kBlocksPerWindow;
-// Each thread but the caller's costs about as much to start as this many
-// windows cost to scan; below it more hands only slow the run.
-inline constexpr std::uint64_t kWindowsPerThread = 8;
-// Beyond this many the threads wait on the memory, not on the mapping.
-inline constexpr unsigned kMostThreads = 4;
+// Windows per thread: a thread more pays once its share is this large
+// (measured: at 4 MiB a second thread gains nothing, from 8 MiB on it does).
+inline constexpr std::uint64_t kWindowsPerThread = 2;
+// At most this many threads: more gain little once the memory is the limit,
+// and each holds a window of the file in memory (6 x 2 MiB and the program's
+// own stay below a peak of 16 MiB).
+inline constexpr unsigned kMostThreads = 6;
 
 // Records first to first + count - 1.
 struct RecordRange {
