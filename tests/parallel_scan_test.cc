@@ -117,11 +117,14 @@ TEST_F(ParallelScan, TheFailureOfTheLowestRecordIsReportedWhicheverThreadMeetsIt
     std::string place;
   } cases[] = {
       {"a refused date before a failed read", with_refused_date(early_date),
-       fail_at("pread", read_offset(late_block), EIO), "Type mismatch", 13, place(0x05, early_date)},
+       fail_at("pread", read_offset(late_block), EIO), "Type mismatch", 13,
+       place(0x05, early_date)},
       {"a failed read before a refused date", with_refused_date(late_date),
-       fail_at("pread", read_offset(early_block), EIO), "Device I/O error", 57, place(0x04, early_block)},
+       fail_at("pread", read_offset(early_block), EIO), "Device I/O error", 57,
+       place(0x04, early_block)},
       {"a refused date in the block of a failed read", with_refused_date(early_block + 1),
-       fail_at("pread", read_offset(early_block), EIO), "Device I/O error", 57, place(0x04, early_block)},
+       fail_at("pread", read_offset(early_block), EIO), "Device I/O error", 57,
+       place(0x04, early_block)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

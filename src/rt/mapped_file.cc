@@ -121,7 +121,8 @@ bool MappedFile::look_through(void (*call)(void*), void* body) {
   if (sigsetjmp(guard.jump, 1) != 0) return false;
   guard.begin = reserved_;
   guard.end = reserved_ == nullptr ? nullptr : reserved_ + reserved_size_;
-  std::atomic_signal_fence(std::memory_order_seq_cst);  // the range is set before the handler may look
+  // The range is in place before the handler can see the guard armed.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   guard.armed = 1;
   try {
     call(body);

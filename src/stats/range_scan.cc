@@ -28,7 +28,9 @@ constexpr std::size_t kBufferAlignment = 64;
 class UserScan {
  public:
   UserScan(rt::ReadFile& file, const RecordTally& records)
-      : file_(file), records_(records), mapped_(file.descriptor(), kRecordsPerWindow * kRecordSize) {}
+      : file_(file),
+        records_(records),
+        mapped_(file.descriptor(), kRecordsPerWindow * kRecordSize) {}
 
   // Records first to first + count - 1, at most a window of them.
   void add_window(std::uint64_t first, std::uint64_t count, ClassTally& tally) {
@@ -102,8 +104,8 @@ class RangeScan {
       }
     } catch (...) {
       result.failure = std::current_exception();
-      for (std::size_t failed = first_failed_.load(); index < failed &&
-                                                      !first_failed_.compare_exchange_weak(failed, index);) {
+      std::size_t failed = first_failed_.load();
+      while (index < failed && !first_failed_.compare_exchange_weak(failed, index)) {
       }
     }
   }

@@ -15,7 +15,8 @@ std::uint64_t windows_of(std::uint64_t users) {
 
 unsigned scan_threads(std::uint64_t users, unsigned hardware) {
   const std::uint64_t by_size = std::max<std::uint64_t>(1, windows_of(users) / kWindowsPerThread);
-  return static_cast<unsigned>(std::min<std::uint64_t>({by_size, kMostThreads, std::max(hardware, 1u)}));
+  const std::uint64_t most = std::min(kMostThreads, std::max(hardware, 1u));
+  return static_cast<unsigned>(std::min(by_size, most));
 }
 
 std::vector<RecordRange> scan_ranges(std::uint64_t users, unsigned threads) {
