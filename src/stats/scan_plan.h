@@ -12,8 +12,9 @@ inline constexpr std::uint64_t kRecordsPerBlock = 4096;
 // each window starts on a large page of it.
 inline constexpr std::uint64_t kBlocksPerWindow = 2;
 inline constexpr std::uint64_t kRecordsPerWindow = kRecordsPerBlock * kBlocksPerWindow;
-// Windows per thread: a thread more pays once its share is this large
-// (measured: at 4 MiB a second thread gains nothing, from 8 MiB on it does).
+// Windows per thread, so a second thread from more than three windows (6 MiB)
+// on: measured, at 4 MiB a second thread gained nothing, at 6 to 8 MiB a
+// little, at 16 MiB four threads a sixth of the run.
 inline constexpr std::uint64_t kWindowsPerThread = 2;
 // At most this many threads: more gain little once the memory is the limit,
 // and each holds a window of the file in memory (6 x 2 MiB and the program's
