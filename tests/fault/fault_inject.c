@@ -9,6 +9,9 @@
 //                       pread, write, fsync, rename, close, fstat, stat, fchmod,
 //                       fchown, mmap
 //   QUILMB_FAULT_FILE   when set, only calls on a file whose name starts so count
+//   QUILMB_FAULT_OFFSET when set, only calls at this offset of the file count
+//                       (pread, mmap): the same call whichever thread makes it
+//                       and whenever, where threads read a file in parallel
 //   QUILMB_FAULT_CALL   which of the counted calls is hit, from 1
 //   QUILMB_FAULT_ERRNO  the hit call fails with this errno without being made
 //                       (close is made first, as Linux releases the descriptor
@@ -43,6 +46,7 @@ static struct {
   const char* trace;
   const char* op;
   const char* file;
+  long long offset;  // -1: any
   long call;
   int err;
   int stop;
@@ -71,6 +75,8 @@ static void load_config(void) {
   config.trace = getenv("QUILMB_FAULT_TRACE");
   config.op = getenv("QUILMB_FAULT_OP");
   config.file = getenv("QUILMB_FAULT_FILE");
+  const char* offset = getenv("QUILMB_FAULT_OFFSET");
+  config.offset = offset ? strtoll(offset, NULL, 10) : -1;
   const char* call = getenv("QUILMB_FAULT_CALL");
   config.call = call ? strtol(call, NULL, 10) : 0;
   const char* err = getenv("QUILMB_FAULT_ERRNO");
@@ -126,23 +132,31 @@ static void append_trace(const char* op, const char* name) {
   syscall(SYS_close, fd);
 }
 
-// Called for each call that takes part, before it is made.
-static enum action take_part(const char* op, const char* name) {
+// Called for each call that takes part, before it is made; offset is -1 for
+// a call that has none.
+static enum action take_part_at(const char* op, const char* name, long long offset) {
   append_trace(op, name);
   if (config.op == NULL || strcmp(config.op, op) != 0) return kPass;
   if (config.file != NULL && strncmp(config.file, name, strlen(config.file)) != 0) return kPass;
-  if (++config.counted != config.call) return kPass;
+  if (config.offset >= 0 && offset != config.offset) return kPass;
+  if (__atomic_add_fetch(&config.counted, 1, __ATOMIC_SEQ_CST) != config.call) return kPass;
   return config.stop ? kStop : config.err != 0 ? kFail : kPass;
+}
+
+static enum action take_part(const char* op, const char* name) {
+  return take_part_at(op, name, -1);
 }
 
 static enum action path_call(const char* op, int dirfd, const char* path) {
   return path_inside(dirfd, path) ? take_part(op, last_component(path)) : kPass;
 }
 
-static enum action fd_call(const char* op, int fd) {
+static enum action fd_call_at(const char* op, int fd, long long offset) {
   load_config();
-  return fd_tracked(fd) ? take_part(op, fds[fd].name) : kPass;
+  return fd_tracked(fd) ? take_part_at(op, fds[fd].name, offset) : kPass;
 }
+
+static enum action fd_call(const char* op, int fd) { return fd_call_at(op, fd, -1); }
 
 static void stop_here(void) {
   const int saved = errno;
@@ -296,12 +310,12 @@ EXPORT ssize_t __read_chk(int fd, void* buffer, size_t size, size_t buffer_size)
 
 EXPORT ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
   REAL(pread);
-  RUN(fd_call("pread", fd), ssize_t, -1, real_pread(fd, buffer, size, offset));
+  RUN(fd_call_at("pread", fd, offset), ssize_t, -1, real_pread(fd, buffer, size, offset));
 }
 
 EXPORT ssize_t pread64(int fd, void* buffer, size_t size, off_t offset) {
   REAL(pread64);
-  RUN(fd_call("pread", fd), ssize_t, -1, real_pread64(fd, buffer, size, offset));
+  RUN(fd_call_at("pread", fd, offset), ssize_t, -1, real_pread64(fd, buffer, size, offset));
 }
 
 EXPORT ssize_t __pread_chk(int fd, void* buffer, size_t size, off_t offset, size_t buffer_size) {
@@ -364,8 +378,8 @@ EXPORT int fchown(int fd, uid_t owner, gid_t group) {
 }
 
 // Sets errno for a map that fails.
-static enum action map_call(int fd) {
-  const enum action action = fd_call("mmap", fd);
+static enum action map_call(int fd, off_t offset) {
+  const enum action action = fd_call_at("mmap", fd, offset);
   if (action == kFail) {
     errno = config.err;
   } else if (action == kPass && config.map_err != 0 && fd_tracked(fd)) {
@@ -377,7 +391,7 @@ static enum action map_call(int fd) {
 
 EXPORT void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset) {
   REAL(mmap);
-  const enum action action = map_call(fd);
+  const enum action action = map_call(fd, offset);
   if (action == kFail) return MAP_FAILED;
   void* result = real_mmap(address, length, protection, flags, fd, offset);
   if (action == kStop) stop_here();
