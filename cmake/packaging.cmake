@@ -37,7 +37,7 @@ if(BUILD_TESTING)
   set(packaging_tests ${PROJECT_SOURCE_DIR}/tests/packaging)
   add_test(NAME packaging.man_lint
            COMMAND bash ${packaging_tests}/man_lint.sh ${PROJECT_BINARY_DIR}/quilmb.1)
-  foreach(name install package preview)
+  foreach(name bare_build install package preview)
     add_test(NAME packaging.${name} COMMAND bash ${packaging_tests}/${name}_test.sh)
   endforeach()
   set(packaging_environment
@@ -47,7 +47,11 @@ if(BUILD_TESTING)
     QUILMB_BINARY=$<TARGET_FILE:quilmb>
     QUILMB_MAKE_USERS=$<TARGET_FILE:make-example-users>
     QUILMB_CMAKE=${CMAKE_COMMAND}
-    QUILMB_CPACK=${CMAKE_CPACK_COMMAND})
-  set_tests_properties(packaging.man_lint packaging.install packaging.package packaging.preview
+    QUILMB_CPACK=${CMAKE_CPACK_COMMAND}
+    QUILMB_GENERATOR=${CMAKE_GENERATOR}
+    QUILMB_C_COMPILER=${CMAKE_C_COMPILER}
+    QUILMB_CXX_COMPILER=${CMAKE_CXX_COMPILER})
+  set_tests_properties(packaging.man_lint packaging.bare_build packaging.install packaging.package
+    packaging.preview
     PROPERTIES SKIP_RETURN_CODE 77 LABELS packaging ENVIRONMENT "${packaging_environment}")
 endif()
