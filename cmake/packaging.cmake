@@ -1,6 +1,9 @@
 # Installation, the manual page and the Debian package, and the tests that use
 # them the way a sysop does.
 include(GNUInstallDirs)
+# The installed files' modes do not depend on the umask of the build.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # The manual page shows the version of project().
 configure_file(man/quilmb.1.in quilmb.1 @ONLY)
@@ -24,11 +27,15 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 
 # Only the package has a changelog, and its manual page compressed.
-configure_file(packaging/changelog.in changelog @ONLY)
+configure_file(packaging/changelog.in changelog @ONLY NO_SOURCE_PERMISSIONS)
 set(CPACK_QUILMB_CHANGELOG ${PROJECT_BINARY_DIR}/changelog)
 set(CPACK_QUILMB_MANDIR ${CMAKE_INSTALL_MANDIR})
 set(CPACK_QUILMB_DOCDIR ${CMAKE_INSTALL_DOCDIR})
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_policy.cmake)
+# The package's file times: SOURCE_DATE_EPOCH, or the last commit's date.
+set(CPACK_QUILMB_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_time.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_member_modes.cmake)
 include(CPack)
 
 # The tests get the build through the environment; 77 is a skip, for a tool
