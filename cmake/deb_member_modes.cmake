@@ -2,7 +2,8 @@
 # a .deb (debian-binary, control.tar.gz, data.tar.gz) the modes that its
 # temporary files got from the umask, so that two builds under different
 # umasks differ there alone. Each member's ar header is set to 100644, the
-# mode that dpkg-deb writes.
+# mode that dpkg-deb writes. Other packages (a source archive) are left alone.
+list(FILTER CPACK_PACKAGE_FILES INCLUDE REGEX "\\.deb$")
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   file(SIZE "${package}" package_size)
   set(offset 8)  # after "!<arch>\n"
