@@ -23,8 +23,6 @@ bool is_ascii_letter(char byte) {
   return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
 }
 
-bool is_separator(char byte) { return byte == '\\' || byte == '/'; }
-
 bool has_drive_letter(std::string_view name) {
   return name.size() >= 2 && is_ascii_letter(name[0]) && name[1] == ':';
 }
@@ -41,21 +39,9 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The entry of directory dir that equals name but for ASCII case, the first
-// in byte order; none when the directory cannot be listed.
-std::optional<std::string> entry_matching_case(const std::string& dir, std::string_view name) {
-  DIR* listing = opendir(dir.empty() ? "." : dir.c_str());
-  if (listing == nullptr) return std::nullopt;
-  std::optional<std::string> first;
-  while (const dirent* entry = readdir(listing)) {
-    const std::string_view entry_name = entry->d_name;
-    if (equal_ignoring_ascii_case(entry_name, name) && (!first || entry_name < *first)) {
-      first = std::string(entry_name);
-    }
-  }
-  closedir(listing);
-  return first;
-}
+}  // namespace
+
+bool is_separator(char byte) { return byte == '\\' || byte == '/'; }
 
 // Splits at '\' and '/'; doubled separators give no component, a trailing
 // one gives an empty last component so that it stays in the path.
@@ -69,6 +55,29 @@ std::vector<std::string_view> components_of(std::string_view name) {
     start = end + 1;
   }
   return parts;
+}
+
+std::optional<std::string> first_entry_matching_case(DIR* listing, std::string_view name) {
+  std::optional<std::string> first;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string_view entry_name = entry->d_name;
+    if (equal_ignoring_ascii_case(entry_name, name) && (!first || entry_name < *first)) {
+      first = std::string(entry_name);
+    }
+  }
+  return first;
+}
+
+namespace {
+
+// The entry of directory dir that equals name but for ASCII case, the first
+// in byte order; none when the directory cannot be listed.
+std::optional<std::string> entry_matching_case(const std::string& dir, std::string_view name) {
+  DIR* listing = opendir(dir.empty() ? "." : dir.c_str());
+  if (listing == nullptr) return std::nullopt;
+  std::optional<std::string> first = first_entry_matching_case(listing, name);
+  closedir(listing);
+  return first;
 }
 
 std::string joined(const std::string& dir, std::string_view component) {

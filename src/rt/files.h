@@ -3,15 +3,19 @@
 // operation that failed; the stage is added by the caller.
 #pragma once
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "rt/error.h"
+#include "rt/safe_walk.h"
 
 namespace quilmb::rt {
 
@@ -28,10 +32,19 @@ void check_dos_name(std::string_view name);
 // as written.
 std::string host_path(std::string_view name);
 
+// The pieces of host_path that the walk to a bulletin shares with it:
+// '\' and '/' both separate; the components of a name (doubled separators
+// give none, a trailing one an empty last component); and the entry of an
+// open listing that equals name but for ASCII case, the first in byte order.
+bool is_separator(char byte);
+std::vector<std::string_view> components_of(std::string_view name);
+std::optional<std::string> first_entry_matching_case(DIR* listing, std::string_view name);
+
 // A file opened for reading only; it is never created.
 class ReadFile {
  public:
-  // Checks and maps the name, opens it. Missing: File not found; a directory:
+  // Checks and maps the name, opens it without waiting. Missing: File not
+  // found; anything but a regular file (a directory, FIFO, socket or device):
   // Path/File access error; other refusals by the error table.
   static ReadFile open(std::string_view dos_name);
 
@@ -69,23 +82,33 @@ class DirectoryFlush {
   DirectoryFlush& operator=(const DirectoryFlush&) = delete;
   ~DirectoryFlush() { flush(); }
 
-  void add(std::string dir);
+  // dir is a descriptor of the directory whose status is info.
+  void add(Descriptor dir, const struct stat& info);
   void flush() noexcept;
 
  private:
-  std::vector<std::string> dirs_;
+  struct Directory {
+    Descriptor descriptor;
+    dev_t device;
+    ino_t inode;
+  };
+  std::vector<Directory> dirs_;
 };
 
-// A bulletin written whole to a new file beside its target and put in the
-// target's place only when complete and flushed to the disk. Until
-// put_in_place() the target keeps its old contents; a replacement not put in
-// place is removed.
+// A bulletin written whole to a new file in its target's directory and put in
+// the target's place only when complete and flushed to the disk. The new file
+// has no name until then where the file system allows (O_TMPFILE); elsewhere
+// it is a hidden file, "." + the target's name + "." + six letters or digits.
+// Until put_in_place() the target keeps its old contents; a replacement not
+// put in place leaves no file behind.
 class Replacement {
  public:
-  // Checks and maps the name; refuses a directory or anything else that is
-  // not a plain file, a read-only target or a directory without write access
-  // (Path/File access error); creates the new file. A symbolic link target is
-  // followed: the file it names is replaced, the link stays.
+  // Checks the name and walks to it (walk_to_entry); refuses a directory or
+  // anything else that is not a plain file, a read-only target or a directory
+  // without write access (Path/File access error); creates the new file and
+  // removes the leftovers of earlier runs beside it (see clear_leftovers). A
+  // symbolic link target is followed: the file it names is replaced, the
+  // link stays.
   static Replacement create(std::string_view dos_name);
 
   Replacement(Replacement&& other) noexcept;
@@ -103,20 +126,27 @@ class Replacement {
   // Gives the new file the old one's permission bits (and owner and group
   // where allowed) and flushes it, bytes and all, to the disk.
   void flush();
-  // Renames the flushed new file over the target; the directory's new entry
-  // is left to directories.
+  // Names the flushed new file, if it has no name yet, and renames it over
+  // the target at once; the directory's new entry is left to directories.
   void put_in_place(DirectoryFlush& directories);
 
  private:
-  Replacement(int fd, std::string new_path, std::string target_path);
+  explicit Replacement(WalkEnd target);
+  void make_new_file();
+  void make_named_file();
+  void give_name();
+  void clear_leftovers() noexcept;
   // Closes and removes the new file; the target is left as it was.
   void abandon() noexcept;
   [[noreturn]] void abandon_and_fail(int number, Operation operation);
-  void require_open(Operation operation) const;
 
+  Descriptor dir_;  // the target's directory
+  struct stat dir_info_ {};
+  std::string target_name_;
   int fd_ = -1;
-  std::string new_path_;  // empty once put in place or abandoned
-  std::string target_path_;
+  bool unnamed_ = false;
+  bool flushed_ = false;
+  std::string new_name_;  // empty while unnamed, and once put in place or abandoned
   bool target_exists_ = false;
   mode_t mode_ = 0;
   uid_t owner_ = 0;
@@ -124,9 +154,16 @@ class Replacement {
   std::uint64_t pending_ticket_ = 0;
 };
 
-// Removes the new files of the replacements under way, if any (two at once
-// at most: the run's two bulletins), so that a run ended by a signal leaves
-// no half-written file behind. Async-signal-safe.
+// Whether entry is a new file of a replacement of the file target_name:
+// "." + the name (cut to leave room) + "." + six ASCII letters or digits.
+bool is_new_file_name(std::string_view entry, std::string_view target_name);
+
+// Removes the named new files of the replacements under way, if any (two at
+// once at most: the run's two bulletins), so that a run ended by a signal
+// leaves no half-written file behind. Async-signal-safe.
 void remove_pending_replacements() noexcept;
+
+// Fails with the run's error for errno, the one way an errno becomes an error.
+[[noreturn]] void fail_for_errno();
 
 }  // namespace quilmb::rt

@@ -404,7 +404,7 @@ TEST_F(FilesTest, ReplacementIsPutInPlaceOnlyOnceFlushed) {
   EXPECT_EQ(tree_of(), (std::set<std::string>{"STATS.BBS"}));
 }
 
-TEST_F(FilesTest, SignalHandlerRemovesOnlyThePendingNewFiles) {
+TEST_F(FilesTest, SignalHandlerLeavesOnlyTheBulletinsInPlace) {
   DirectoryFlush directories;
   Replacement done = Replacement::create("ONE.BBS");
   done.write("complete");
@@ -415,7 +415,6 @@ TEST_F(FilesTest, SignalHandlerRemovesOnlyThePendingNewFiles) {
   flushed.flush();
   Replacement written = Replacement::create("THREE.BBS");
   written.write("half");
-  ASSERT_EQ(tree_of().size(), 3u);
 
   const auto old_handler = std::signal(SIGUSR1, [](int) { remove_pending_replacements(); });
   std::raise(SIGUSR1);
