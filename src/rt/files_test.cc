@@ -483,12 +483,14 @@ TEST_F(FilesTest, ReplacementRefusesAStepFromOneUsersEntryToAnothers) {
   const auto give = [](const char* name, uid_t owner) {
     ASSERT_EQ(lchown(name, owner, owner), 0) << name;
   };
-  fs::create_directory("board");
+  // Root's entries inside a board of nobody's, and one beside it.
+  fs::create_directories("board/rootdir");
   fs::create_directory("root-only");
+  make_file("board/secret", "root's");
   make_file("root-only/secret", "root's");
   make_file("board/TARGET.BBS", "nobody's");
-  fs::create_symlink("../root-only/secret", "board/TO-ROOT.BBS");
-  fs::create_symlink("../root-only", "board/ROOTDIR");
+  fs::create_symlink("secret", "board/TO-ROOT.BBS");
+  fs::create_symlink("rootdir", "board/ROOTDIR");
   fs::create_symlink("TO-ROOT.BBS", "board/CHAIN.BBS");
   fs::create_symlink("TARGET.BBS", "board/SAME.BBS");
   fs::create_symlink("/tmp", "board/ABSOLUTE");
@@ -498,15 +500,15 @@ TEST_F(FilesTest, ReplacementRefusesAStepFromOneUsersEntryToAnothers) {
   }
   const std::set<std::string> before = tree_of();
 
-  for (const char* name : {"BOARD/TO-ROOT.BBS", "BOARD/ROOTDIR/SECRET", "BOARD/CHAIN.BBS",
-                           "BOARD/ROOTDIR/NEW.BBS", "BOARD/../ROOT-ONLY/NEW.BBS",
-                           "BOARD/ABSOLUTE/NEW.BBS"}) {
+  for (const char* name : {"BOARD/TO-ROOT.BBS", "BOARD/SECRET", "BOARD/CHAIN.BBS",
+                           "BOARD/ROOTDIR/NEW.BBS", "BOARD/ROOTDIR/../TARGET.BBS",
+                           "BOARD/../ROOT-ONLY/NEW.BBS", "BOARD/ABSOLUTE/NEW.BBS"}) {
     SCOPED_TRACE(name);
     const RunError error = error_of([&] { Replacement::create(name); });
     EXPECT_EQ(error.number(), kPathFileAccessError);
     EXPECT_EQ(error.place().operation, Operation::kOpen);
   }
-  EXPECT_EQ(contents_of("root-only/secret"), "root's");
+  EXPECT_EQ(contents_of("board/secret"), "root's");
   EXPECT_EQ(tree_of(), before);
 
   DirectoryFlush directories;
