@@ -303,8 +303,10 @@ void Replacement::make_named_file() {
 // file's, the file system's own clock. Nothing else is touched, and what
 // cannot be listed, looked at or removed is let be.
 void Replacement::clear_leftovers() noexcept {
+  // Both ages by the same call, so that a layer between the run and the
+  // system that shifts times shifts both alike.
   struct stat fresh;
-  if (retry_on_interrupt([&] { return ::fstat(fd_, &fresh); }) != 0) return;
+  if (fstatat(fd_, "", &fresh, AT_EMPTY_PATH) != 0) return;
   DIR* listing = listing_of(dir_.get());
   if (listing == nullptr) return;
   std::vector<std::string> candidates;
