@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <deque>
 #include <optional>
+#include <vector>
 
 #include "rt/error.h"
 #include "rt/files.h"
@@ -96,7 +97,8 @@ void put_link_in_front(std::deque<Step>& steps, const std::string& text) {
 
 class Walk {
  public:
-  explicit Walk(bool from_root) { enter(open_at(AT_FDCWD, from_root ? "/" : ".", O_PATH | O_DIRECTORY)); }
+  // start: the directory the name is taken from.
+  explicit Walk(Descriptor start) { enter(std::move(start)); }
 
   // Takes the step to the entry named; true once the walk has ended there.
   bool step(Step step, bool last) {
@@ -143,10 +145,8 @@ class Walk {
     return true;
   }
 
-  WalkEnd walk(std::string_view dos_name) {
-    for (const std::string_view part : components_of(dos_name)) {
-      pending_.push_back({std::string(part), true});
-    }
+  WalkEnd walk(const std::vector<std::string_view>& components) {
+    for (const std::string_view part : components) pending_.push_back({std::string(part), true});
     while (!pending_.empty()) {
       Step next = std::move(pending_.front());
       pending_.pop_front();
@@ -177,7 +177,8 @@ class Walk {
 
 WalkEnd walk_to_entry(std::string_view dos_name) {
   if (dos_name.empty()) fail(kBadFileName);
-  return Walk(is_separator(dos_name.front())).walk(dos_name);
+  const char* start = is_separator(dos_name.front()) ? "/" : ".";
+  return Walk(open_at(AT_FDCWD, start, O_PATH | O_DIRECTORY)).walk(components_of(dos_name));
 }
 
 }  // namespace quilmb::rt
