@@ -116,7 +116,7 @@ class Walk {
       }
     }
     if (!next.is_open()) {
-      if (errno != ENOENT) fail(error_for_errno(errno));
+      if (errno != ENOENT) fail_for_errno();
       if (!last) fail(kPathNotFound);
       end_.name = std::move(step.name);  // a new file
       return true;
