@@ -28,9 +28,11 @@ BreakGuard::BreakGuard() {
   install(SIGPIPE, SIG_IGN, saved_pipe_);
   install(SIGTERM, end_by_signal, saved_terminate_);
   install(SIGHUP, end_by_signal, saved_hangup_);
+  install(SIGQUIT, end_by_signal, saved_quit_);
 }
 
 BreakGuard::~BreakGuard() {
+  sigaction(SIGQUIT, &saved_quit_, nullptr);
   sigaction(SIGHUP, &saved_hangup_, nullptr);
   sigaction(SIGTERM, &saved_terminate_, nullptr);
   sigaction(SIGPIPE, &saved_pipe_, nullptr);

@@ -26,8 +26,6 @@ bool is_ascii_letter(char byte) {
   return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
 }
 
-bool is_separator(char byte) { return byte == '\\' || byte == '/'; }
-
 bool has_drive_letter(std::string_view name) {
   return name.size() >= 2 && is_ascii_letter(name[0]) && name[1] == ':';
 }
@@ -46,18 +44,6 @@ std::optional<std::string> mapped_drive(std::string_view name, const DriveMap& d
   return drives(ascii_upper(name[0]));
 }
 
-// A mapped drive's directory must be there, as a drive must be.
-void require_drive_directory(char letter, const std::string& dir) {
-  struct stat info;
-  const int err = retry_on_interrupt([&] { return stat(dir.c_str(), &info); }) != 0 ? errno
-                  : S_ISDIR(info.st_mode)                                          ? 0
-                                                                                   : ENOTDIR;
-  if (err != 0) {
-    fail_with_reason(kDeviceUnavailable, std::string("drive ") + ascii_upper(letter) +
-                                             ": is mapped to " + dir + ": " + std::strerror(err));
-  }
-}
-
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -66,21 +52,9 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The entry of directory dir that equals name but for ASCII case, the first
-// in byte order; none when the directory cannot be listed.
-std::optional<std::string> entry_matching_case(const std::string& dir, std::string_view name) {
-  DIR* listing = opendir(dir.empty() ? "." : dir.c_str());
-  if (listing == nullptr) return std::nullopt;
-  std::optional<std::string> first;
-  while (const dirent* entry = readdir(listing)) {
-    const std::string_view entry_name = entry->d_name;
-    if (equal_ignoring_ascii_case(entry_name, name) && (!first || entry_name < *first)) {
-      first = std::string(entry_name);
-    }
-  }
-  closedir(listing);
-  return first;
-}
+}  // namespace
+
+bool is_separator(char byte) { return byte == '\\' || byte == '/'; }
 
 // Splits at '\' and '/'; doubled separators give no component, a trailing
 // one gives an empty last component so that it stays in the path.
@@ -94,6 +68,29 @@ std::vector<std::string> components_of(std::string_view name) {
     start = end + 1;
   }
   return parts;
+}
+
+std::optional<std::string> first_entry_matching_case(DIR* listing, std::string_view name) {
+  std::optional<std::string> first;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string_view entry_name = entry->d_name;
+    if (equal_ignoring_ascii_case(entry_name, name) && (!first || entry_name < *first)) {
+      first = std::string(entry_name);
+    }
+  }
+  return first;
+}
+
+namespace {
+
+// The entry of directory dir that equals name but for ASCII case, the first
+// in byte order; none when the directory cannot be listed.
+std::optional<std::string> entry_matching_case(const std::string& dir, std::string_view name) {
+  DIR* listing = opendir(dir.empty() ? "." : dir.c_str());
+  if (listing == nullptr) return std::nullopt;
+  std::optional<std::string> first = first_entry_matching_case(listing, name);
+  closedir(listing);
+  return first;
 }
 
 std::string joined(const std::string& dir, std::string_view component) {
@@ -156,6 +153,19 @@ void check_dos_name(std::string_view name, const DriveMap& drives) {
   }
 }
 
+void require_drive_directory(std::string_view name, const DosRoute& route) {
+  if (!route.on_mapped_drive) return;
+  const std::string& dir = route.start;
+  struct stat info;
+  const int err = retry_on_interrupt([&] { return stat(dir.c_str(), &info); }) != 0 ? errno
+                  : S_ISDIR(info.st_mode)                                          ? 0
+                                                                                   : ENOTDIR;
+  if (err != 0) {
+    fail_with_reason(kDeviceUnavailable, std::string("drive ") + ascii_upper(name[0]) +
+                                             ": is mapped to " + dir + ": " + std::strerror(err));
+  }
+}
+
 DosRoute dos_route(std::string_view name, const DriveMap& drives) {
   DosRoute route;
   if (std::optional<std::string> drive = mapped_drive(name, drives)) {
@@ -172,7 +182,7 @@ DosRoute dos_route(std::string_view name, const DriveMap& drives) {
 std::string host_path(std::string_view name, const DriveMap& drives) {
   if (name.empty()) fail(kBadFileName);
   const DosRoute route = dos_route(name, drives);
-  if (route.on_mapped_drive) require_drive_directory(name[0], route.start);
+  require_drive_directory(name, route);
   std::string dir = route.start;
   const std::vector<std::string>& parts = route.components;
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) dir = directory_on_the_way(dir, parts[i]);
