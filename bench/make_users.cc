@@ -5,9 +5,16 @@
 // a thousand who never called, with a blank date.
 //
 //   make_users FILE RECORDS [--record-writes]
+//   make_users --cache-by-reads FILE BYTES
 //
 // The file is written 2 MiB at a time; with --record-writes one record
 // per write, as a board adds its users, which leaves small pages in the cache.
+// --cache-by-reads drops a file from the page cache and reads it back in reads
+// of BYTES each: 4096 with readahead off leaves the cache in 4 KiB pages,
+// 131072 leaves it in the large pages that readahead makes.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,9 +53,31 @@ void fill_record(char* record, unsigned long number, unsigned random,
   std::memcpy(record + kLastCallOffset, date.data(), date.size());
 }
 
+int cache_by_reads(const char* path, std::size_t size) {
+  const int fd = open(path, O_RDONLY);
+  if (fd < 0 || size == 0 || fdatasync(fd) != 0 ||
+      posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) != 0 ||
+      posix_fadvise(fd, 0, 0, size <= 4096 ? POSIX_FADV_RANDOM : POSIX_FADV_NORMAL) != 0) {
+    std::perror(path);
+    return 1;
+  }
+  std::vector<char> buffer(size);
+  ssize_t got = 0;
+  while ((got = read(fd, buffer.data(), size)) > 0) {
+  }
+  if (got < 0 || close(fd) != 0) {
+    std::perror(path);
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--cache-by-reads") == 0) {
+    return cache_by_reads(argv[2], std::strtoul(argv[3], nullptr, 10));
+  }
   if (argc < 3) {
     std::fprintf(stderr, "usage: %s FILE RECORDS [--record-writes]\n", argv[0]);
     return 2;

@@ -1,6 +1,9 @@
 # Installation, the manual page and the Debian package, and the tests that use
 # them the way a sysop does.
 include(GNUInstallDirs)
+# The installed files' modes do not depend on the umask of the build.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # The manual page shows the version of project().
 configure_file(man/quilmb.1.in quilmb.1 @ONLY)
@@ -24,11 +27,15 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 
 # Only the package has a changelog, and its manual page compressed.
-configure_file(packaging/changelog.in changelog @ONLY)
+configure_file(packaging/changelog.in changelog @ONLY NO_SOURCE_PERMISSIONS)
 set(CPACK_QUILMB_CHANGELOG ${PROJECT_BINARY_DIR}/changelog)
 set(CPACK_QUILMB_MANDIR ${CMAKE_INSTALL_MANDIR})
 set(CPACK_QUILMB_DOCDIR ${CMAKE_INSTALL_DOCDIR})
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_policy.cmake)
+# The package's file times: SOURCE_DATE_EPOCH, or the last commit's date.
+set(CPACK_QUILMB_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_time.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_member_modes.cmake)
 include(CPack)
 
 # The tests get the build through the environment; 77 is a skip, for a tool
@@ -37,7 +44,7 @@ if(BUILD_TESTING)
   set(packaging_tests ${PROJECT_SOURCE_DIR}/tests/packaging)
   add_test(NAME packaging.man_lint
            COMMAND bash ${packaging_tests}/man_lint.sh ${PROJECT_BINARY_DIR}/quilmb.1)
-  foreach(name install package preview)
+  foreach(name bare_build install package preview)
     add_test(NAME packaging.${name} COMMAND bash ${packaging_tests}/${name}_test.sh)
   endforeach()
   set(packaging_environment
@@ -47,7 +54,11 @@ if(BUILD_TESTING)
     QUILMB_BINARY=$<TARGET_FILE:quilmb>
     QUILMB_MAKE_USERS=$<TARGET_FILE:make-example-users>
     QUILMB_CMAKE=${CMAKE_COMMAND}
-    QUILMB_CPACK=${CMAKE_CPACK_COMMAND})
-  set_tests_properties(packaging.man_lint packaging.install packaging.package packaging.preview
+    QUILMB_CPACK=${CMAKE_CPACK_COMMAND}
+    QUILMB_GENERATOR=${CMAKE_GENERATOR}
+    QUILMB_C_COMPILER=${CMAKE_C_COMPILER}
+    QUILMB_CXX_COMPILER=${CMAKE_CXX_COMPILER})
+  set_tests_properties(packaging.man_lint packaging.bare_build packaging.install packaging.package
+    packaging.preview
     PROPERTIES SKIP_RETURN_CODE 77 LABELS packaging ENVIRONMENT "${packaging_environment}")
 endif()

@@ -18,6 +18,7 @@
 #include "stats/read_number.h"
 #include "stats/scan.h"
 #include "stats/shares.h"
+#include "stats/tally.h"
 
 namespace quilmb::testing {
 
@@ -222,6 +223,15 @@ BoardBytes board_of(std::string_view input) {
   return board;
 }
 
+// A USERS.DAT of those last-call dates, each record filled around its date.
+std::string users_file_of(const std::vector<std::string_view>& dates) {
+  std::string records(dates.size() * stats::kRecordSize, '\xDB');
+  for (std::size_t r = 0; r < dates.size(); ++r) {
+    records.replace(r * stats::kRecordSize + stats::kLastCallOffset, dates[r].size(), dates[r]);
+  }
+  return records;
+}
+
 // A bulletin's bytes, or the error its layout stopped with.
 struct Layout {
   std::string bytes;
@@ -322,21 +332,43 @@ Broken check_pipeline(std::string_view input) {
   const std::size_t user_count = board.dates.size();
   stats.user_count = static_cast<float>(user_count);
   // The scan classes dates of digits by a fast path of its own; it must
-  // agree with the rules.
+  // agree with the rules, record by record, and stop where they stop.
   const stats::DigitDateClassifier fast(board.today.day_number, board.today.year);
-  try {
-    for (std::size_t r = 2; r <= user_count; ++r) {
-      const std::string_view date = board.dates[r - 1];
+  stats::ClassTally by_rules{};
+  std::optional<std::string> rules_stop;
+  for (std::size_t r = 2; r <= user_count && !rules_stop; ++r) {
+    const std::string_view date = board.dates[r - 1];
+    try {
+      const int rule_class = stats::record_class(board.today, date, r);
       const int fast_class = fast.class_of(date.data());
-      if (fast_class != 0 && fast_class != stats::record_class(board.today, date, r)) {
+      if (fast_class != 0 && fast_class != rule_class) {
         return "the fast path puts \"" + shown(date) + "\" in class " +
                std::to_string(fast_class);
       }
-      stats::count_record(stats, board.today, date, r);
+      ++by_rules[rule_class];
+    } catch (const rt::RunError& error) {
+      if (Broken broken = allowed(error, {rt::kTypeMismatch}, "scan")) return broken;
+      rules_stop = rt::place_text(error.place());
+    }
+  }
+  // The scan's own tally over the records as the file lays them out.
+  const std::string records = users_file_of(board.dates);
+  stats::ClassTally tally{};
+  try {
+    if (user_count >= 2) {
+      stats::RecordTally(board.today)
+          .add(tally, records.data() + stats::kRecordSize, 2, user_count - 1);
     }
   } catch (const rt::RunError& error) {
-    return allowed(error, {rt::kTypeMismatch}, "scan");
+    if (rules_stop != rt::place_text(error.place())) {
+      return "the scan stops at " + rt::place_text(error.place()) + ", the rules at " +
+             rules_stop.value_or("no record");
+    }
+    return std::nullopt;
   }
+  if (rules_stop) return "the scan passes the record the rules stop at, " + *rules_stop;
+  if (tally != by_rules) return "the scan's tally differs from the rules'";
+  stats::set_class_counts(stats, tally);
   double counted = 0;
   for (const float count : stats.class_count) counted += count;
   const double expected_total = user_count == 0 ? 0 : static_cast<double>(user_count - 1);

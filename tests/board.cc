@@ -100,7 +100,7 @@ bool Board::exists(std::string_view name) const {
 std::vector<std::string> Board::entries() const {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_)) {
-    names.push_back(std::filesystem::relative(entry.path(), dir_).string());
+    names.push_back(entry.path().lexically_relative(dir_).string());
   }
   std::sort(names.begin(), names.end());
   return names;

@@ -4,7 +4,10 @@
 // in every case loses nothing.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <ctime>
 
 #include <cerrno>
 #include <map>
@@ -34,26 +37,54 @@ const InjectedErrno kErrnos[] = {
     {EINTR, "EINTR", nullptr, 0},
 };
 
-// The stage whose file a call is on, as the report's SS shows it; 0 for the
-// bulletins' directory, flushed after a bulletin is in place.
-int stage_of(const std::string& file) {
+// The stage whose file a call is on, as the report's SS shows it: an unnamed
+// new file by the order they are made in, the ANSI bulletin's first; 0 for
+// none.
+int stage_of_file(const std::string& file) {
   if (file == "QUILMB.CFG") return 1;
   if (file == "USERS.DAT") return 2;
-  if (file == "STATS.ANS" || file.starts_with(".STATS.ANS.")) return 4;
-  if (file == "STATS.BBS" || file.starts_with(".STATS.BBS.")) return 5;
+  if (file == "STATS.ANS" || file.starts_with(".STATS.ANS.") || file == "unnamed-1") return 4;
+  if (file == "STATS.BBS" || file.starts_with(".STATS.BBS.") || file == "unnamed-2") return 5;
   return 0;
 }
 
-// Failures that cost nothing and are let pass: the directory's flush, and a
-// map of the user file, which is then read instead.
-bool let_pass(const Call& call) { return stage_of(call.file) == 0 || call.op == "mmap"; }
+// A call on the bulletins' directory is in the stage of the next call on a
+// file; after the last one it is the directory's flush, 0.
+int stage_of(const std::vector<Call>& calls, std::size_t i) {
+  for (; i < calls.size(); ++i) {
+    if (const int stage = stage_of_file(calls[i].file)) return stage;
+  }
+  return 0;
+}
+
+bool is_new_file(const std::string& file) {
+  return file.starts_with("unnamed-") || file.starts_with(".STATS.");
+}
+
+// Failures that cost nothing and are let pass: the directory's flush; a map
+// of the user file, which is then read instead; the listings (for a name's
+// case, for the leftovers of earlier runs) and the removal of leftovers; the
+// directory opened again for its flush and listings; a look at the new
+// file's age; and the closing of what a walk to a bulletin only looked
+// through. The walk's own start, "." opened and then looked at, is needed.
+bool let_pass(const std::vector<Call>& calls, std::size_t i) {
+  const Call& call = calls[i];
+  if (stage_of(calls, i) == 0 || call.op == "mmap") return true;
+  if (call.op == "list" || call.op == "readdir" || call.op == "unlink") return true;
+  const bool walk_starts = i + 1 < calls.size() && calls[i + 1].op == "fstat" &&
+                           calls[i + 1].file == ".";
+  if (call.op == "open" && call.file == "." && !walk_starts) return true;
+  if (call.op == "fstat" && is_new_file(call.file)) return true;
+  return call.op == "close" &&
+         (call.file == "." || call.file == "STATS.ANS" || call.file == "STATS.BBS");
+}
 
 int display_states(int stage) { return stage == 1 ? 0 : stage == 2 ? 1 : stage - 2; }
 
 // The report's SSOO:DDDD for a failure of call i.
 std::string place_of(const std::vector<Call>& calls, std::size_t i) {
   const Call& call = calls[i];
-  const int stage = stage_of(call.file);
+  const int stage = stage_of(calls, i);
   const bool bulletin = stage >= 4;
   // The status taken right after opening is part of the opening; a later
   // one takes the user file's length.
@@ -62,6 +93,7 @@ std::string place_of(const std::vector<Call>& calls, std::size_t i) {
       {"stat", {0x01, 0}},   {"open", {0x01, 0}},   {"read", {0x02, 1}},
       {"pread", {0x04, 2}},  {"write", {0x0B, 0}},  {"fsync", {0x0C, 0}},
       {"fchmod", {0x0D, 0}}, {"fchown", {0x0D, 0}}, {"rename", {0x0D, 0}},
+      {"link", {0x0D, 0}},
       {"close", {bulletin ? 0x0C : 0x0F, 0}},
       {"fstat", {right_after_open ? 0x01 : 0x03, 0}},
   };
@@ -109,17 +141,26 @@ std::string figures(const std::map<std::string, Tally>& tallies) {
   return table.str();
 }
 
-// Both ways the scan reads: through a map, and by reads where the system
-// refuses to map the file.
-const std::vector<std::string> kScanWays[] = {{}, {"QUILMB_FAULT_NO_MAP=" + std::to_string(ENODEV)}};
+// The ways a run reads and writes: the user file mapped or, where the system
+// refuses to map it, read; the new bulletins unnamed until complete or, where
+// the file system makes no unnamed files, named from the start.
+struct Way {
+  const char* what;
+  std::vector<std::string> env;
+};
+const Way kWays[] = {
+    {"", {}},
+    {", maps refused", {"QUILMB_FAULT_NO_MAP=" + std::to_string(ENODEV)}},
+    {", no unnamed files", {"QUILMB_FAULT_NO_TMPFILE=" + std::to_string(EOPNOTSUPP)}},
+};
 
 TEST(FaultInjection, EveryFileOperationFailingLosesNothing) {
   std::map<std::string, Tally> tallies;
-  for (const std::vector<std::string>& way : kScanWays) {
+  for (const Way& way : kWays) {
     Board reference;
     set_up(reference);
     const Snapshot before = snapshot(reference);
-    const Census census = take_census(reference, way);
+    const Census census = take_census(reference, way.env);
     ASSERT_EQ(census.result.exit_code, 0) << census.result.output;
     ASSERT_FALSE(census.calls.empty()) << "the fault library saw no call on the board";
     const Snapshot complete = snapshot(reference);
@@ -129,21 +170,21 @@ TEST(FaultInjection, EveryFileOperationFailingLosesNothing) {
       const Call& call = census.calls[i];
       const int nth = ++calls_of[call.op];
       ++tallies[call.op].calls;
-      const int stage = stage_of(call.file);
+      const int stage = stage_of(census.calls, i);
       for (const InjectedErrno& e : kErrnos) {
         SCOPED_TRACE(call.op + " #" + std::to_string(nth) + " on " + call.file + " failing with " +
-                     e.name + (way.empty() ? "" : ", maps refused"));
+                     e.name + way.what);
         Board board;
         set_up(board);
         Launch launch(board.dir(), true);
-        launch.env.insert(launch.env.end(), way.begin(), way.end());
+        launch.env = way.env;
         launch.env.insert(launch.env.end(), {"QUILMB_FAULT_OP=" + call.op,
                                              "QUILMB_FAULT_CALL=" + std::to_string(nth),
                                              "QUILMB_FAULT_ERRNO=" + std::to_string(e.value)});
         const Board::Result result = run(launch);
         const Snapshot after = snapshot(board);
 
-        const bool goes_on = e.message == nullptr || let_pass(call);
+        const bool goes_on = e.message == nullptr || let_pass(census.calls, i);
         Snapshot expected = before;
         if (goes_on || stage == 5) expected["STATS.ANS"] = complete.at("STATS.ANS");
         if (goes_on) expected["STATS.BBS"] = complete.at("STATS.BBS");
@@ -169,27 +210,31 @@ TEST(FaultInjection, EveryFileOperationFailingLosesNothing) {
 std::vector<std::string> flushes_and_renames(const std::vector<Call>& calls) {
   std::vector<std::string> kept;
   for (const Call& call : calls) {
-    if (call.op != "fsync" && call.op != "rename" && call.op != "fchmod") continue;
-    const std::string file = call.file.starts_with(".STATS.ANS.")   ? "new ANS"
-                             : call.file.starts_with(".STATS.BBS.") ? "new BBS"
-                                                                     : call.file;
+    if (call.op != "fsync" && call.op != "rename" && call.op != "fchmod" && call.op != "link") {
+      continue;
+    }
+    const int stage = stage_of_file(call.file);
+    const std::string file = !is_new_file(call.file) ? call.file
+                             : stage == 4           ? "new ANS"
+                                                    : "new BBS";
     kept.push_back(call.op + " " + file);
   }
   return kept;
 }
 
 // A bulletin's mode reaches the disk with its bytes. Both bulletins are on
-// the disk before the ANSI one, then the plain one, is renamed into place;
-// the directory they share is flushed once, after both renames, and also when
-// the plain bulletin fails after the ANSI one is in place.
+// the disk before the ANSI one, then the plain one, is given a name and at
+// once renamed into place; the directory they share is flushed once, after
+// both renames, and also when the plain bulletin fails after the ANSI one is
+// in place.
 TEST(FaultInjection, BulletinsReachTheDiskBeforeTheirDirectoryIsFlushedOnce) {
   Board board;
   set_up(board);
   const Census census = take_census(board);
   ASSERT_EQ(census.result.exit_code, 0) << census.result.output;
   EXPECT_EQ(flushes_and_renames(census.calls), (std::vector<std::string>{
-      "fchmod new ANS", "fsync new ANS", "fchmod new BBS", "fsync new BBS",
-      "rename new ANS", "rename new BBS", "fsync ."}));
+      "fchmod new ANS", "fsync new ANS", "fchmod new BBS", "fsync new BBS", "link new ANS",
+      "rename new ANS", "link new BBS", "rename new BBS", "fsync ."}));
 
   Board failing;
   set_up(failing);
@@ -197,7 +242,40 @@ TEST(FaultInjection, BulletinsReachTheDiskBeforeTheirDirectoryIsFlushedOnce) {
   const Census failed = take_census(failing);
   ASSERT_EQ(failed.result.exit_code, 75) << failed.result.output;
   EXPECT_EQ(flushes_and_renames(failed.calls), (std::vector<std::string>{
-      "fchmod new ANS", "fsync new ANS", "rename new ANS", "fsync ."}));
+      "fchmod new ANS", "fsync new ANS", "link new ANS", "rename new ANS", "fsync ."}));
+}
+
+// An old leftover of an earlier run beside the ANSI bulletin, and each step
+// of its removal failing: the run goes on as if it were not there, and it
+// stays for a later run.
+TEST(FaultInjection, ALeftoverThatCannotBeClearedIsLetBe) {
+  const std::string leftover = ".STATS.ANS.a1B2c3";
+  const struct {
+    std::string op;
+    std::string file;
+  } steps[] = {{"list", "."}, {"readdir", "."}, {"stat", leftover}, {"unlink", leftover}};
+  Board reference;
+  set_up(reference);
+  const Census census = take_census(reference);
+  for (const auto& step : steps) {
+    for (const int err : {EIO, EACCES}) {
+      SCOPED_TRACE(step.op + " failing with errno " + std::to_string(err));
+      Board board;
+      set_up(board);
+      board.write(leftover, "left by a killed run");
+      const timespec two_minutes_ago[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
+      ASSERT_EQ(utimensat(AT_FDCWD, board.path(leftover).c_str(), two_minutes_ago, 0), 0);
+      Snapshot expected = snapshot(reference);
+      expected[leftover] = "left by a killed run";
+      Launch launch(board.dir(), true);
+      launch.env = {"QUILMB_FAULT_OP=" + step.op, "QUILMB_FAULT_FILE=" + step.file,
+                    "QUILMB_FAULT_CALL=1", "QUILMB_FAULT_ERRNO=" + std::to_string(err)};
+      const Board::Result result = run(launch);
+      EXPECT_EQ(result.exit_code, 0);
+      EXPECT_EQ(result.output, census.result.output);
+      EXPECT_EQ(differences(snapshot(board), expected), std::vector<std::string>{});
+    }
+  }
 }
 
 }  // namespace

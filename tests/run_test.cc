@@ -14,6 +14,7 @@
 
 #include "board.h"
 #include "launch.h"
+#include "reliability.h"
 
 namespace quilmb::testing {
 namespace {
@@ -250,26 +251,17 @@ TEST(Run, MoreRecordsThanASingleCountsEnds) {
 
 TEST(Run, CtrlCDoesNotInterruptTheRun) {
   if (program_is_windows()) GTEST_SKIP() << "a console's Ctrl-C is no signal";
-  // QUILMB.CFG as a FIFO holds the run in its configuration stage until the
-  // test writes it, after SIGINT has arrived.
+  // The fault library stops the run right after it opens QUILMB.CFG; SIGINT
+  // arrives there.
   Board board;
-  ASSERT_EQ(mkfifo(board.path("QUILMB.CFG").c_str(), 0600), 0);
+  board.write("QUILMB.CFG", board_config());
   board.write("USERS.DAT", seventeen_users());
-  Launch launch(board.dir());
+  Launch launch(board.dir(), true);
+  launch.env = stop_after({"open", "QUILMB.CFG"});
   Child child(launch);
-  // Wait until SIGINT is ignored, then interrupt.
-  const std::string status_path = "/proc/" + std::to_string(child.pid()) + "/status";
-  for (int tries = 0; tries < 1000; ++tries) {
-    const std::string status = read_file(status_path);
-    const auto at = status.find("SigIgn:\t");
-    if (at != std::string::npos && (std::stoull(status.substr(at + 8, 16), nullptr, 16) & 2) != 0) break;
-    usleep(10000);
-  }
+  ASSERT_TRUE(child.wait_until_stopped());
   child.send(SIGINT);
-  {
-    std::ofstream fifo(board.path("QUILMB.CFG"), std::ios::binary);
-    fifo << board_config();
-  }
+  child.send(SIGCONT);
   EXPECT_EQ(child.finish().exit_code, 0);
   EXPECT_EQ(board.read("STATS.BBS"), expected("seventeen.bbs.txt"));
   EXPECT_EQ(board.read("STATS.ANS"), expected("seventeen.ans.txt"));

@@ -3,6 +3,9 @@
 // bulletin is being written, or while the user file is scanned.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -37,43 +40,73 @@ Reference reference_run(const BoardSetup& setup = {}) {
   return reference;
 }
 
+// The two ways a run makes its new files: unnamed until complete, and named
+// from the start where the file system makes no unnamed files.
+struct NewFiles {
+  std::string what;
+  std::vector<std::string> env;
+  bool unnamed;
+};
+const NewFiles kNewFileWays[] = {
+    {"unnamed new files", {}, true},
+    {"named new files", {"QUILMB_FAULT_NO_TMPFILE=" + std::to_string(EOPNOTSUPP)}, false},
+};
+
 TEST(Signals, TerminationWhileABulletinIsWrittenLeavesNoNewFile) {
   const Reference reference = reference_run();
+  enum Bulletin { kAnsi, kPlain };
   const struct Case {
     std::string what;
     int signal_number;
-    Call stop_after;
+    std::string op;
+    Bulletin bulletin;
     int in_place;  // bulletins complete before the signal: none, the ANSI one, both
-    bool new_file_there;
   } cases[] = {
-      {"SIGTERM as the ANSI bulletin's new file is made", SIGTERM, {"open", ".STATS.ANS."}, 0,
-       true},
-      {"SIGTERM while the ANSI bulletin is written", SIGTERM, {"write", ".STATS.ANS."}, 0, true},
-      {"SIGHUP while the ANSI bulletin is flushed", SIGHUP, {"fsync", ".STATS.ANS."}, 0, true},
-      {"SIGHUP while the plain bulletin is written", SIGHUP, {"write", ".STATS.BBS."}, 0, true},
-      {"SIGTERM while the plain bulletin is flushed", SIGTERM, {"fsync", ".STATS.BBS."}, 0, true},
-      {"SIGTERM right after the ANSI bulletin is put in place", SIGTERM,
-       {"rename", ".STATS.ANS."}, 1, true},
-      {"SIGHUP right after the plain bulletin is put in place", SIGHUP,
-       {"rename", ".STATS.BBS."}, 2, false},
+      {"SIGTERM as the ANSI bulletin's new file is made", SIGTERM, "open", kAnsi, 0},
+      {"SIGTERM while the ANSI bulletin is written", SIGTERM, "write", kAnsi, 0},
+      {"SIGHUP while the ANSI bulletin is flushed", SIGHUP, "fsync", kAnsi, 0},
+      {"SIGQUIT while the plain bulletin is written", SIGQUIT, "write", kPlain, 0},
+      {"SIGTERM while the plain bulletin is flushed", SIGTERM, "fsync", kPlain, 0},
+      {"SIGQUIT right after the ANSI bulletin's new file is given its name", SIGQUIT, "link",
+       kAnsi, 0},
+      {"SIGTERM right after the ANSI bulletin is put in place", SIGTERM, "rename", kAnsi, 1},
+      {"SIGHUP right after the plain bulletin is put in place", SIGHUP, "rename", kPlain, 2},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Board board;
-    set_up(board);
-    Snapshot expected = snapshot(board);
-    if (c.in_place >= 1) expected["STATS.ANS"] = reference.files.at("STATS.ANS");
-    if (c.in_place == 2) expected["STATS.BBS"] = reference.files.at("STATS.BBS");
-    Launch launch(board.dir(), true);
-    for (const std::string& setting : stop_after(c.stop_after)) launch.env.push_back(setting);
-    Child child(launch);
-    ASSERT_TRUE(child.wait_until_stopped()) << "the run never made that call";
-    EXPECT_EQ(has_new_file(snapshot(board)), c.new_file_there);
-    child.send(c.signal_number);
-    child.send(SIGCONT);
-    EXPECT_EQ(child.finish().exit_code, 128 + c.signal_number);
-    EXPECT_EQ(differences(snapshot(board), expected), std::vector<std::string>{});
+  // SIGQUIT's default action would leave a core file in the board.
+  rlimit no_core{0, 0};
+  rlimit saved_core;
+  ASSERT_EQ(getrlimit(RLIMIT_CORE, &saved_core), 0);
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &no_core), 0);
+  for (const NewFiles& way : kNewFileWays) {
+    for (const Case& c : cases) {
+      if (c.op == "link" && !way.unnamed) continue;  // named from the start: no link
+      SCOPED_TRACE(c.what + ", " + way.what);
+      Board board;
+      set_up(board);
+      Snapshot expected = snapshot(board);
+      if (c.in_place >= 1) expected["STATS.ANS"] = reference.files.at("STATS.ANS");
+      if (c.in_place == 2) expected["STATS.BBS"] = reference.files.at("STATS.BBS");
+      // An unnamed file's calls are traced by the order the files were made
+      // in; the name it is given, and a named file, by that name.
+      const bool by_order = way.unnamed && c.op != "link" && c.op != "rename";
+      const std::string file = by_order ? (c.bulletin == kAnsi ? "unnamed-1" : "unnamed-2")
+                                        : (c.bulletin == kAnsi ? ".STATS.ANS." : ".STATS.BBS.");
+      Launch launch(board.dir(), true);
+      launch.env = way.env;
+      for (const std::string& setting : stop_after({c.op, file})) launch.env.push_back(setting);
+      Child child(launch);
+      ASSERT_TRUE(child.wait_until_stopped()) << "the run never made that call";
+      // A named file is there until its rename; the ANSI one's rename leaves
+      // the plain one's, if named.
+      const bool named_there = c.op == "link" || (!way.unnamed && c.in_place < 2);
+      EXPECT_EQ(has_new_file(snapshot(board)), named_there);
+      child.send(c.signal_number);
+      child.send(SIGCONT);
+      EXPECT_EQ(child.finish().exit_code, 128 + c.signal_number);
+      EXPECT_EQ(differences(snapshot(board), expected), std::vector<std::string>{});
+    }
   }
+  setrlimit(RLIMIT_CORE, &saved_core);
 }
 
 TEST(Signals, CtrlCWhileALargeUserFileIsScannedChangesNothing) {

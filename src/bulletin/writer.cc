@@ -35,7 +35,7 @@ void write_bulletins(const stats::ConfigLines& config, const stats::AgeStats& st
   using rt::Stage;
   rt::DirectoryFlush replaced;  // flushed once, after both; or with the ANSI one alone
   rt::Replacement ansi = in_stage(Stage::kAnsiBulletin, [&] {
-    return written(config.bulletin_base + ".ANS", ansi_colours, config, stats);
+    return written(ansi_bulletin_name(config), ansi_colours, config, stats);
   });
 
   std::optional<rt::Replacement> plain;
@@ -49,7 +49,7 @@ void write_bulletins(const stats::ConfigLines& config, const stats::AgeStats& st
       plain.reset();
     }
   };
-  plain_step([&] { plain = written(config.bulletin_base + ".BBS", {}, config, stats); });
+  plain_step([&] { plain = written(plain_bulletin_name(config), {}, config, stats); });
 
   in_stage(Stage::kAnsiBulletin, [&] { ansi.flush(); });
   plain_step([&] { plain->flush(); });

@@ -2,12 +2,21 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "bulletin/colours.h"
 #include "stats/age_stats.h"
 #include "stats/config_lines.h"
 
 namespace quilmb::bulletin {
+
+// The bulletins' names, as line 4 and the run build them.
+inline std::string ansi_bulletin_name(const stats::ConfigLines& config) {
+  return config.bulletin_base + ".ANS";
+}
+inline std::string plain_bulletin_name(const stats::ConfigLines& config) {
+  return config.bulletin_base + ".BBS";
+}
 
 // Writes bulletin_base + ".ANS", with the colour strings, and then
 // bulletin_base + ".BBS", without them; each whole to a new file that takes

@@ -10,7 +10,7 @@ namespace quilmb::rt {
 namespace {
 
 // The dispositions the guard found, given back when it ends.
-struct sigaction saved_interrupt, saved_pipe, saved_terminate, saved_hangup;
+struct sigaction saved_interrupt, saved_pipe, saved_terminate, saved_hangup, saved_quit;
 
 void end_by_signal(int number) {
   remove_pending_replacements();
@@ -33,9 +33,11 @@ BreakGuard::BreakGuard() {
   install(SIGPIPE, SIG_IGN, saved_pipe);
   install(SIGTERM, end_by_signal, saved_terminate);
   install(SIGHUP, end_by_signal, saved_hangup);
+  install(SIGQUIT, end_by_signal, saved_quit);
 }
 
 BreakGuard::~BreakGuard() {
+  sigaction(SIGQUIT, &saved_quit, nullptr);
   sigaction(SIGHUP, &saved_hangup, nullptr);
   sigaction(SIGTERM, &saved_terminate, nullptr);
   sigaction(SIGPIPE, &saved_pipe, nullptr);

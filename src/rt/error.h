@@ -1,5 +1,6 @@
-// The one error value of a run: an error number and the place that failed.
-// Every rule throws it; main catches it once and writes the report.
+// The one error value of a run: an error number, the place that failed and,
+// where known, the file and the system's reason. Every rule throws it; main
+// catches it once and writes the report.
 #pragma once
 
 #include <cstdint>
@@ -83,9 +84,16 @@ class RunError : public std::exception {
   int number() const { return number_; }
   const Place& place() const { return place_; }
 
-  // Each fills its part of the place only when no inner layer has done so.
+  // The file as the run built its name (empty when no file is concerned) and
+  // the system's words for the failure (empty when the system gave none).
+  const std::string& file_name() const { return file_name_; }
+  const std::string& reason() const { return reason_; }
+
+  // Each fills its part only when no inner layer has done so.
   RunError& at_stage(Stage stage);
   RunError& at_operation(Operation operation, std::uint64_t detail = 0);
+  RunError& about_file(std::string_view name);
+  RunError& because(std::string_view reason);
 
   const char* what() const noexcept override;
 
@@ -94,6 +102,9 @@ class RunError : public std::exception {
   Place place_;
   bool stage_set_ = false;
   bool operation_set_ = false;
+  std::string file_name_;
+  bool file_set_ = false;
+  std::string reason_;
   std::string what_;
 };
 
@@ -110,6 +121,22 @@ decltype(auto) at_operation(Operation operation, std::uint64_t detail, Body&& bo
     throw;
   }
 }
+
+// Runs body; an error escaping it that names no file yet names this one.
+template <typename Body>
+decltype(auto) about_file(std::string_view name, Body&& body) {
+  try {
+    return body();
+  } catch (RunError& error) {
+    error.about_file(name);
+    throw;
+  }
+}
+
+// "quilmb: NAME: cannot ACTION: REASON", the line that explains a failure
+// beside the report; the name's bytes shown safely, the reason the system's
+// or else the report's message.
+std::string explanation_text(const RunError& error);
 
 // Runs body; an error escaping it that has no stage yet gets this one.
 template <typename Body>

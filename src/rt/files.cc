@@ -1,10 +1,13 @@
-// Files opened for reading, and bulletins replaced whole: a new file beside
-// the target, renamed over it only once complete and on the disk.
+// Files opened for reading, and bulletins replaced whole: a new file in the
+// target's directory, named and renamed over the target only once complete
+// and on the disk.
 #include "rt/files.h"
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,7 +25,12 @@ namespace quilmb::rt {
 
 namespace {
 
-[[noreturn]] void fail_for_errno() { fail(error_for_errno(errno)); }
+// Runs body as the opening of the file named dos_name: a failure is the
+// opening's, and names the file.
+template <typename Body>
+auto opening(std::string_view dos_name, Body&& body) {
+  return about_file(dos_name, [&] { return at_operation(Operation::kOpen, 0, body); });
+}
 
 // Closes fd; Linux releases it even when close reports an interruption.
 bool close_succeeds(int fd) { return ::close(fd) == 0 || errno == EINTR; }
@@ -46,7 +54,8 @@ std::size_t read_fully(char* buffer, std::size_t size, ReadSome&& read_some) {
 // ---- The replacements under way, for removal from a signal handler
 
 struct PendingReplacement {
-  char path[PATH_MAX];
+  int dir = -1;
+  char name[NAME_MAX + 1];
   volatile std::sig_atomic_t armed = 0;
   std::uint64_t ticket = 0;
 };
@@ -55,13 +64,14 @@ struct PendingReplacement {
 PendingReplacement pending[2];
 std::uint64_t last_ticket = 0;
 
-// Returns the ticket that disarms it again; 0 when the path does not fit or
+// Returns the ticket that disarms it again; 0 when the name does not fit or
 // every slot is taken.
-std::uint64_t arm_pending(const std::string& path) {
-  if (path.size() >= PATH_MAX) return 0;
+std::uint64_t arm_pending(int dir, const std::string& name) {
+  if (name.size() > NAME_MAX) return 0;
   for (PendingReplacement& slot : pending) {
     if (slot.armed) continue;
-    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    slot.dir = dir;
+    std::memcpy(slot.name, name.c_str(), name.size() + 1);
     slot.ticket = ++last_ticket;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     slot.armed = 1;
@@ -76,77 +86,60 @@ void disarm_pending(std::uint64_t ticket) {
   }
 }
 
-// ---- Paths of the replacement
+// ---- The new file
 
-constexpr int kMostLinkHops = 40;
 // Room in a directory entry for "." before and ".XXXXXX" after the name.
 constexpr std::size_t kLongestNameInNewFile = NAME_MAX - 8;
+constexpr std::string_view kNameLetters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int kMostNameTries = 100;
+// A new file not changed for this long is no longer one of a run under way.
+constexpr time_t kLeftoverAge = 60;
 
-struct SplitPath {
-  std::string dir;  // empty for the current directory
-  std::string base;
-};
-
-SplitPath split_path(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {"", path};
-  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+std::string new_file_prefix(std::string_view target_name) {
+  return "." + std::string(target_name.substr(0, kLongestNameInNewFile)) + ".";
 }
 
-std::string in_dir(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  return dir.back() == '/' ? dir + name : dir + '/' + name;
-}
-
-std::string link_destination(const std::string& link) {
-  std::string target(256, '\0');
-  for (;;) {
-    const ssize_t length = retry_on_interrupt(
-        [&] { return readlink(link.c_str(), target.data(), target.size()); });
-    if (length < 0) fail_for_errno();
-    if (static_cast<std::size_t>(length) < target.size()) {
-      target.resize(static_cast<std::size_t>(length));
-      break;
+// A name not taken yet is tried again, so the letters need only differ
+// between runs and tries, not be secret.
+std::string new_file_name(std::string_view target_name) {
+  static std::uint64_t state = [] {
+    std::uint64_t seed = 0;
+    if (getrandom(&seed, sizeof seed, GRND_NONBLOCK) != sizeof seed) {
+      timespec now{};
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      seed = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(getpid()) << 32);
     }
-    target.resize(target.size() * 2);
+    return seed;
+  }();
+  state += 0x9E3779B97F4A7C15u;  // splitmix64
+  std::uint64_t bits = state;
+  bits = (bits ^ (bits >> 30)) * 0xBF58476D1CE4E5B9u;
+  bits = (bits ^ (bits >> 27)) * 0x94D049BB133111EBu;
+  bits ^= bits >> 31;
+  std::string name = new_file_prefix(target_name);
+  for (int i = 0; i < 6; ++i, bits /= kNameLetters.size()) {
+    name += kNameLetters[bits % kNameLetters.size()];
   }
-  if (target.front() == '/') return target;
-  return in_dir(split_path(link).dir, target);
+  return name;
 }
 
-struct Target {
-  std::string path;
-  bool exists = false;
-  struct stat info {};
-};
+// The name through which the kernel reaches an open file, named or not.
+std::string descriptor_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-// Follows a chain of symbolic links to the file it finally names, which
-// may not exist yet.
-Target final_target(std::string path) {
-  for (int hops = 0;; ++hops) {
-    Target target{path};
-    if (retry_on_interrupt([&] { return lstat(path.c_str(), &target.info); }) != 0) {
-      if (errno == ENOENT) return target;
-      fail_for_errno();
-    }
-    if (!S_ISLNK(target.info.st_mode)) {
-      target.exists = true;
-      return target;
-    }
-    if (hops == kMostLinkHops) fail(kPathNotFound);
-    path = link_destination(path);
-  }
+// The file system, or the kernel, makes no unnamed files.
+bool unnamed_files_refused(int err) {
+  return err == EOPNOTSUPP || err == EISDIR || err == EINVAL;
 }
 
 // An existing target must be a regular file we may write. A file without
 // any write bit is read-only, as the DOS attribute was, even for root.
-void refuse_unwritable(const Target& target) {
+void refuse_unwritable(const WalkEnd& target) {
   if (!target.exists) return;
-  if (!S_ISREG(target.info.st_mode) || (target.info.st_mode & 0222) == 0) {
-    fail(kPathFileAccessError);
-  }
+  if (!S_ISREG(target.info.st_mode)) fail_with_reason(kPathFileAccessError, "Not a regular file");
+  if ((target.info.st_mode & 0222) == 0) fail_with_reason(kPathFileAccessError, "Read-only file");
   if (retry_on_interrupt([&] {
-        return faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS);
+        return faccessat(target.dir.get(), target.name.c_str(), W_OK, AT_EACCESS);
       }) != 0) {
     fail_for_errno();
   }
@@ -182,25 +175,31 @@ class SignalsHeld {
 // ---- ReadFile
 
 ReadFile ReadFile::open(std::string_view dos_name) {
-  return at_operation(Operation::kOpen, 0, [&] {
+  return opening(dos_name, [&] {
     check_dos_name(dos_name);
     const std::string path = host_path(dos_name);
-    const int fd = retry_on_interrupt([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
+    // Without waiting: a FIFO would hold the open until a writer came.
+    const int fd = retry_on_interrupt(
+        [&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); });
     if (fd < 0) fail_for_errno();
-    ReadFile file(fd);
+    ReadFile file(fd, std::string(dos_name));
     struct stat info;
     if (retry_on_interrupt([&] { return fstat(fd, &info); }) != 0) fail_for_errno();
-    if (S_ISDIR(info.st_mode)) fail(kPathFileAccessError);
+    if (S_ISDIR(info.st_mode)) fail_with_reason(kPathFileAccessError, EISDIR);
+    if (!S_ISREG(info.st_mode)) fail_with_reason(kPathFileAccessError, "Not a regular file");
+    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) fail_for_errno();
     return file;
   });
 }
 
-ReadFile::ReadFile(ReadFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+ReadFile::ReadFile(ReadFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), name_(std::move(other.name_)) {}
 
 ReadFile& ReadFile::operator=(ReadFile&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
+    name_ = std::move(other.name_);
   }
   return *this;
 }
@@ -211,13 +210,17 @@ ReadFile::~ReadFile() {
 
 std::uint64_t ReadFile::length() const {
   struct stat info;
-  if (retry_on_interrupt([&] { return fstat(fd_, &info); }) != 0) fail_for_errno();
+  if (retry_on_interrupt([&] { return fstat(fd_, &info); }) != 0) {
+    about_file(name_, [] { fail_for_errno(); });
+  }
   return static_cast<std::uint64_t>(info.st_size);
 }
 
 std::size_t ReadFile::read(char* buffer, std::size_t size) {
-  return read_fully(buffer, size, [this](char* into, std::size_t count, std::size_t) {
-    return ::read(fd_, into, count);
+  return about_file(name_, [&] {
+    return read_fully(buffer, size, [this](char* into, std::size_t count, std::size_t) {
+      return ::read(fd_, into, count);
+    });
   });
 }
 
@@ -225,61 +228,149 @@ std::size_t ReadFile::read_at(std::uint64_t offset, char* buffer, std::size_t si
   constexpr std::uint64_t kLastOffset = std::numeric_limits<off_t>::max();
   if (offset >= kLastOffset) return 0;
   size = static_cast<std::size_t>(std::min<std::uint64_t>(size, kLastOffset - offset));
-  return read_fully(buffer, size, [this, offset](char* into, std::size_t count, std::size_t done) {
-    return ::pread(fd_, into, count, static_cast<off_t>(offset + done));
+  return about_file(name_, [&] {
+    return read_fully(buffer, size, [this, offset](char* into, std::size_t count, std::size_t done) {
+      return ::pread(fd_, into, count, static_cast<off_t>(offset + done));
+    });
   });
 }
 
 void ReadFile::close() {
   if (fd_ < 0) return;
-  if (!close_succeeds(std::exchange(fd_, -1))) fail_for_errno();
+  if (!close_succeeds(std::exchange(fd_, -1))) about_file(name_, [] { fail_for_errno(); });
 }
 
 // ---- Replacement
 
-Replacement::Replacement(int fd, std::string new_path, std::string target_path)
-    : fd_(fd),
-      new_path_(std::move(new_path)),
-      target_path_(std::move(target_path)),
-      pending_ticket_(arm_pending(new_path_)) {}
+Replacement::Replacement(WalkEnd target)
+    : dir_(std::move(target.dir)),
+      dir_info_(target.dir_info),
+      target_name_(std::move(target.name)),
+      target_exists_(target.exists) {
+  if (target_exists_) {
+    mode_ = target.info.st_mode & 07777;
+    owner_ = target.info.st_uid;
+    group_ = target.info.st_gid;
+  } else {
+    mode_ = 0666 & ~process_umask();
+  }
+  // The directory's descriptor from the walk serves for paths only; its
+  // flush and listings need one opened for reading. Without read permission
+  // they are let go.
+  Descriptor readable = reopened_for_reading(dir_.get());
+  if (readable.is_open()) dir_ = std::move(readable);
+}
+
+namespace {
+
+// The entry a bulletin's name finally names, refused as create refuses it.
+WalkEnd replaceable_target(std::string_view dos_name) {
+  check_dos_name(dos_name);
+  WalkEnd target = walk_to_entry(dos_name);
+  refuse_unwritable(target);
+  return target;
+}
+
+}  // namespace
 
 Replacement Replacement::create(std::string_view dos_name) {
-  return at_operation(Operation::kOpen, 0, [&] {
-    check_dos_name(dos_name);
-    const Target target = final_target(host_path(dos_name));
-    refuse_unwritable(target);
-    const SplitPath parts = split_path(target.path);
-    if (parts.base.empty()) fail(kPathFileAccessError);  // names a directory
-
-    const std::string pattern =
-        in_dir(parts.dir, "." + parts.base.substr(0, kLongestNameInNewFile) + ".XXXXXX");
-    // A signal that ends the run must find the new file armed for removal
-    // from the moment it exists.
-    const SignalsHeld held;
-    std::string new_path;
-    const int fd = retry_on_interrupt([&] {
-      new_path = pattern;
-      return mkostemp(new_path.data(), O_CLOEXEC);
-    });
-    if (fd < 0) fail(errno == ENOENT ? kPathNotFound : error_for_errno(errno));
-
-    Replacement replacement(fd, new_path, target.path);
-    replacement.target_exists_ = target.exists;
-    if (target.exists) {
-      replacement.mode_ = target.info.st_mode & 07777;
-      replacement.owner_ = target.info.st_uid;
-      replacement.group_ = target.info.st_gid;
-    } else {
-      replacement.mode_ = 0666 & ~process_umask();
-    }
+  return opening(dos_name, [&] {
+    Replacement replacement(replaceable_target(dos_name));
+    replacement.name_ = dos_name;
+    replacement.make_new_file();
+    replacement.clear_leftovers();
     return replacement;
   });
 }
 
+ReplacementTarget Replacement::probe(std::string_view dos_name) {
+  return opening(dos_name, [&] {
+    const WalkEnd target = replaceable_target(dos_name);
+    // The new file is made in the target's directory.
+    if (retry_on_interrupt(
+            [&] { return faccessat(target.dir.get(), ".", W_OK | X_OK, AT_EACCESS); }) != 0) {
+      fail_for_errno();
+    }
+    return ReplacementTarget{host_path(dos_name), target.exists};
+  });
+}
+
+void Replacement::make_new_file() {
+  fd_ = retry_on_interrupt([&] {
+    return ::openat(dir_.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  });
+  if (fd_ < 0 && !unnamed_files_refused(errno)) {
+    fail_with_reason(errno == ENOENT ? kPathNotFound : error_for_errno(errno), errno);
+  }
+  // The file is named through /proc when complete; without it, a named file
+  // from the start.
+  if (fd_ >= 0 && faccessat(AT_FDCWD, descriptor_path(fd_).c_str(), F_OK, 0) == 0) {
+    unnamed_ = true;
+    return;
+  }
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  make_named_file();
+}
+
+void Replacement::make_named_file() {
+  // A signal that ends the run must find the new file armed for removal
+  // from the moment it exists.
+  const SignalsHeld held;
+  for (int tries = 0; tries < kMostNameTries; ++tries) {
+    const std::string name = new_file_name(target_name_);
+    fd_ = retry_on_interrupt([&] {
+      return ::openat(dir_.get(), name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    });
+    if (fd_ >= 0) {
+      new_name_ = name;
+      pending_ticket_ = arm_pending(dir_.get(), new_name_);
+      return;
+    }
+    if (errno != EEXIST) break;
+  }
+  fail_with_reason(errno == ENOENT ? kPathNotFound : error_for_errno(errno), errno);
+}
+
+// Removes, beside the target, the new files of earlier runs that a kill or
+// a power cut left: regular files of the run's user named as this
+// replacement names its own, not changed for a minute (so never those of a
+// run going on at the same moment). Their age is taken against the new
+// file's, the file system's own clock. Nothing else is touched, and what
+// cannot be listed, looked at or removed is let be.
+void Replacement::clear_leftovers() noexcept {
+  // Both ages by the same call, so that a layer between the run and the
+  // system that shifts times shifts both alike.
+  struct stat fresh;
+  if (fstatat(fd_, "", &fresh, AT_EMPTY_PATH) != 0) return;
+  DIR* listing = listing_of(dir_.get());
+  if (listing == nullptr) return;
+  std::vector<std::string> candidates;
+  while (const dirent* entry = readdir(listing)) {
+    if (is_new_file_name(entry->d_name, target_name_) && entry->d_name != new_name_) {
+      candidates.emplace_back(entry->d_name);
+    }
+  }
+  closedir(listing);
+  const uid_t user = geteuid();
+  for (const std::string& name : candidates) {
+    struct stat info;
+    if (fstatat(dir_.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode) && info.st_uid == user &&
+        info.st_mtime <= fresh.st_mtime - kLeftoverAge) {
+      unlinkat(dir_.get(), name.c_str(), 0);
+    }
+  }
+}
+
 Replacement::Replacement(Replacement&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      new_path_(std::exchange(other.new_path_, {})),
-      target_path_(std::move(other.target_path_)),
+    : dir_(std::move(other.dir_)),
+      dir_info_(other.dir_info_),
+      target_name_(std::move(other.target_name_)),
+      name_(std::move(other.name_)),
+      fd_(std::exchange(other.fd_, -1)),
+      unnamed_(other.unnamed_),
+      flushed_(other.flushed_),
+      new_name_(std::exchange(other.new_name_, {})),
       target_exists_(other.target_exists_),
       mode_(other.mode_),
       owner_(other.owner_),
@@ -289,9 +380,14 @@ Replacement::Replacement(Replacement&& other) noexcept
 Replacement& Replacement::operator=(Replacement&& other) noexcept {
   if (this != &other) {
     abandon();
+    dir_ = std::move(other.dir_);
+    dir_info_ = other.dir_info_;
+    target_name_ = std::move(other.target_name_);
+    name_ = std::move(other.name_);
     fd_ = std::exchange(other.fd_, -1);
-    new_path_ = std::exchange(other.new_path_, {});
-    target_path_ = std::move(other.target_path_);
+    unnamed_ = other.unnamed_;
+    flushed_ = other.flushed_;
+    new_name_ = std::exchange(other.new_name_, {});
     target_exists_ = other.target_exists_;
     mode_ = other.mode_;
     owner_ = other.owner_;
@@ -303,29 +399,31 @@ Replacement& Replacement::operator=(Replacement&& other) noexcept {
 
 Replacement::~Replacement() { abandon(); }
 
+// An unnamed file goes with its descriptor.
 void Replacement::abandon() noexcept {
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-  if (!new_path_.empty()) ::unlink(new_path_.c_str());
-  new_path_.clear();
+  if (!new_name_.empty()) ::unlinkat(dir_.get(), new_name_.c_str(), 0);
+  new_name_.clear();
   disarm_pending(std::exchange(pending_ticket_, 0));
 }
 
-void Replacement::abandon_and_fail(int number, Operation operation) {
+void Replacement::abandon_and_fail(int err, Operation operation) {
   abandon();
-  fail(number, operation);
-}
-
-void Replacement::require_open(Operation operation) const {
-  if (fd_ < 0) fail(kIllegalFunctionCall, operation);
+  try {
+    fail_for_errno(err);
+  } catch (RunError& error) {
+    error.at_operation(operation).about_file(name_);
+    throw;
+  }
 }
 
 void Replacement::write(std::string_view bytes) {
-  require_open(Operation::kWrite);
+  if (fd_ < 0) fail(kIllegalFunctionCall, Operation::kWrite);
   while (!bytes.empty()) {
     const ssize_t written =
         retry_on_interrupt([&] { return ::write(fd_, bytes.data(), bytes.size()); });
-    if (written < 0) abandon_and_fail(error_for_errno(errno), Operation::kWrite);
-    if (written == 0) abandon_and_fail(kDiskFull, Operation::kWrite);
+    if (written < 0) abandon_and_fail(errno, Operation::kWrite);
+    if (written == 0) abandon_and_fail(ENOSPC, Operation::kWrite);
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
 }
@@ -337,49 +435,74 @@ void Replacement::start_flush() noexcept {
 }
 
 void Replacement::flush() {
-  require_open(Operation::kFlush);
+  if (fd_ < 0) fail(kIllegalFunctionCall, Operation::kFlush);
   // Owner before mode: a change of owner clears the set-id bits. Both before
   // the flush, so that they reach the disk with the bytes.
   if (target_exists_ && retry_on_interrupt([&] { return fchown(fd_, owner_, group_); }) != 0 &&
       errno != EPERM) {
-    abandon_and_fail(error_for_errno(errno), Operation::kReplace);
+    abandon_and_fail(errno, Operation::kReplace);
   }
   if (retry_on_interrupt([&] { return fchmod(fd_, mode_); }) != 0) {
-    abandon_and_fail(error_for_errno(errno), Operation::kReplace);
+    abandon_and_fail(errno, Operation::kReplace);
   }
   if (retry_on_interrupt([&] { return fsync(fd_); }) != 0) {
-    abandon_and_fail(error_for_errno(errno), Operation::kFlush);
+    abandon_and_fail(errno, Operation::kFlush);
   }
-  if (!close_succeeds(std::exchange(fd_, -1))) {
-    abandon_and_fail(error_for_errno(errno), Operation::kFlush);
+  flushed_ = true;
+}
+
+// The name lives only until the rename right after it; a signal in between
+// finds it armed for removal.
+void Replacement::give_name() {
+  const std::string from = descriptor_path(fd_);
+  for (int tries = 0; tries < kMostNameTries; ++tries) {
+    const std::string name = new_file_name(target_name_);
+    const SignalsHeld held;
+    if (retry_on_interrupt([&] {
+          return ::linkat(AT_FDCWD, from.c_str(), dir_.get(), name.c_str(), AT_SYMLINK_FOLLOW);
+        }) == 0) {
+      new_name_ = name;
+      pending_ticket_ = arm_pending(dir_.get(), new_name_);
+      return;
+    }
+    if (errno != EEXIST) break;
   }
+  abandon_and_fail(errno, Operation::kReplace);
 }
 
 void Replacement::put_in_place(DirectoryFlush& directories) {
-  if (fd_ >= 0 || new_path_.empty()) fail(kIllegalFunctionCall, Operation::kReplace);
-  if (retry_on_interrupt([&] { return ::rename(new_path_.c_str(), target_path_.c_str()); }) != 0) {
-    abandon_and_fail(error_for_errno(errno), Operation::kReplace);
+  if (fd_ < 0 || !flushed_) fail(kIllegalFunctionCall, Operation::kReplace);
+  if (unnamed_) give_name();
+  if (!close_succeeds(std::exchange(fd_, -1))) {
+    abandon_and_fail(errno, Operation::kFlush);
   }
-  new_path_.clear();
+  if (retry_on_interrupt([&] {
+        return ::renameat(dir_.get(), new_name_.c_str(), dir_.get(), target_name_.c_str());
+      }) != 0) {
+    abandon_and_fail(errno, Operation::kReplace);
+  }
+  new_name_.clear();
   disarm_pending(std::exchange(pending_ticket_, 0));
-  directories.add(split_path(target_path_).dir);
+  directories.add(std::move(dir_), dir_info_);
+}
+
+bool is_new_file_name(std::string_view entry, std::string_view target_name) {
+  const std::string prefix = new_file_prefix(target_name);
+  return entry.size() == prefix.size() + 6 && entry.starts_with(prefix) &&
+         entry.substr(prefix.size()).find_first_not_of(kNameLetters) == std::string_view::npos;
 }
 
 // ---- DirectoryFlush
 
-void DirectoryFlush::add(std::string dir) {
-  if (dir.empty()) dir = ".";
-  if (std::find(dirs_.begin(), dirs_.end(), dir) == dirs_.end()) dirs_.push_back(std::move(dir));
+void DirectoryFlush::add(Descriptor dir, const struct stat& info) {
+  for (const Directory& known : dirs_) {
+    if (known.device == info.st_dev && known.inode == info.st_ino) return;
+  }
+  dirs_.push_back({std::move(dir), info.st_dev, info.st_ino});
 }
 
 void DirectoryFlush::flush() noexcept {
-  for (const std::string& dir : dirs_) {
-    const int fd = retry_on_interrupt(
-        [&] { return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-    if (fd < 0) continue;
-    retry_on_interrupt([&] { return fsync(fd); });
-    ::close(fd);
-  }
+  for (const Directory& dir : dirs_) retry_on_interrupt([&] { return fsync(dir.descriptor.get()); });
   dirs_.clear();
 }
 
@@ -387,7 +510,7 @@ void remove_pending_replacements() noexcept {
   for (PendingReplacement& slot : pending) {
     if (slot.armed) {
       slot.armed = 0;
-      ::unlink(slot.path);
+      ::unlinkat(slot.dir, slot.name, 0);
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -404,7 +406,7 @@ TEST_F(FilesTest, ReplacementIsPutInPlaceOnlyOnceFlushed) {
   EXPECT_EQ(tree_of(), (std::set<std::string>{"STATS.BBS"}));
 }
 
-TEST_F(FilesTest, SignalHandlerRemovesOnlyThePendingNewFiles) {
+TEST_F(FilesTest, SignalHandlerLeavesOnlyTheBulletinsInPlace) {
   DirectoryFlush directories;
   Replacement done = Replacement::create("ONE.BBS");
   done.write("complete");
@@ -415,7 +417,6 @@ TEST_F(FilesTest, SignalHandlerRemovesOnlyThePendingNewFiles) {
   flushed.flush();
   Replacement written = Replacement::create("THREE.BBS");
   written.write("half");
-  ASSERT_EQ(tree_of().size(), 3u);
 
   const auto old_handler = std::signal(SIGUSR1, [](int) { remove_pending_replacements(); });
   std::raise(SIGUSR1);
@@ -423,6 +424,103 @@ TEST_F(FilesTest, SignalHandlerRemovesOnlyThePendingNewFiles) {
 
   EXPECT_EQ(tree_of(), (std::set<std::string>{"ONE.BBS"}));
   EXPECT_EQ(contents_of("ONE.BBS"), "complete");
+}
+
+// Leftovers of earlier runs beside a bulletin: only regular files of the
+// run's user, named as a new file of that bulletin and not changed for a
+// minute, are removed.
+TEST_F(FilesTest, ReplacementClearsOnlyOldLeftoversOfItsOwnBulletin) {
+  const bool root = geteuid() == 0;
+  const struct {
+    std::string name;
+    int age;  // seconds since it was changed
+    bool directory;
+    bool another_user;  // needs root
+    bool removed;
+  } entries[] = {
+      {".STATS.BBS.a1B2c3", 61, false, false, true},
+      {".STATS.BBS.ZZZZZZ", 3600 * 24 * 400, false, false, true},
+      {".STATS.BBS.x9y8z7", 50, false, false, false},   // a run going on now
+      {".STATS.BBS.q1w2e3", 120, false, true, false},   // another user's
+      {".STATS.BBS.d1r2e3", 120, true, false, false},   // a directory
+      {".STATS.ANS.a1B2c3", 120, false, false, false},  // another bulletin's
+      {".STATS.BBS.a1B2c", 120, false, false, false},   // names of other patterns
+      {".STATS.BBS.a1B2c3x", 120, false, false, false},
+      {".STATS.BBS.a1-2c3", 120, false, false, false},
+      {"STATS.BBS.a1B2c3", 120, false, false, false},
+  };
+  std::set<std::string> kept = {"STATS.BBS"};
+  make_file("STATS.BBS", "old");
+  for (const auto& e : entries) {
+    if (e.another_user && !root) continue;
+    if (e.directory) {
+      fs::create_directory(e.name);
+    } else {
+      make_file(e.name, "left");
+    }
+    if (e.another_user) ASSERT_EQ(chown(e.name.c_str(), 65534, 65534), 0);
+    const timespec changed[2] = {{time(nullptr) - e.age, 0}, {time(nullptr) - e.age, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, e.name.c_str(), changed, 0), 0);
+    if (!e.removed) kept.insert(e.name);
+  }
+
+  Replacement replacement = Replacement::create("STATS.BBS");
+  EXPECT_EQ(tree_of(), kept);
+  replacement.write("new");
+  replacement.flush();
+  DirectoryFlush directories;
+  replacement.put_in_place(directories);
+  EXPECT_EQ(contents_of("STATS.BBS"), "new");
+  EXPECT_EQ(tree_of(), kept);
+}
+
+// As the run's user, every step to a bulletin out of a directory or link of
+// one user (not root) into another user's entry is refused, and nothing is
+// written; steps that keep to one owner, or go out of root's, are followed.
+TEST_F(FilesTest, ReplacementRefusesAStepFromOneUsersEntryToAnothers) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving entries to other users needs root";
+  constexpr uid_t kNobody = 65534;
+  const auto give = [](const char* name, uid_t owner) {
+    ASSERT_EQ(lchown(name, owner, owner), 0) << name;
+  };
+  // Root's entries inside a board of nobody's, and one beside it.
+  fs::create_directories("board/rootdir");
+  fs::create_directory("root-only");
+  make_file("board/secret", "root's");
+  make_file("root-only/secret", "root's");
+  make_file("board/TARGET.BBS", "nobody's");
+  fs::create_symlink("secret", "board/TO-ROOT.BBS");
+  fs::create_symlink("rootdir", "board/ROOTDIR");
+  fs::create_symlink("TO-ROOT.BBS", "board/CHAIN.BBS");
+  fs::create_symlink("TARGET.BBS", "board/SAME.BBS");
+  fs::create_symlink("/tmp", "board/ABSOLUTE");
+  for (const char* name : {"board", "board/TARGET.BBS", "board/TO-ROOT.BBS", "board/ROOTDIR",
+                           "board/CHAIN.BBS", "board/SAME.BBS", "board/ABSOLUTE"}) {
+    give(name, kNobody);
+  }
+  const std::set<std::string> before = tree_of();
+
+  for (const char* name : {"BOARD/TO-ROOT.BBS", "BOARD/SECRET", "BOARD/CHAIN.BBS",
+                           "BOARD/ROOTDIR/NEW.BBS", "BOARD/ROOTDIR/../TARGET.BBS",
+                           "BOARD/../ROOT-ONLY/NEW.BBS", "BOARD/ABSOLUTE/NEW.BBS"}) {
+    SCOPED_TRACE(name);
+    const RunError error = error_of([&] { Replacement::create(name); });
+    EXPECT_EQ(error.number(), kPathFileAccessError);
+    EXPECT_EQ(error.place().operation, Operation::kOpen);
+  }
+  EXPECT_EQ(contents_of("board/secret"), "root's");
+  EXPECT_EQ(tree_of(), before);
+
+  DirectoryFlush directories;
+  for (const char* name : {"BOARD/SAME.BBS", "ROOT-ONLY/SECRET"}) {
+    Replacement replacement = Replacement::create(name);
+    replacement.write(name);
+    replacement.flush();
+    replacement.put_in_place(directories);
+  }
+  EXPECT_EQ(contents_of("board/TARGET.BBS"), "BOARD/SAME.BBS");
+  EXPECT_EQ(contents_of("root-only/secret"), "ROOT-ONLY/SECRET");
+  EXPECT_EQ(tree_of(), before);
 }
 
 TEST(ErrorTable, OperatingSystemErrorsToRunErrors) {

@@ -1,6 +1,7 @@
 // Windows mapped into one reserved address range, each replacing the last, and
 // a SIGBUS handler that turns a vanished page of that range into a jump back
-// to the look that touched it.
+// to the look that touched it. A fault is met on the thread that touched the
+// page, so each thread keeps its own guard; the handler is shared by all.
 #include "rt/mapped_file.h"
 
 #include <setjmp.h>
@@ -8,21 +9,30 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdint>
+#include <mutex>
 
 namespace quilmb::rt {
 
 namespace {
 
-// The range being looked at, for the handler; only one look runs at a time.
+// The range this thread is looking at, for the handler. Constant-initialised,
+// so that the handler reaches it without running anything.
 struct Guard {
   const char* begin = nullptr;
   const char* end = nullptr;
   volatile std::sig_atomic_t armed = 0;
-  sigjmp_buf jump;
-  struct sigaction previous {};
-} guard;
+  sigjmp_buf jump{};
+};
+thread_local constinit Guard guard;
+
+// The handler stays in place while any MappedFile exists; the one before it
+// comes back after the last.
+std::mutex handler_mutex;
+int handler_users = 0;
+struct sigaction previous_handler {};
 
 void on_bus_error(int signal, siginfo_t* info, void*) {
   const char* address = static_cast<const char*>(info->si_addr);
@@ -33,8 +43,23 @@ void on_bus_error(int signal, siginfo_t* info, void*) {
   }
   // Not a page of the window: as if this handler were not there. A fault
   // happens again on return; a signal sent by someone is sent again.
-  sigaction(SIGBUS, &guard.previous, nullptr);
+  sigaction(SIGBUS, &previous_handler, nullptr);
   if (!from_the_kernel) raise(signal);
+}
+
+void install_handler() {
+  const std::lock_guard lock(handler_mutex);
+  if (handler_users++ > 0) return;
+  struct sigaction handler {};
+  handler.sa_sigaction = on_bus_error;
+  handler.sa_flags = SA_SIGINFO;
+  sigemptyset(&handler.sa_mask);
+  sigaction(SIGBUS, &handler, &previous_handler);
+}
+
+void remove_handler() {
+  const std::lock_guard lock(handler_mutex);
+  if (--handler_users == 0) sigaction(SIGBUS, &previous_handler, nullptr);
 }
 
 // Where the page cache holds a file in large pages, the system maps each one
@@ -62,24 +87,17 @@ MappedFile::MappedFile(int fd, std::size_t window_size)
       page_size_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))),
       reserved_size_((window_size + 2 * page_size_ - 1) / page_size_ * page_size_),
       reserved_(reserve(reserved_size_)) {
-  guard.begin = reserved_;
-  guard.end = reserved_ == nullptr ? nullptr : reserved_ + reserved_size_;
-  struct sigaction handler {};
-  handler.sa_sigaction = on_bus_error;
-  handler.sa_flags = SA_SIGINFO;
-  sigemptyset(&handler.sa_mask);
-  sigaction(SIGBUS, &handler, &guard.previous);
+  install_handler();
 }
 
 MappedFile::~MappedFile() {
-  sigaction(SIGBUS, &guard.previous, nullptr);
+  remove_handler();
   give_up_range();
 }
 
 void MappedFile::give_up_range() {
   if (reserved_ != nullptr) munmap(reserved_, reserved_size_);
   reserved_ = nullptr;
-  guard.begin = guard.end = nullptr;
 }
 
 const char* MappedFile::map(std::uint64_t offset, std::size_t size) {
@@ -101,6 +119,10 @@ const char* MappedFile::map(std::uint64_t offset, std::size_t size) {
 bool MappedFile::look_through(void (*call)(void*), void* body) {
   // No object that needs destroying lives between here and the jump back.
   if (sigsetjmp(guard.jump, 1) != 0) return false;
+  guard.begin = reserved_;
+  guard.end = reserved_ == nullptr ? nullptr : reserved_ + reserved_size_;
+  // The range is in place before the handler can see the guard armed.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   guard.armed = 1;
   try {
     call(body);

@@ -12,7 +12,8 @@ namespace quilmb::rt {
 class MappedFile {
  public:
   // Borrows fd, open for reading, for windows of up to window_size bytes.
-  // While it exists a SIGBUS handler is in place: one MappedFile at a time.
+  // While any exists a SIGBUS handler is in place; each thread may look
+  // through its own MappedFile at the same time as the others.
   MappedFile(int fd, std::size_t window_size);
   ~MappedFile();
   MappedFile(const MappedFile&) = delete;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quilmb::rt {
@@ -83,6 +84,35 @@ TEST_F(MappedFileTest, APageTheFileNoLongerHoldsEndsTheLookNotTheRun) {
     EXPECT_EQ(seen(file, 0, kPage + 10), bytes_.substr(0, kPage + 10));
     EXPECT_EQ(seen(file, kPage + 10, 20), std::string(20, '\0'));
   }
+  struct sigaction after {};
+  sigaction(SIGBUS, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+TEST_F(MappedFileTest, EachThreadsLookIsGuardedOnItsOwn) {
+  // A whole copy of the file, mapped after the cut one and looked through on
+  // another thread, as the cut one's looks end again and again on this one.
+  char pattern[] = "/tmp/quilmb-mapped-XXXXXX";
+  const int copy_fd = mkstemp(pattern);
+  ASSERT_GE(copy_fd, 0);
+  ASSERT_EQ(write(copy_fd, bytes_.data(), bytes_.size()), static_cast<ssize_t>(bytes_.size()));
+  unlink(pattern);
+  struct sigaction before {};
+  sigaction(SIGBUS, nullptr, &before);
+  {
+    MappedFile cut(fd_, 4 * kPage);
+    ASSERT_EQ(seen(cut, 0, bytes_.size()), bytes_);
+    ASSERT_EQ(truncate(path_.c_str(), static_cast<off_t>(kPage)), 0);
+    constexpr int kLooks = 200;
+    std::jthread other([&] {
+      MappedFile whole(copy_fd, 4 * kPage);
+      for (int i = 0; i < kLooks; ++i) {
+        ASSERT_EQ(seen(whole, i % 3 * kPage, 100), bytes_.substr(i % 3 * kPage, 100));
+      }
+    });
+    for (int i = 0; i < kLooks; ++i) ASSERT_EQ(seen(cut, 2 * kPage, 10), "gone");
+  }
+  close(copy_fd);
   struct sigaction after {};
   sigaction(SIGBUS, nullptr, &after);
   EXPECT_EQ(after.sa_handler, before.sa_handler);

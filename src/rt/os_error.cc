@@ -1,6 +1,7 @@
 #include "rt/os_error.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "rt/error.h"
 
@@ -35,6 +36,16 @@ int error_for_errno(int err) {
     case ENOMEM: return kOutOfStringSpace;
     default: return kPathFileAccessError;  // EACCES, EPERM, EISDIR and the rest
   }
+}
+
+void fail_for_errno(int err) { fail_with_reason(error_for_errno(err), err); }
+
+void fail_with_reason(int number, int err) { fail_with_reason(number, std::strerror(err)); }
+
+void fail_with_reason(int number, std::string_view reason) {
+  RunError error(number);
+  error.because(reason);
+  throw error;
 }
 
 }  // namespace quilmb::rt

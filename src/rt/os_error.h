@@ -3,11 +3,19 @@
 #pragma once
 
 #include <cerrno>
+#include <string_view>
 
 namespace quilmb::rt {
 
 // The error number for errno value err met by a file operation.
 int error_for_errno(int err);
+
+// Throws that error number with the system's words for err as its reason.
+[[noreturn]] void fail_for_errno(int err = errno);
+// Throws number with the system's words for err as its reason.
+[[noreturn]] void fail_with_reason(int number, int err);
+// Throws number with these words as its reason.
+[[noreturn]] void fail_with_reason(int number, std::string_view reason);
 
 // Makes the call until it is not interrupted by a signal (-1 with EINTR);
 // returns its last result, errno as the call left it.

@@ -11,10 +11,16 @@ namespace quilmb::rt {
 // CR LF, the message, " in module QUILMB10 at address ", the place, CR LF.
 std::string report_text(const RunError& error);
 
-// Writes the report to standard output; when standard input and output are
-// both the console, asks for a key and waits for it. Returns the exit code:
-// the error number.
-int stop_with_error(Console& console, const RunError& error, bool interactive);
+// Whether a failure is also explained on standard error: only when it is
+// open and not a terminal (a terminal's screen is the run's). Asked before
+// the run opens any file, which could otherwise take descriptor 2.
+bool explains_on_standard_error();
+
+// Writes the report to standard output, and the explanation to standard
+// error when explain is set; when standard input and output are both the
+// console, asks for a key and waits for it. Returns the exit code: the error
+// number.
+int stop_with_error(Console& console, const RunError& error, bool interactive, bool explain);
 
 // Writes nothing and waits for nothing. Returns the exit code 0.
 int normal_end(Console& console);

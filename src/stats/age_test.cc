@@ -16,12 +16,7 @@ Today today_of(std::string_view mm_dd_yy) {
 }
 
 int class_of(std::string_view today, std::string_view last_call) {
-  AgeStats stats;
-  count_record(stats, today_of(today), last_call, 2);
-  for (int k = 0; k < kClassCount; ++k) {
-    if (stats.class_count[k] == 1) return k + 1;
-  }
-  return 0;
+  return record_class(today_of(today), last_call, 2);
 }
 
 TEST(Age, ClassBoundariesAreStrict) {
@@ -69,10 +64,9 @@ TEST(Age, CenturyRuleDayNumbers) {
 }
 
 TEST(Age, PercentInADatePieceIsTypeMismatchAtItsRecord) {
-  AgeStats stats;
   for (const char* date : {"%1-01-26", "01-%1-26", "01-01-%6"}) {
     try {
-      count_record(stats, today_of("12-22-26"), date, 70000);
+      record_class(today_of("12-22-26"), date, 70000);
       ADD_FAILURE() << date;
     } catch (const rt::RunError& error) {
       EXPECT_EQ(error.number(), rt::kTypeMismatch);

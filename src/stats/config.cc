@@ -42,9 +42,14 @@ std::string ConfigLineReader::next_line() {
   if (byte == kEnd) rt::fail(rt::kInputPastEndOfFile);
   std::string line;
   bool after_line_feed = false;
+  last_end_ = LineEnd::kEndOfData;
   for (; byte != kEnd; byte = next_byte()) {
     if (byte == '\r' && !after_line_feed) {
-      if (peek_byte() == '\n') next_byte();
+      last_end_ = LineEnd::kCr;
+      if (peek_byte() == '\n') {
+        next_byte();
+        last_end_ = LineEnd::kCrLf;
+      }
       break;
     }
     if (line.size() == kLongestText) rt::fail(rt::kIllegalFunctionCall);
@@ -54,7 +59,7 @@ std::string ConfigLineReader::next_line() {
   return line;
 }
 
-ConfigLines read_config_lines(ConfigLineReader& reader) {
+ConfigLines read_config_lines(ConfigLineReader& reader, const LineSeen& seen) {
   ConfigLines lines;
   std::string* const fields[] = {&lines.bbs_name,      &lines.config_line2, &lines.users_path,
                                  &lines.bulletin_base, &lines.top_line,     &lines.bottom_line};
@@ -62,14 +67,15 @@ ConfigLines read_config_lines(ConfigLineReader& reader) {
   for (std::string* field : fields) {
     ++number;
     *field = rt::at_operation(rt::Operation::kReadLine, number, [&] { return reader.next_line(); });
+    if (seen) seen(number, *field, reader.last_line_end());
   }
   return lines;
 }
 
-ConfigLines load_config() {
-  rt::ReadFile file = rt::ReadFile::open("QUILMB.CFG");
+ConfigLines load_config(const LineSeen& seen) {
+  rt::ReadFile file = rt::ReadFile::open(kConfigName);
   ConfigLineReader reader([&file](char* buffer, std::size_t size) { return file.read(buffer, size); });
-  ConfigLines lines = read_config_lines(reader);
+  ConfigLines lines = read_config_lines(reader, seen);
   rt::at_operation(rt::Operation::kClose, 0, [&] { file.close(); });
   return lines;
 }

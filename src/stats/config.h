@@ -11,6 +11,9 @@ namespace quilmb::stats {
 
 inline constexpr std::size_t kLongestText = 32767;
 
+// How a configuration line ended.
+enum class LineEnd { kCrLf, kCr, kEndOfData };
+
 // Reads configuration lines from a byte source. A line ends at CR (a LF
 // right after it is taken with it) unless the CR follows a LF; NUL bytes are
 // dropped; the data ends at the end of the source or at the first Ctrl-Z.
@@ -23,6 +26,8 @@ class ConfigLineReader {
   // Input past end of file when the data is exhausted before the line's first
   // byte; Illegal function call for a line longer than a text can hold.
   std::string next_line();
+  // How the line next_line() last returned ended.
+  LineEnd last_line_end() const { return last_end_; }
 
  private:
   int next_byte();  // -1 at the end of the data
@@ -33,11 +38,17 @@ class ConfigLineReader {
   std::size_t size_ = 0;
   std::size_t position_ = 0;
   bool ended_ = false;
+  LineEnd last_end_ = LineEnd::kEndOfData;
 };
 
-ConfigLines read_config_lines(ConfigLineReader& reader);
+// Shown each line as it is read: its number from 1, its bytes and its end.
+using LineSeen = std::function<void(int number, const std::string& line, LineEnd end)>;
+
+inline constexpr char kConfigName[] = "QUILMB.CFG";
+
+ConfigLines read_config_lines(ConfigLineReader& reader, const LineSeen& seen = {});
 
 // Opens "QUILMB.CFG" in the current directory, reads it and closes it.
-ConfigLines load_config();
+ConfigLines load_config(const LineSeen& seen = {});
 
 }  // namespace quilmb::stats

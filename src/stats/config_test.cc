@@ -92,3 +92,23 @@ TEST(ConfigLines, LongestLineIsAText) {
 
 }  // namespace
 }  // namespace quilmb::stats
+
+namespace quilmb::stats {
+namespace {
+
+// How each line ended, as the check of a board tells it; a CR LF split
+// between two reads is still one end.
+TEST(ConfigLines, EachLineTellsHowItEnded) {
+  ConfigLineReader reader(source_of("ab\r\ncd\ref\n\rg\r\r\n\rlast\x1a"));
+  std::vector<std::pair<std::string, LineEnd>> seen;
+  read_config_lines(reader, [&](int, const std::string& line, LineEnd end) {
+    seen.emplace_back(line, end);
+  });
+  const std::vector<std::pair<std::string, LineEnd>> expected = {
+      {"ab", LineEnd::kCrLf}, {"cd", LineEnd::kCr}, {"ef\n\rg", LineEnd::kCr},
+      {"", LineEnd::kCrLf},   {"", LineEnd::kCr},   {"last", LineEnd::kEndOfData}};
+  EXPECT_EQ(seen, expected);
+}
+
+}  // namespace
+}  // namespace quilmb::stats

@@ -25,10 +25,6 @@ Today today_from_clock();
 // given. A rejected date piece is Type mismatch at that record.
 int record_class(const Today& today, std::string_view date, std::uint64_t record_number);
 
-// Adds that record to its class.
-void count_record(AgeStats& stats, const Today& today, std::string_view date,
-                  std::uint64_t record_number);
-
 // The class count of `users` users, each added as 1 in single precision:
 // exact up to 2^24, where one more rounds back to 2^24 and the count stops.
 float single_count(std::uint64_t users);
@@ -36,7 +32,9 @@ float single_count(std::uint64_t users);
 // Opens users_path + "USERS.DAT" for reading (never creating it) and fills
 // user_count and class_count. The user count is the one the file has when it
 // is opened; a record the file no longer holds when it is reached (a board
-// rewriting it under the scan) reads as NUL bytes.
+// rewriting it under the scan) reads as NUL bytes. A large file is scanned
+// by several threads; results and failures are those of one scan in record
+// order.
 AgeStats scan_users(std::string_view users_path);
 
 }  // namespace quilmb::stats

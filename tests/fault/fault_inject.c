@@ -5,10 +5,14 @@
 //   QUILMB_FAULT_DIR    the board directory, absolute; nothing happens without it
 //   QUILMB_FAULT_TRACE  a file outside the board: each call taking part appends
 //                       "operation name\n" (name: the file's last component)
-//   QUILMB_FAULT_OP     the operation hit: open (mkostemp included), read,
-//                       pread, write, fsync, rename, close, fstat, stat, fchmod,
-//                       fchown, mmap
+//   QUILMB_FAULT_OP     the operation hit: open (mkostemp and O_TMPFILE
+//                       included), read, pread, write, fsync, rename, link,
+//                       unlink, list (opendir, fdopendir), readdir, close,
+//                       fstat, stat, fchmod, fchown, mmap
 //   QUILMB_FAULT_FILE   when set, only calls on a file whose name starts so count
+//   QUILMB_FAULT_OFFSET when set, only calls at this offset of the file count
+//                       (pread, mmap): the same call whichever thread makes it
+//                       and whenever, where threads read a file in parallel
 //   QUILMB_FAULT_CALL   which of the counted calls is hit, from 1
 //   QUILMB_FAULT_ERRNO  the hit call fails with this errno without being made
 //                       (close is made first, as Linux releases the descriptor
@@ -17,13 +21,22 @@
 //                       stops itself with SIGSTOP, for a test to act on
 //   QUILMB_FAULT_NO_MAP every mmap of a board file fails with this errno, as
 //                       on a file system that does not map files
+//   QUILMB_FAULT_NO_TMPFILE every open of an unnamed file (O_TMPFILE) in the
+//                       board fails with this errno, untraced, as on a file
+//                       system that makes none
+//
+// An unnamed file has no name to trace: the Nth one a run opens is traced as
+// "unnamed-N". A descriptor opened relative to one the library does not know
+// takes part when the directory it names lies in the board.
 #define _GNU_SOURCE
+#include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <stdarg.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -43,11 +56,14 @@ static struct {
   const char* trace;
   const char* op;
   const char* file;
+  long long offset;  // -1: any
   long call;
   int err;
   int stop;
   int map_err;
+  int tmpfile_err;
   long counted;
+  long unnamed_files;
 } config;
 
 static struct {
@@ -71,6 +87,8 @@ static void load_config(void) {
   config.trace = getenv("QUILMB_FAULT_TRACE");
   config.op = getenv("QUILMB_FAULT_OP");
   config.file = getenv("QUILMB_FAULT_FILE");
+  const char* offset = getenv("QUILMB_FAULT_OFFSET");
+  config.offset = offset ? strtoll(offset, NULL, 10) : -1;
   const char* call = getenv("QUILMB_FAULT_CALL");
   config.call = call ? strtol(call, NULL, 10) : 0;
   const char* err = getenv("QUILMB_FAULT_ERRNO");
@@ -78,6 +96,8 @@ static void load_config(void) {
   config.stop = getenv("QUILMB_FAULT_STOP") != NULL;
   const char* map_err = getenv("QUILMB_FAULT_NO_MAP");
   config.map_err = map_err ? (int)strtol(map_err, NULL, 10) : 0;
+  const char* tmpfile_err = getenv("QUILMB_FAULT_NO_TMPFILE");
+  config.tmpfile_err = tmpfile_err ? (int)strtol(tmpfile_err, NULL, 10) : 0;
 }
 
 static int below_dir(const char* path) {
@@ -87,11 +107,22 @@ static int below_dir(const char* path) {
 
 static int fd_tracked(int fd) { return fd >= 0 && fd < MOST_FDS && fds[fd].tracked; }
 
+// Where a descriptor's directory is, through /proc, with a raw call.
+static int directory_below_dir(int dirfd) {
+  char link[64];
+  char dir[PATH_MAX];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", dirfd);
+  const long length = syscall(SYS_readlinkat, AT_FDCWD, link, dir, sizeof dir - 1);
+  if (length <= 0) return 0;
+  dir[length] = '\0';
+  return below_dir(dir);
+}
+
 static int path_inside(int dirfd, const char* path) {
   load_config();
   if (config.dir_length == 0 || path == NULL) return 0;
   if (path[0] == '/') return below_dir(path);
-  if (dirfd != AT_FDCWD) return fd_tracked(dirfd);
+  if (dirfd != AT_FDCWD) return fd_tracked(dirfd) || directory_below_dir(dirfd);
   char cwd[PATH_MAX];
   return getcwd(cwd, sizeof cwd) != NULL && below_dir(cwd);
 }
@@ -126,23 +157,31 @@ static void append_trace(const char* op, const char* name) {
   syscall(SYS_close, fd);
 }
 
-// Called for each call that takes part, before it is made.
-static enum action take_part(const char* op, const char* name) {
+// Called for each call that takes part, before it is made; offset is -1 for
+// a call that has none.
+static enum action take_part_at(const char* op, const char* name, long long offset) {
   append_trace(op, name);
   if (config.op == NULL || strcmp(config.op, op) != 0) return kPass;
   if (config.file != NULL && strncmp(config.file, name, strlen(config.file)) != 0) return kPass;
-  if (++config.counted != config.call) return kPass;
+  if (config.offset >= 0 && offset != config.offset) return kPass;
+  if (__atomic_add_fetch(&config.counted, 1, __ATOMIC_SEQ_CST) != config.call) return kPass;
   return config.stop ? kStop : config.err != 0 ? kFail : kPass;
+}
+
+static enum action take_part(const char* op, const char* name) {
+  return take_part_at(op, name, -1);
 }
 
 static enum action path_call(const char* op, int dirfd, const char* path) {
   return path_inside(dirfd, path) ? take_part(op, last_component(path)) : kPass;
 }
 
-static enum action fd_call(const char* op, int fd) {
+static enum action fd_call_at(const char* op, int fd, long long offset) {
   load_config();
-  return fd_tracked(fd) ? take_part(op, fds[fd].name) : kPass;
+  return fd_tracked(fd) ? take_part_at(op, fds[fd].name, offset) : kPass;
 }
+
+static enum action fd_call(const char* op, int fd) { return fd_call_at(op, fd, -1); }
 
 static void stop_here(void) {
   const int saved = errno;
@@ -170,6 +209,15 @@ static void stop_here(void) {
 
 // ---- Opening and creating
 
+static int is_unnamed(int flags) { return (flags & O_TMPFILE) == O_TMPFILE; }
+
+// The name an open is traced and tracked by.
+static const char* name_of_open(const char* path, int flags, char* unnamed, size_t size) {
+  if (!is_unnamed(flags)) return last_component(path);
+  snprintf(unnamed, size, "unnamed-%ld", ++config.unnamed_files);
+  return unnamed;
+}
+
 // An open that fails takes part before it is made; one that succeeds is
 // tracked, then stopped after when asked to.
 static enum action before_open(int dirfd, const char* path, int* inside) {
@@ -184,29 +232,36 @@ static int after_open(int fd, const char* path, int inside, enum action action) 
 }
 
 static mode_t mode_argument(int flags, va_list args) {
-  return (flags & (O_CREAT | O_TMPFILE)) ? (mode_t)va_arg(args, int) : 0;
+  return (flags & O_CREAT) || is_unnamed(flags) ? (mode_t)va_arg(args, int) : 0;
+}
+
+static int open_in(int dirfd, const char* path, int flags, mode_t mode,
+                   int (*real_open)(const char*, int, ...),
+                   int (*real_openat)(int, const char*, int, ...)) {
+  int inside = path_inside(dirfd, path);
+  if (inside && is_unnamed(flags) && config.tmpfile_err != 0) {
+    errno = config.tmpfile_err;
+    return -1;
+  }
+  char unnamed[32];
+  const char* name = inside ? name_of_open(path, flags, unnamed, sizeof unnamed) : path;
+  const enum action action = inside ? take_part("open", name) : kPass;
+  if (action == kFail) {
+    errno = config.err;
+    return -1;
+  }
+  const int fd = real_open ? real_open(path, flags, mode) : real_openat(dirfd, path, flags, mode);
+  return after_open(fd, name, inside, action);
 }
 
 static int open_with(int (*real)(const char*, int, ...), const char* path, int flags,
                      mode_t mode) {
-  int inside;
-  const enum action action = before_open(AT_FDCWD, path, &inside);
-  if (action == kFail) {
-    errno = config.err;
-    return -1;
-  }
-  return after_open(real(path, flags, mode), path, inside, action);
+  return open_in(AT_FDCWD, path, flags, mode, real, NULL);
 }
 
 static int openat_with(int (*real)(int, const char*, int, ...), int dirfd, const char* path,
                        int flags, mode_t mode) {
-  int inside;
-  const enum action action = before_open(dirfd, path, &inside);
-  if (action == kFail) {
-    errno = config.err;
-    return -1;
-  }
-  return after_open(real(dirfd, path, flags, mode), path, inside, action);
+  return open_in(dirfd, path, flags, mode, NULL, real);
 }
 
 EXPORT int open(const char* path, int flags, ...) {
@@ -296,12 +351,12 @@ EXPORT ssize_t __read_chk(int fd, void* buffer, size_t size, size_t buffer_size)
 
 EXPORT ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
   REAL(pread);
-  RUN(fd_call("pread", fd), ssize_t, -1, real_pread(fd, buffer, size, offset));
+  RUN(fd_call_at("pread", fd, offset), ssize_t, -1, real_pread(fd, buffer, size, offset));
 }
 
 EXPORT ssize_t pread64(int fd, void* buffer, size_t size, off_t offset) {
   REAL(pread64);
-  RUN(fd_call("pread", fd), ssize_t, -1, real_pread64(fd, buffer, size, offset));
+  RUN(fd_call_at("pread", fd, offset), ssize_t, -1, real_pread64(fd, buffer, size, offset));
 }
 
 EXPORT ssize_t __pread_chk(int fd, void* buffer, size_t size, off_t offset, size_t buffer_size) {
@@ -364,8 +419,8 @@ EXPORT int fchown(int fd, uid_t owner, gid_t group) {
 }
 
 // Sets errno for a map that fails.
-static enum action map_call(int fd) {
-  const enum action action = fd_call("mmap", fd);
+static enum action map_call(int fd, off_t offset) {
+  const enum action action = fd_call_at("mmap", fd, offset);
   if (action == kFail) {
     errno = config.err;
   } else if (action == kPass && config.map_err != 0 && fd_tracked(fd)) {
@@ -377,7 +432,7 @@ static enum action map_call(int fd) {
 
 EXPORT void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset) {
   REAL(mmap);
-  const enum action action = map_call(fd);
+  const enum action action = map_call(fd, offset);
   if (action == kFail) return MAP_FAILED;
   void* result = real_mmap(address, length, protection, flags, fd, offset);
   if (action == kStop) stop_here();
@@ -441,4 +496,54 @@ EXPORT int renameat2(int from_dir, const char* from, int to_dir, const char* to,
   REAL(renameat2);
   RUN(path_call("rename", from_dir, from), int, -1,
       real_renameat2(from_dir, from, to_dir, to, flags));
+}
+
+EXPORT int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
+  REAL(linkat);
+  RUN(path_call("link", to_dir, to), int, -1, real_linkat(from_dir, from, to_dir, to, flags));
+}
+
+EXPORT int unlinkat(int dirfd, const char* path, int flags) {
+  REAL(unlinkat);
+  RUN(path_call("unlink", dirfd, path), int, -1, real_unlinkat(dirfd, path, flags));
+}
+
+// ---- Directory listings
+
+EXPORT DIR* opendir(const char* path) {
+  REAL(opendir);
+  const int inside = path_inside(AT_FDCWD, path);
+  const enum action action = inside ? take_part("list", last_component(path)) : kPass;
+  if (action == kFail) {
+    errno = config.err;
+    return NULL;
+  }
+  DIR* listing = real_opendir(path);
+  if (inside && listing != NULL) track(dirfd(listing), path);
+  if (action == kStop) stop_here();
+  return listing;
+}
+
+EXPORT DIR* fdopendir(int fd) {
+  REAL(fdopendir);
+  RUN(fd_call("list", fd), DIR*, NULL, real_fdopendir(fd));
+}
+
+EXPORT struct dirent* readdir(DIR* listing) {
+  REAL(readdir);
+  RUN(fd_call("readdir", dirfd(listing)), struct dirent*, NULL, real_readdir(listing));
+}
+
+EXPORT struct dirent64* readdir64(DIR* listing) {
+  REAL(readdir64);
+  RUN(fd_call("readdir", dirfd(listing)), struct dirent64*, NULL, real_readdir64(listing));
+}
+
+// closedir closes its descriptor inside the C library, where close is not
+// seen.
+EXPORT int closedir(DIR* listing) {
+  REAL(closedir);
+  const int fd = dirfd(listing);
+  if (fd_tracked(fd)) fds[fd].tracked = 0;
+  return real_closedir(listing);
 }

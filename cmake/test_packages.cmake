@@ -1,0 +1,53 @@
+# The tests need packages that the program does not: GoogleTest, libvterm
+# (through pkg-config) and faketime's library. BUILD_TESTING says what to do
+# without them:
+#   AUTO (the default)  build the tests when all are there; else say in one
+#                       line which Debian packages they need and go on
+#   ON                  the tests are wanted: a missing package is an error
+#   OFF                 no tests
+# Included before CTest, which then sees BUILD_TESTING as ON or OFF.
+set(BUILD_TESTING AUTO CACHE STRING "Build the tests: AUTO (when their packages are there), ON or OFF")
+set_property(CACHE BUILD_TESTING PROPERTY STRINGS AUTO ON OFF)
+
+string(TOUPPER "${BUILD_TESTING}" quilmb_tests_wanted)
+if(BUILD_TESTING)  # AUTO or ON
+  set(BUILD_TESTING ON)
+else()
+  set(BUILD_TESTING OFF)
+endif()
+
+if(BUILD_TESTING)
+  set(quilmb_missing_packages "")
+  find_package(GTest QUIET)
+  if(NOT GTest_FOUND)
+    list(APPEND quilmb_missing_packages libgtest-dev)
+  endif()
+  find_package(PkgConfig QUIET)
+  if(PKG_CONFIG_FOUND)
+    pkg_check_modules(VTERM QUIET IMPORTED_TARGET vterm)
+    if(NOT VTERM_FOUND)
+      list(APPEND quilmb_missing_packages libvterm-dev)
+    endif()
+  else()
+    list(APPEND quilmb_missing_packages pkg-config)
+  endif()
+  # faketime's library, preloaded by the tests that set the clock: its wrapper
+  # would stand between a test and the run, and names its semaphores by
+  # process number, which parallel tests can find already taken.
+  find_file(QUILMB_LIBFAKETIME libfaketime.so.1
+            PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/faketime /usr/lib/faketime NO_DEFAULT_PATH)
+  if(NOT QUILMB_LIBFAKETIME)
+    list(APPEND quilmb_missing_packages faketime)
+  endif()
+
+  if(quilmb_missing_packages)
+    list(JOIN quilmb_missing_packages " " quilmb_missing_list)
+    set(quilmb_needs "the tests need the Debian packages libgtest-dev libvterm-dev pkg-config faketime; missing: ${quilmb_missing_list}")
+    if(quilmb_tests_wanted STREQUAL "AUTO")
+      message(STATUS "Tests not built: ${quilmb_needs}")
+      set(BUILD_TESTING OFF)
+    else()
+      message(FATAL_ERROR "BUILD_TESTING is ON, but ${quilmb_needs}")
+    endif()
+  endif()
+endif()

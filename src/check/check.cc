@@ -1,0 +1,281 @@
+#include "check/check.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "bulletin/colours.h"
+#include "bulletin/layout.h"
+#include "bulletin/writer.h"
+#include "rt/cp437.h"
+#include "rt/error.h"
+#include "rt/files.h"
+#include "rt/format.h"
+#include "rt/safe_text.h"
+#include "rt/termination.h"
+#include "stats/age.h"
+#include "stats/config.h"
+#include "stats/run.h"
+#include "stats/scan.h"
+
+namespace quilmb::check {
+
+namespace {
+
+using rt::RunError;
+using rt::Stage;
+
+constexpr std::size_t kLongestBoardName = 50;
+constexpr std::size_t kDatesShown = 5;
+constexpr std::uint64_t kRecordsPerRead = 4096;
+
+std::string quoted(std::string_view bytes) { return "\"" + rt::safe_text(bytes) + "\""; }
+
+// The report line as the run writes it, without its CR LF pairs.
+std::string report_line(const RunError& error) {
+  const std::string report = rt::report_text(error);
+  return report.substr(2, report.size() - 4);
+}
+
+// A value as the bulletins write numbers, without the sign's blank.
+std::string number(float value) { return rt::trim_leading_blanks(rt::number_text(value)); }
+
+std::string byte_count(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
+std::string_view end_text(stats::LineEnd end) {
+  switch (end) {
+    case stats::LineEnd::kCrLf:
+      return "CR LF";
+    case stats::LineEnd::kCr:
+      return "CR";
+    case stats::LineEnd::kEndOfData:
+      return "the end of the file";
+  }
+  return "";
+}
+
+std::string class_label(int k) {
+  if (k == stats::kClassCount) return "360 days and up";
+  return std::to_string(30 * (k - 1)) + "-" + std::to_string(30 * k - 1) + " days";
+}
+
+// The account, and the first failure in the run's order: the run's outcome.
+class Account {
+ public:
+  explicit Account(rt::Output& out) : out_(out) {}
+
+  void line(std::string_view text) {
+    out_.write(text);
+    out_.write("\n");
+  }
+
+  // Runs a step of the run in its stage; a failure is told, kept when it is
+  // the first, and returned.
+  template <typename Step>
+  std::optional<RunError> step(Stage stage, std::string_view indent, Step&& body) {
+    try {
+      rt::in_stage(stage, body);
+      return std::nullopt;
+    } catch (const RunError& error) {
+      std::string explanation = rt::explanation_text(error);
+      explanation.pop_back();
+      line(std::string(indent) + "fails: " + report_line(error));
+      line(std::string(indent) + "  " + explanation);
+      if (!first_failure_) first_failure_ = error;
+      return error;
+    }
+  }
+
+  int outcome() const { return first_failure_ ? first_failure_->number() : 0; }
+  const std::optional<RunError>& first_failure() const { return first_failure_; }
+
+ private:
+  rt::Output& out_;
+  std::optional<RunError> first_failure_;
+};
+
+void note_config_line(Account& account, int number, const std::string& text, stats::LineEnd end) {
+  account.line("  line " + std::to_string(number) + ": " + byte_count(text.size()) + ", ended by " +
+               std::string(end_text(end)) + ": " + quoted(text));
+  if (text.find('\n') != std::string::npos) {
+    account.line(
+        "    warning: LF line ends: only CR ends a line, so the LF bytes are part of it"
+        " and the lines after it run together; save the file with CR LF line ends");
+  }
+  if (looks_like_utf8(text)) {
+    account.line("    warning: bytes that look like UTF-8: callers see the line as \"" +
+                 as_callers_see(text) + "\"");
+  }
+  if (number == 1 && text.size() > kLongestBoardName) {
+    account.line("    warning: the board name is over " + std::to_string(kLongestBoardName) +
+                 " bytes: the bulletins' title row cannot hold it");
+  }
+}
+
+// The records whose date is not three pairs of digits, in file order: each
+// is read by the number-reading rule, which counts it or stops the run.
+void note_odd_dates(Account& account, std::string_view users_name, const stats::Today& today) {
+  rt::ReadFile file = rt::ReadFile::open(users_name);
+  const std::uint64_t records = file.length() / stats::kRecordSize;
+  std::uint64_t odd = 0;
+  std::optional<std::string> stopping;  // the record and the message it stops the run with
+  std::vector<std::string> shown;
+  std::string block;
+  for (std::uint64_t first = 2; first <= records; first += kRecordsPerRead) {
+    const std::uint64_t count = std::min(kRecordsPerRead, records - first + 1);
+    block.assign(count * stats::kRecordSize, '\0');
+    file.read_at((first - 1) * stats::kRecordSize, block.data(), block.size());
+    for (std::uint64_t i = 0; i < count; ++i) {
+      const std::string_view date = std::string_view(block).substr(
+          i * stats::kRecordSize + stats::kLastCallOffset, stats::kDateLength);
+      if (is_digit_date(date)) continue;
+      ++odd;
+      const std::uint64_t record = first + i;
+      std::string verdict;
+      try {
+        const stats::DatePieces pieces = stats::read_date_pieces(date);
+        verdict = "read as month " + number(pieces.month) + ", day " + number(pieces.day) +
+                  ", year " + number(pieces.year) + ": counted in " +
+                  class_label(stats::record_class(today, date, record));
+      } catch (const RunError& error) {
+        const std::string_view message = rt::error_message(error.number());
+        verdict = "stops the run: " + std::string(message);
+        if (!stopping) stopping = std::to_string(record) + ": " + std::string(message);
+      }
+      if (shown.size() < kDatesShown) {
+        shown.push_back("    record " + std::to_string(record) + ": " + quoted(date) + " " +
+                        verdict);
+      }
+    }
+  }
+  if (odd == 0) {
+    account.line("  every date is three pairs of digits");
+    return;
+  }
+  account.line("  " + std::to_string(odd) + (odd == 1 ? " record has" : " records have") +
+               " a date that is not three pairs of digits; each is read by the number-reading"
+               " rule (blanks and letters read as 0)" +
+               (odd > shown.size() ? ", the first " + std::to_string(shown.size()) : "") + ":");
+  for (const std::string& text : shown) account.line(text);
+  if (stopping) account.line("  the run stops at record " + *stopping);
+}
+
+void note_users(Account& account, const stats::AgeStats& counts) {
+  account.line("  user count " + std::to_string(static_cast<std::uint64_t>(counts.user_count)) +
+               " (every record, the first included; the shares are of this count)");
+  for (int k = 1; k <= stats::kClassCount; ++k) {
+    account.line("    " + class_label(k) + ": " +
+                 std::to_string(static_cast<std::uint64_t>(counts.class_count[k - 1])));
+  }
+}
+
+// A bulletin's name, the file it resolves to, whether it would be replaced
+// or created, and the bytes it would get, built and then let go.
+void note_bulletin(Account& account, Stage stage, const std::string& name,
+                   const stats::ConfigLines& config, const stats::AgeStats* counts,
+                   const bulletin::BulletinColours& colours) {
+  account.line("bulletin " + quoted(name));
+  if (account.first_failure()) account.line("  not reached: the run stops before it");
+  account.step(stage, "  ", [&] {
+    const rt::ReplacementTarget target = rt::Replacement::probe(name);
+    account.line("  resolves to " + quoted(target.path) + ": would be " +
+                 (target.exists ? "replaced" : "created"));
+    if (counts == nullptr) return;
+    const std::string bytes = bulletin::bulletin_bytes(config, *counts, colours);
+    account.line("  " + byte_count(bytes.size()));
+  });
+}
+
+}  // namespace
+
+bool looks_like_utf8(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+    const std::size_t more = lead >= 0xC2 && lead <= 0xDF   ? 1
+                             : lead >= 0xE0 && lead <= 0xEF ? 2
+                             : lead >= 0xF0 && lead <= 0xF4 ? 3
+                                                            : 0;
+    if (more == 0 || i + more >= bytes.size()) continue;
+    bool continued = true;
+    for (std::size_t j = 1; j <= more; ++j) {
+      continued = continued && (static_cast<unsigned char>(bytes[i + j]) & 0xC0) == 0x80;
+    }
+    if (continued) return true;
+  }
+  return false;
+}
+
+std::string as_callers_see(std::string_view bytes) {
+  std::string text;
+  for (const char byte : bytes) rt::append_cp437_glyph(text, static_cast<std::uint8_t>(byte));
+  return text;
+}
+
+bool is_digit_date(std::string_view date) {
+  return stats::two_digit_value(date[0], date[1]) >= 0 &&
+         stats::two_digit_value(date[3], date[4]) >= 0 &&
+         stats::two_digit_value(date[6], date[7]) >= 0;
+}
+
+namespace {
+
+// The user file, the shares and the bulletins, after a configuration read whole.
+void check_the_rest(Account& account, const stats::ConfigLines& config) {
+  const std::string users_name = stats::users_file_name(config);
+  account.line("user file " + quoted(users_name));
+  stats::AgeStats counts;
+  const std::optional<RunError> scan_failure = account.step(Stage::kScan, "  ", [&] {
+    counts = stats::scan_stage(config);
+    account.line("  resolves to " + quoted(rt::host_path(users_name)) + ": readable");
+    note_users(account, counts);
+  });
+  // The dates are told when the file could be read, even if the scan stopped on one.
+  if (!scan_failure || scan_failure->place().operation == rt::Operation::kDatePiece) {
+    account.step(Stage::kScan, "  ",
+                 [&] { note_odd_dates(account, users_name, stats::today_from_clock()); });
+  }
+  const bool counted = !scan_failure && !account.step(Stage::kShares, "  ",
+                                                      [&] { stats::shares_stage(counts, config); });
+
+  const stats::AgeStats* built = counted ? &counts : nullptr;
+  if (config.bulletin_base.empty()) {
+    account.line("line 4 is empty: the bulletins are \".ANS\" and \".BBS\" in this directory");
+  }
+  note_bulletin(account, Stage::kAnsiBulletin, bulletin::ansi_bulletin_name(config), config, built,
+                bulletin::ansi_colours());
+  note_bulletin(account, Stage::kPlainBulletin, bulletin::plain_bulletin_name(config), config,
+                built, {});
+}
+
+}  // namespace
+
+int check_board(rt::Output& out) {
+  Account account(out);
+  account.line("quilmb --check: what a run here would do; nothing is written");
+
+  account.line(std::string("configuration ") + stats::kConfigName);
+  stats::ConfigLines config;
+  const bool config_read = !account.step(Stage::kConfig, "  ", [&] {
+    config = stats::config_stage([&](int number, const std::string& text, stats::LineEnd end) {
+      note_config_line(account, number, text, end);
+    });
+    account.line("  resolves to " + quoted(rt::host_path(stats::kConfigName)) + ": readable");
+  });
+  if (config_read) check_the_rest(account, config);
+
+  if (const auto& failure = account.first_failure()) {
+    account.line("the run would end with " + report_line(*failure) + "; exit status " +
+                 std::to_string(failure->number()));
+  } else {
+    account.line(
+        "the run would write both bulletins; exit status 0"
+        " (unless the disk fills or a file changes first)");
+  }
+  out.flush();
+  return account.outcome();
+}
+
+}  // namespace quilmb::check

@@ -1,0 +1,27 @@
+// quilmb --check: reads what a run reads, writes nothing, and tells in plain
+// UTF-8 text what the run would do, stage by stage, with the run's own rules.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "rt/output.h"
+
+namespace quilmb::check {
+
+// Writes the account to out; returns the error number the run would end
+// with, 0 when it would succeed.
+int check_board(rt::Output& out);
+
+// Whether the bytes hold a sequence from 128 up that is well-formed UTF-8:
+// text written on Linux, which callers see byte by byte in code page 437.
+bool looks_like_utf8(std::string_view bytes);
+
+// The bytes as callers see them: each one's code page 437 glyph, in UTF-8.
+std::string as_callers_see(std::string_view bytes);
+
+// Whether the 8-byte date is three pairs of digits: the dates a run counts
+// without the number-reading rule.
+bool is_digit_date(std::string_view date);
+
+}  // namespace quilmb::check

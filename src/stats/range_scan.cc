@@ -1,0 +1,159 @@
+// The file is looked at through a memory map, a window of records at a time;
+// where the system will not map it, or a window loses pages while it is read,
+// the window is read again by plain reads, block by block, as a scan without
+// the map would read it, so results and failures are the same either way.
+// Each range has its own thread, map and tally; the failure of the earliest
+// range that failed is the one a scan in record order would have met first.
+#include "stats/range_scan.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "rt/error.h"
+#include "rt/mapped_file.h"
+
+namespace quilmb::stats {
+
+namespace {
+
+// A copy into a buffer aligned this far runs several times faster.
+constexpr std::size_t kBufferAlignment = 64;
+
+// One thread's view of the file: its own map and, when needed, its own block.
+class UserScan {
+ public:
+  UserScan(rt::ReadFile& file, const RecordTally& records)
+      : file_(file),
+        records_(records),
+        mapped_(file.descriptor(), kRecordsPerWindow * kRecordSize) {}
+
+  // Records first to first + count - 1, at most a window of them.
+  void add_window(std::uint64_t first, std::uint64_t count, ClassTally& tally) {
+    const char* window_records = mapped_.map((first - 1) * kRecordSize, count * kRecordSize);
+    ClassTally window{};
+    if (window_records == nullptr ||
+        !mapped_.look([&] { records_.add(window, window_records, first, count); })) {
+      window = {};
+      read_blocks(window, first, count);
+    }
+    for (int k = 1; k <= kClassCount; ++k) tally[k] += window[k];
+  }
+
+ private:
+  void read_blocks(ClassTally& tally, std::uint64_t first, std::uint64_t count) {
+    char* block = block_buffer();
+    for (std::uint64_t done = 0; done < count; done += kRecordsPerBlock) {
+      const std::uint64_t block_first = first + done;
+      const std::uint64_t block_records = std::min(kRecordsPerBlock, count - done);
+      const std::size_t wanted = block_records * kRecordSize;
+      const std::size_t got = rt::at_operation(rt::Operation::kReadRecord, block_first, [&] {
+        return file_.read_at((block_first - 1) * kRecordSize, block, wanted);
+      });
+      // A file cut short under the scan reads as NUL bytes from where it ends.
+      std::memset(block + got, 0, wanted - got);
+      records_.add(tally, block, block_first, block_records);
+    }
+  }
+
+  char* block_buffer() {
+    if (block_storage_.empty()) {
+      block_storage_.resize(kRecordsPerBlock * kRecordSize + kBufferAlignment);
+      void* start = block_storage_.data();
+      std::size_t room = block_storage_.size();
+      block_ = static_cast<char*>(
+          std::align(kBufferAlignment, kRecordsPerBlock * kRecordSize, start, room));
+    }
+    return block_;
+  }
+
+  rt::ReadFile& file_;
+  const RecordTally& records_;
+  rt::MappedFile mapped_;
+  std::vector<char> block_storage_;  // only for plain reads, made when first needed
+  char* block_ = nullptr;
+};
+
+struct RangeResult {
+  ClassTally tally{};
+  std::exception_ptr failure;
+};
+
+// The ranges of one scan and what each gave. A range stops at its first
+// failure, and gives up once an earlier range has failed: nothing after that
+// failure can be the one reported.
+class RangeScan {
+ public:
+  RangeScan(rt::ReadFile& file, const RecordTally& records, std::vector<RecordRange> ranges)
+      : file_(file), records_(records), ranges_(std::move(ranges)), results_(ranges_.size()),
+        first_failed_(ranges_.size()) {}
+
+  void scan(std::size_t index) {
+    RangeResult& result = results_[index];
+    try {
+      UserScan user_scan(file_, records_);
+      const RecordRange range = ranges_[index];
+      for (std::uint64_t done = 0; done < range.count; done += kRecordsPerWindow) {
+        if (first_failed_.load(std::memory_order_relaxed) < index) return;
+        user_scan.add_window(range.first + done, std::min(kRecordsPerWindow, range.count - done),
+                             result.tally);
+      }
+    } catch (...) {
+      result.failure = std::current_exception();
+      std::size_t failed = first_failed_.load();
+      while (index < failed && !first_failed_.compare_exchange_weak(failed, index)) {
+      }
+    }
+  }
+
+  // Every range but the first on a thread of its own, the first on the
+  // calling thread; a range whose thread cannot be started is scanned here.
+  void scan_all() {
+    std::vector<std::size_t> here;
+    if (!ranges_.empty()) here.push_back(0);
+    {
+      std::vector<std::jthread> threads;
+      for (std::size_t index = 1; index < ranges_.size(); ++index) {
+        try {
+          threads.emplace_back([this, index] { scan(index); });
+        } catch (const std::system_error&) {
+          here.push_back(index);
+        }
+      }
+      for (const std::size_t index : here) scan(index);
+    }
+  }
+
+  // The sum of the tallies, or the failure of the earliest range that failed.
+  ClassTally total() const {
+    ClassTally sum{};
+    for (const RangeResult& result : results_) {
+      if (result.failure) std::rethrow_exception(result.failure);
+      for (int k = 1; k <= kClassCount; ++k) sum[k] += result.tally[k];
+    }
+    return sum;
+  }
+
+ private:
+  rt::ReadFile& file_;
+  const RecordTally& records_;
+  const std::vector<RecordRange> ranges_;
+  std::vector<RangeResult> results_;
+  std::atomic<std::size_t> first_failed_;
+};
+
+}  // namespace
+
+ClassTally scan_records(rt::ReadFile& file, const Today& today,
+                        const std::vector<RecordRange>& ranges) {
+  const RecordTally records(today);
+  RangeScan range_scan(file, records, ranges);
+  range_scan.scan_all();
+  return range_scan.total();
+}
+
+}  // namespace quilmb::stats

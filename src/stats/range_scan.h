@@ -1,0 +1,20 @@
+// The records of USERS.DAT read in ranges, each range by a thread of its own
+// (the first by the calling thread), and tallied by class.
+#pragma once
+
+#include <vector>
+
+#include "rt/files.h"
+#include "stats/scan.h"
+#include "stats/scan_plan.h"
+#include "stats/tally.h"
+
+namespace quilmb::stats {
+
+// The users of each class in those ranges, summed. Results and failures are
+// those of one scan through the ranges in order: of a refused date piece and
+// a failed read, the one met first in record order is thrown.
+ClassTally scan_records(rt::ReadFile& file, const Today& today,
+                        const std::vector<RecordRange>& ranges);
+
+}  // namespace quilmb::stats

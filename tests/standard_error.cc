@@ -1,0 +1,49 @@
+#include "standard_error.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace quilmb::testing {
+
+namespace {
+
+// Runs the rest of the command with standard error sent to path.
+std::vector<std::string> error_to(const std::string& path) {
+  return {"sh", "-c", "exec \"$@\" 2>" + path, "sh"};
+}
+
+}  // namespace
+
+CaughtRun run_with_error_to_file(Launch launch) {
+  char path[] = "/tmp/quilmb-stderr-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) throw std::runtime_error("mkstemp");
+  close(fd);
+  launch.prefix = error_to(path);
+  CaughtRun caught{run(launch), read_file(path)};
+  unlink(path);
+  return caught;
+}
+
+CaughtRun run_with_error_to_terminal(Launch launch) {
+  int controller = -1, terminal = -1;
+  if (openpty(&controller, &terminal, nullptr, nullptr, nullptr) != 0) {
+    throw std::runtime_error("openpty");
+  }
+  launch.prefix = error_to(ttyname(terminal));
+  CaughtRun caught{run(launch), ""};
+  fcntl(controller, F_SETFL, O_NONBLOCK);
+  char buffer[4096];
+  for (ssize_t n; (n = read(controller, buffer, sizeof buffer)) > 0;) {
+    caught.error.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(terminal);
+  close(controller);
+  return caught;
+}
+
+}  // namespace quilmb::testing

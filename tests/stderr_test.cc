@@ -1,0 +1,93 @@
+// A failure is told in words on standard error when that is no terminal: the
+// file as the run named it, and the system's reason. The report on standard
+// output stays the same; a terminal, or a run that succeeds, gets nothing.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "launch.h"
+#include "reliability.h"
+#include "standard_error.h"
+
+namespace quilmb::testing {
+namespace {
+
+struct Failure {
+  std::string what;
+  bool users_file = true;
+  std::vector<std::string> faults;  // settings for the fault library
+  std::string report;               // the report line's message and place
+  std::string explanation;
+};
+
+Launch failing(const Board& board, const Failure& failure) {
+  BoardSetup setup;
+  setup.bulletin_base = "BULLETIN/STATS";
+  set_up(board, setup);
+  if (!failure.users_file) std::filesystem::remove(board.path("USERS.DAT"));
+  Launch launch(board.dir(), !failure.faults.empty());
+  launch.env = failure.faults;
+  return launch;
+}
+
+const Failure kFailures[] = {
+    {"missing user file",
+     false,
+     {},
+     "File not found in module QUILMB10 at address 0201:0000",
+     "quilmb: USERS.DAT: cannot open: No such file or directory\n"},
+    {"read-only bulletin directory",
+     true,
+     {"QUILMB_FAULT_OP=open", "QUILMB_FAULT_FILE=unnamed-1", "QUILMB_FAULT_CALL=1",
+      "QUILMB_FAULT_ERRNO=" + std::to_string(EROFS)},
+     "Permission denied in module QUILMB10 at address 0401:0000",
+     "quilmb: BULLETIN/STATS.ANS: cannot replace: Read-only file system\n"},
+    {"disk full",
+     true,
+     {"QUILMB_FAULT_OP=write", "QUILMB_FAULT_FILE=unnamed-2", "QUILMB_FAULT_CALL=1",
+      "QUILMB_FAULT_ERRNO=" + std::to_string(ENOSPC)},
+     "Disk full in module QUILMB10 at address 050B:0000",
+     "quilmb: BULLETIN/STATS.BBS: cannot write: No space left on device\n"},
+};
+
+TEST(StandardError, AFailureIsExplainedWhenStandardErrorIsNoTerminal) {
+  for (const Failure& failure : kFailures) {
+    SCOPED_TRACE(failure.what);
+    Board board;
+    const CaughtRun caught = run_with_error_to_file(failing(board, failure));
+    EXPECT_TRUE(caught.result.output.ends_with("\r\n" + failure.report + "\r\n"))
+        << caught.result.output;
+    EXPECT_EQ(caught.error, failure.explanation);
+  }
+}
+
+TEST(StandardError, ATerminalGetsNothingAndStandardOutputIsTheSame) {
+  for (const Failure& failure : kFailures) {
+    SCOPED_TRACE(failure.what);
+    Board to_file, to_terminal;
+    const CaughtRun explained = run_with_error_to_file(failing(to_file, failure));
+    const CaughtRun on_terminal = run_with_error_to_terminal(failing(to_terminal, failure));
+    EXPECT_NE(on_terminal.result.exit_code, 0);
+    EXPECT_EQ(on_terminal.result.exit_code, explained.result.exit_code);
+    EXPECT_EQ(on_terminal.result.output, explained.result.output);
+    EXPECT_EQ(on_terminal.error, "");
+  }
+}
+
+TEST(StandardError, ASuccessfulRunWritesNothingThere) {
+  Board to_file, to_terminal;
+  set_up(to_file);
+  set_up(to_terminal);
+  const CaughtRun in_file = run_with_error_to_file(Launch(to_file.dir()));
+  const CaughtRun on_terminal = run_with_error_to_terminal(Launch(to_terminal.dir()));
+  EXPECT_EQ(in_file.result.exit_code, 0);
+  EXPECT_EQ(in_file.error, "");
+  EXPECT_EQ(on_terminal.result.exit_code, 0);
+  EXPECT_EQ(on_terminal.error, "");
+}
+
+}  // namespace
+}  // namespace quilmb::testing
