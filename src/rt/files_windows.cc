@@ -12,6 +12,7 @@
 
 #include "rt/dos_name_rules.h"
 #include "rt/files.h"
+#include "rt/replacement_platform.h"
 #include "rt/windows_system.h"
 
 namespace quilmb::rt {
@@ -24,15 +25,13 @@ constexpr std::size_t kLargestCall = std::size_t{1} << 30;
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-// A descriptor of the C runtime for handle, so that the class keeps one int
-// whatever the platform; closing it closes the handle.
-int descriptor_for(HANDLE handle) {
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
-  if (fd < 0) {
-    CloseHandle(handle);
-    fail(kTooManyFiles);
-  }
-  return fd;
+HANDLE handle_of(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
+
+// Runs body as the opening of the file named dos_name: a failure is the
+// opening's, and names the file.
+template <typename Body>
+auto opening(std::string_view dos_name, Body&& body) {
+  return about_file(dos_name, [&] { return at_operation(Operation::kOpen, 0, body); });
 }
 
 std::size_t read_fully(HANDLE handle, char* buffer, std::size_t size, std::uint64_t* offset) {
@@ -108,7 +107,7 @@ std::string directory_of(const std::string& path) {
 // ---- ReadFile
 
 ReadFile ReadFile::open(std::string_view dos_name) {
-  return at_operation(Operation::kOpen, 0, [&] {
+  return opening(dos_name, [&] {
     check_dos_name(dos_name);
     const std::wstring path = wide_name(host_path(dos_name));
     // A directory cannot be opened without backup semantics: Access denied.
@@ -116,191 +115,213 @@ ReadFile ReadFile::open(std::string_view dos_name) {
         CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                     OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) fail_for_last_error();
-    return ReadFile(descriptor_for(handle));
+    ReadFile file(reinterpret_cast<FileHandle>(handle), std::string(dos_name));
+    if (GetFileType(handle) != FILE_TYPE_DISK) fail(kPathFileAccessError);
+    return file;
   });
 }
 
-ReadFile::ReadFile(ReadFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+ReadFile::ReadFile(ReadFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, kNoFile)), name_(std::move(other.name_)) {}
 
 ReadFile& ReadFile::operator=(ReadFile&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) _close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
+    if (handle_ != kNoFile) CloseHandle(handle_of(handle_));
+    handle_ = std::exchange(other.handle_, kNoFile);
+    name_ = std::move(other.name_);
   }
   return *this;
 }
 
 ReadFile::~ReadFile() {
-  if (fd_ >= 0) _close(fd_);
+  if (handle_ != kNoFile) CloseHandle(handle_of(handle_));
 }
 
 std::uint64_t ReadFile::length() const {
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(handle_of(fd_), &size)) fail_for_last_error();
+  if (!GetFileSizeEx(handle_of(handle_), &size)) about_file(name_, [] { fail_for_last_error(); });
   return static_cast<std::uint64_t>(size.QuadPart);
 }
 
 std::size_t ReadFile::read(char* buffer, std::size_t size) {
-  return read_fully(handle_of(fd_), buffer, size, nullptr);
+  return about_file(name_, [&] { return read_fully(handle_of(handle_), buffer, size, nullptr); });
 }
 
 // A read at an offset moves a handle's file position too; the sequential
 // reads must not see it.
 std::size_t ReadFile::read_at(std::uint64_t offset, char* buffer, std::size_t size) {
-  const HANDLE handle = handle_of(fd_);
-  LARGE_INTEGER position{};
-  if (!SetFilePointerEx(handle, LARGE_INTEGER{}, &position, FILE_CURRENT)) fail_for_last_error();
-  const std::size_t got = read_fully(handle, buffer, size, &offset);
-  if (!SetFilePointerEx(handle, position, nullptr, FILE_BEGIN)) fail_for_last_error();
-  return got;
+  return about_file(name_, [&] {
+    const HANDLE handle = handle_of(handle_);
+    LARGE_INTEGER position{};
+    if (!SetFilePointerEx(handle, LARGE_INTEGER{}, &position, FILE_CURRENT)) fail_for_last_error();
+    const std::size_t got = read_fully(handle, buffer, size, &offset);
+    if (!SetFilePointerEx(handle, position, nullptr, FILE_BEGIN)) fail_for_last_error();
+    return got;
+  });
 }
 
 void ReadFile::close() {
-  if (fd_ < 0) return;
-  if (_close(std::exchange(fd_, -1)) != 0) fail(kDeviceIoError);
+  if (handle_ == kNoFile) return;
+  if (!CloseHandle(handle_of(std::exchange(handle_, kNoFile)))) {
+    about_file(name_, [] { fail_for_last_error(); });
+  }
 }
 
 // ---- Replacement
 
-Replacement::Replacement(int fd, std::string new_path, std::string target_path)
-    : fd_(fd),
-      new_path_(std::move(new_path)),
-      target_path_(std::move(target_path)),
-      pending_ticket_(arm_pending(wide_name(new_path_))) {}
+namespace {
 
-Replacement Replacement::create(std::string_view dos_name) {
-  return at_operation(Operation::kOpen, 0, [&] {
-    check_dos_name(dos_name);
-    const std::string target = host_path(dos_name);
-    const DWORD attributes = GetFileAttributesW(wide_name(target).c_str());
-    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-    if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND) fail_for_last_error();
-    // A directory, or a bulletin with the read-only attribute, is left alone.
-    if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
-      fail(kPathFileAccessError);
-    }
-    if (is_separator(target.back())) fail(kPathFileAccessError);  // names a directory
 
-    // A name of its own beside the target, hidden while it is written, and
-    // open to deletion so that a console event can remove it while it is open.
-    const std::string base = target.substr(directory_of(target).size());
+// The target as create finds it, refused as create refuses it.
+struct Target {
+  std::string path;
+  bool exists = false;
+  DWORD attributes = 0;
+};
+
+Target replaceable_target(std::string_view dos_name) {
+  check_dos_name(dos_name);
+  Target target{host_path(dos_name)};
+  if (is_separator(target.path.back())) fail(kPathFileAccessError);  // names a directory
+  target.attributes = GetFileAttributesW(wide_name(target.path).c_str());
+  target.exists = target.attributes != INVALID_FILE_ATTRIBUTES;
+  if (!target.exists && GetLastError() != ERROR_FILE_NOT_FOUND) fail_for_last_error();
+  // A directory, or a bulletin with the read-only attribute, is left alone.
+  if (target.exists &&
+      (target.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+    fail(kPathFileAccessError);
+  }
+  return target;
+}
+
+// The replacement on Windows: a new file beside the target under a name of
+// its own, hidden while it is written, and open to deletion so that a console
+// event can remove it while it is open.
+class WindowsReplacement final : public Replacement::Platform {
+ public:
+  WindowsReplacement(const Target& target, std::string_view name)
+      : target_path_(target.path),
+        name_(name),
+        attributes_(target.exists ? target.attributes & kKeptAttributes : 0) {
+    const std::string dir = directory_of(target.path);
+    const std::string base = target.path.substr(dir.size());
     const DWORD process = GetCurrentProcessId();
     for (unsigned attempt = 0;; ++attempt) {
-      const std::string new_path = directory_of(target) + "." + base + "." +
-                                   std::to_string(process) + "-" + std::to_string(attempt);
-      const HANDLE handle =
-          CreateFileW(wide_name(new_path).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
-                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
-      if (handle == INVALID_HANDLE_VALUE) {
-        if (GetLastError() == ERROR_FILE_EXISTS && attempt < 100) continue;
+      const std::string path = dir + "." + base + "." + std::to_string(process) + "-" +
+                               std::to_string(attempt);
+      new_path_ = wide_name(path);
+      handle_ = CreateFileW(new_path_.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
+                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+      if (handle_ != INVALID_HANDLE_VALUE) break;
+      if (GetLastError() != ERROR_FILE_EXISTS || attempt == 100) {
+        new_path_.clear();
         fail_for_last_error();
       }
-      Replacement replacement(descriptor_for(handle), new_path, target);
-      replacement.target_exists_ = exists;
-      replacement.mode_ = exists ? attributes & kKeptAttributes : 0;
-      return replacement;
     }
+    pending_ticket_ = arm_pending(new_path_);
+  }
+  ~WindowsReplacement() override { abandon(); }
+
+  void write(std::string_view bytes) override {
+    if (handle_ == INVALID_HANDLE_VALUE) fail(kIllegalFunctionCall, Operation::kWrite);
+    while (!bytes.empty()) {
+      DWORD written = 0;
+      const DWORD count = static_cast<DWORD>(std::min(bytes.size(), kLargestCall));
+      if (!WriteFile(handle_, bytes.data(), count, &written, nullptr)) {
+        abandon_and_fail(error_for_windows_code(GetLastError()), Operation::kWrite);
+      }
+      if (written == 0) abandon_and_fail(kDiskFull, Operation::kWrite);
+      bytes.remove_prefix(written);
+    }
+  }
+
+  // FlushFileBuffers does it all: there is no call that starts writing out
+  // without waiting.
+  void start_flush() noexcept override {}
+
+  void flush() override {
+    if (handle_ == INVALID_HANDLE_VALUE) fail(kIllegalFunctionCall, Operation::kFlush);
+    // The old bulletin's attributes, and no longer hidden, before the flush
+    // so that they reach the disk with the bytes.
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = attributes_ != 0 ? attributes_ : FILE_ATTRIBUTE_NORMAL;
+    if (!SetFileInformationByHandle(handle_, FileBasicInfo, &basic, sizeof basic)) {
+      abandon_and_fail(error_for_windows_code(GetLastError()), Operation::kReplace);
+    }
+    if (!FlushFileBuffers(handle_)) {
+      abandon_and_fail(error_for_windows_code(GetLastError()), Operation::kFlush);
+    }
+    if (!CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE))) {
+      abandon_and_fail(error_for_windows_code(GetLastError()), Operation::kFlush);
+    }
+  }
+
+  // A bulletin the board holds open without delete sharing cannot be
+  // replaced: Permission denied, as a busy file was on DOS.
+  void put_in_place(DirectoryFlush&) override {
+    if (handle_ != INVALID_HANDLE_VALUE || new_path_.empty()) {
+      fail(kIllegalFunctionCall, Operation::kReplace);
+    }
+    const std::wstring target = wide_name(target_path_);
+    if (!MoveFileExW(new_path_.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      abandon_and_fail(move_refusal(GetLastError(), target), Operation::kReplace);
+    }
+    new_path_.clear();
+    disarm_pending(std::exchange(pending_ticket_, 0));
+  }
+
+ private:
+  void abandon() noexcept {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE));
+    if (!new_path_.empty()) DeleteFileW(new_path_.c_str());
+    new_path_.clear();
+    disarm_pending(std::exchange(pending_ticket_, 0));
+  }
+
+  [[noreturn]] void abandon_and_fail(int number, Operation operation) {
+    abandon();
+    try {
+      fail(number, operation);
+    } catch (RunError& error) {
+      error.about_file(name_);
+      throw;
+    }
+  }
+
+  std::string target_path_;
+  std::string name_;  // as the run built it
+  DWORD attributes_;  // the old bulletin's that the new one takes
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  std::wstring new_path_;  // empty once put in place or abandoned
+  std::uint64_t pending_ticket_ = 0;
+};
+
+}  // namespace
+
+Replacement Replacement::create(std::string_view dos_name) {
+  return opening(dos_name, [&] {
+    return Replacement(
+        std::make_unique<WindowsReplacement>(replaceable_target(dos_name), dos_name));
   });
 }
 
-Replacement::Replacement(Replacement&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      new_path_(std::exchange(other.new_path_, {})),
-      target_path_(std::move(other.target_path_)),
-      target_exists_(other.target_exists_),
-      mode_(other.mode_),
-      pending_ticket_(std::exchange(other.pending_ticket_, 0)) {}
-
-Replacement& Replacement::operator=(Replacement&& other) noexcept {
-  if (this != &other) {
-    abandon();
-    fd_ = std::exchange(other.fd_, -1);
-    new_path_ = std::exchange(other.new_path_, {});
-    target_path_ = std::move(other.target_path_);
-    target_exists_ = other.target_exists_;
-    mode_ = other.mode_;
-    pending_ticket_ = std::exchange(other.pending_ticket_, 0);
-  }
-  return *this;
-}
-
-Replacement::~Replacement() { abandon(); }
-
-void Replacement::abandon() noexcept {
-  if (fd_ >= 0) _close(std::exchange(fd_, -1));
-  if (!new_path_.empty()) {
-    try {
-      DeleteFileW(wide_name(new_path_).c_str());
-    } catch (...) {
-      // The name was turned into UTF-16 once already; it cannot fail now.
-    }
-  }
-  new_path_.clear();
-  disarm_pending(std::exchange(pending_ticket_, 0));
-}
-
-void Replacement::abandon_and_fail(int number, Operation operation) {
-  abandon();
-  fail(number, operation);
-}
-
-void Replacement::require_open(Operation operation) const {
-  if (fd_ < 0) fail(kIllegalFunctionCall, operation);
-}
-
-void Replacement::write(std::string_view bytes) {
-  require_open(Operation::kWrite);
-  const HANDLE handle = handle_of(fd_);
-  while (!bytes.empty()) {
-    DWORD written = 0;
-    const DWORD count = static_cast<DWORD>(std::min(bytes.size(), kLargestCall));
-    if (!WriteFile(handle, bytes.data(), count, &written, nullptr)) {
-      abandon_and_fail(error_for_windows_code(GetLastError()), Operation::kWrite);
-    }
-    if (written == 0) abandon_and_fail(kDiskFull, Operation::kWrite);
-    bytes.remove_prefix(written);
-  }
-}
-
-// FlushFileBuffers does it all: there is no call that starts writing out
-// without waiting.
-void Replacement::start_flush() noexcept {}
-
-void Replacement::flush() {
-  require_open(Operation::kFlush);
-  const HANDLE handle = handle_of(fd_);
-  // The old bulletin's attributes, and no longer hidden, before the flush so
-  // that they reach the disk with the bytes.
-  FILE_BASIC_INFO basic{};
-  basic.FileAttributes = mode_ != 0 ? mode_ : FILE_ATTRIBUTE_NORMAL;
-  if (!SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic)) {
-    abandon_and_fail(error_for_windows_code(GetLastError()), Operation::kReplace);
-  }
-  if (!FlushFileBuffers(handle)) {
-    abandon_and_fail(error_for_windows_code(GetLastError()), Operation::kFlush);
-  }
-  if (_close(std::exchange(fd_, -1)) != 0) abandon_and_fail(kDeviceIoError, Operation::kFlush);
-}
-
-// A bulletin the board holds open without delete sharing cannot be replaced:
-// Permission denied, as a busy file was on DOS.
-void Replacement::put_in_place(DirectoryFlush& directories) {
-  if (fd_ >= 0 || new_path_.empty()) fail(kIllegalFunctionCall, Operation::kReplace);
-  const std::wstring target = wide_name(target_path_);
-  if (!MoveFileExW(wide_name(new_path_).c_str(), target.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    abandon_and_fail(move_refusal(GetLastError(), target), Operation::kReplace);
-  }
-  new_path_.clear();
-  disarm_pending(std::exchange(pending_ticket_, 0));
-  directories.add(directory_of(target_path_));
+ReplacementTarget Replacement::probe(std::string_view dos_name) {
+  return opening(dos_name, [&] {
+    const Target target = replaceable_target(dos_name);
+    return ReplacementTarget{target.path, target.exists};
+  });
 }
 
 // ---- DirectoryFlush
 
 // MOVEFILE_WRITE_THROUGH has put each new entry on the disk before the move
 // returned, so the directories need no flush of their own.
-void DirectoryFlush::add(std::string) {}
+struct DirectoryFlush::Directories {};
+
+DirectoryFlush::DirectoryFlush() : directories_(std::make_unique<Directories>()) {}
+
+DirectoryFlush::~DirectoryFlush() = default;
 
 void DirectoryFlush::flush() noexcept {}
 

@@ -7,14 +7,16 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "rt/file_handle.h"
+
 namespace quilmb::rt {
 
 class MappedFile {
  public:
-  // Borrows fd, open for reading, for windows of up to window_size bytes.
+  // Borrows file, open for reading, for windows of up to window_size bytes.
   // While any exists a SIGBUS handler is in place; each thread may look
   // through its own MappedFile at the same time as the others.
-  MappedFile(int fd, std::size_t window_size);
+  MappedFile(FileHandle file, std::size_t window_size);
   ~MappedFile();
   MappedFile(const MappedFile&) = delete;
   MappedFile& operator=(const MappedFile&) = delete;
@@ -40,7 +42,7 @@ class MappedFile {
   bool look_through(void (*call)(void*), void* body);
   void give_up_range();
 
-  int fd_;
+  FileHandle file_;
   std::size_t page_size_;
   std::size_t reserved_size_;
   char* reserved_ = nullptr;  // the address range every window is mapped into

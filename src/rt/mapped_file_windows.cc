@@ -5,8 +5,8 @@
 
 namespace quilmb::rt {
 
-MappedFile::MappedFile(int fd, std::size_t window_size)
-    : fd_(fd), page_size_(0), reserved_size_(window_size) {}
+MappedFile::MappedFile(FileHandle file, std::size_t window_size)
+    : file_(file), page_size_(0), reserved_size_(window_size) {}
 
 MappedFile::~MappedFile() = default;
 

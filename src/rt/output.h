@@ -14,6 +14,9 @@ class Output {
   virtual void flush() = 0;
 };
 
+// Whether descriptor fd is open.
+bool is_open(int fd);
+
 class StringOutput final : public Output {
  public:
   void write(std::string_view bytes) override { text += bytes; }

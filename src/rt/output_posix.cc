@@ -1,11 +1,14 @@
 // Standard output through write(2), an interrupted call made again.
 #include "rt/output.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace quilmb::rt {
+
+bool is_open(int fd) { return fcntl(fd, F_GETFD) != -1; }
 
 void FdOutput::flush() {
   std::string_view pending = buffer_;

@@ -5,6 +5,8 @@
 
 namespace quilmb::rt {
 
+bool is_open(int fd) { return handle_of(fd) != INVALID_HANDLE_VALUE; }
+
 void FdOutput::flush() {
   const HANDLE handle = handle_of(fd_);
   std::string_view pending = buffer_;

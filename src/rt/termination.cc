@@ -1,11 +1,8 @@
 #include "rt/termination.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <string_view>
-
+#include "rt/output.h"
 #include "rt/terminal.h"
 
 namespace quilmb::rt {
@@ -18,20 +15,10 @@ void pause_briefly() {
   for (int step = 0; step < 200 * 1000; ++step) step_taken = step;
 }
 
-// Writes what the descriptor takes; a failure loses the rest.
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
-
 }  // namespace
 
 bool explains_on_standard_error() {
-  return fcntl(STDERR_FILENO, F_GETFD) != -1 && !is_terminal(STDERR_FILENO);
+  return is_open(STDERR_FILENO) && !is_terminal(STDERR_FILENO);
 }
 
 std::string report_text(const RunError& error) {
@@ -46,7 +33,10 @@ std::string report_text(const RunError& error) {
 int stop_with_error(Console& console, const RunError& error, bool interactive, bool explain) {
   console.write_stdout(report_text(error));
   console.flush();
-  if (explain) write_all(STDERR_FILENO, explanation_text(error));
+  if (explain) {
+    FdOutput standard_error(STDERR_FILENO);
+    standard_error.write(explanation_text(error));
+  }
   if (interactive) {
     console.write_stdout("\r\nHit any key to return to system");
     console.flush();

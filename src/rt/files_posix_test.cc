@@ -1,4 +1,4 @@
-#include "rt/files.h"
+#include "rt/files_posix.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -82,8 +82,8 @@ char* reserve(std::size_t size) {
 
 }  // namespace
 
-MappedFile::MappedFile(int fd, std::size_t window_size)
-    : fd_(fd),
+MappedFile::MappedFile(FileHandle file, std::size_t window_size)
+    : file_(file),
       page_size_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))),
       reserved_size_((window_size + 2 * page_size_ - 1) / page_size_ * page_size_),
       reserved_(reserve(reserved_size_)) {
@@ -105,8 +105,8 @@ const char* MappedFile::map(std::uint64_t offset, std::size_t size) {
   const std::size_t into_page = static_cast<std::size_t>(offset % page_size_);
   if (into_page + size > reserved_size_) return nullptr;
   // The whole range each time, so that nothing of the last window stays.
-  void* window = mmap(reserved_, reserved_size_, PROT_READ, MAP_SHARED | MAP_FIXED, fd_,
-                      static_cast<off_t>(offset - into_page));
+  void* window = mmap(reserved_, reserved_size_, PROT_READ, MAP_SHARED | MAP_FIXED,
+                      static_cast<int>(file_), static_cast<off_t>(offset - into_page));
   if (window == MAP_FAILED) {
     // A file the system will not map; a failed MAP_FIXED may have taken away
     // part of the range, so none of it is used again.

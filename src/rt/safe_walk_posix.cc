@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "rt/error.h"
-#include "rt/files.h"
+#include "rt/files_posix.h"
 #include "rt/os_error.h"
 
 namespace quilmb::rt {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "rt/error_testing.h"
-#include "rt/files.h"
+#include "rt/files_posix.h"
 
 namespace quilmb::rt {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "rt/dos_name_rules.h"
 #include "rt/error.h"
-#include "rt/files.h"
+#include "rt/files_posix.h"
 #include "rt/os_error.h"
 
 namespace quilmb::rt {
@@ -159,6 +159,10 @@ DosRoute dos_route(std::string_view name, const DriveMap& drives) {
   route.components = components_of(name);
   return route;
 }
+
+void check_dos_name(std::string_view name) { check_dos_name(name, environment_drive); }
+
+std::string host_path(std::string_view name) { return host_path(name, environment_drive); }
 
 std::string host_path(std::string_view name, const DriveMap& drives) {
   if (name.empty()) fail(kBadFileName);
