@@ -28,17 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The whole error a body throws, place included; a test failure when none.
-RunError error_of(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const RunError& error) {
-    return error;
-  }
-  ADD_FAILURE() << "no error thrown";
-  return RunError(0);
-}
-
 mode_t current_umask() {
   const mode_t mask = umask(0);
   umask(mask);

@@ -86,14 +86,14 @@ void disarm_pending(std::uint64_t ticket) {
 // Why a bulletin could not be moved over: the system may report a target held
 // open without delete sharing as access denied, so a test opening for
 // deletion tells a sharing violation (Permission denied) from a refusal.
-int move_refusal(DWORD code, const std::wstring& target) {
-  if (code != ERROR_ACCESS_DENIED) return error_for_windows_code(code);
+DWORD move_refusal(DWORD code, const std::wstring& target) {
+  if (code != ERROR_ACCESS_DENIED) return code;
   const HANDLE probe =
       CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (probe == INVALID_HANDLE_VALUE) return error_for_windows_code(GetLastError());
+  if (probe == INVALID_HANDLE_VALUE) return GetLastError();
   CloseHandle(probe);
-  return error_for_windows_code(code);
+  return code;
 }
 
 std::string directory_of(const std::string& path) {
@@ -228,9 +228,9 @@ class WindowsReplacement final : public Replacement::Platform {
       DWORD written = 0;
       const DWORD count = static_cast<DWORD>(std::min(bytes.size(), kLargestCall));
       if (!WriteFile(handle_, bytes.data(), count, &written, nullptr)) {
-        abandon_and_fail(error_for_windows_code(GetLastError()), Operation::kWrite);
+        abandon_and_fail(GetLastError(), Operation::kWrite);
       }
-      if (written == 0) abandon_and_fail(kDiskFull, Operation::kWrite);
+      if (written == 0) abandon_and_fail(ERROR_DISK_FULL, Operation::kWrite);
       bytes.remove_prefix(written);
     }
   }
@@ -246,13 +246,13 @@ class WindowsReplacement final : public Replacement::Platform {
     FILE_BASIC_INFO basic{};
     basic.FileAttributes = attributes_ != 0 ? attributes_ : FILE_ATTRIBUTE_NORMAL;
     if (!SetFileInformationByHandle(handle_, FileBasicInfo, &basic, sizeof basic)) {
-      abandon_and_fail(error_for_windows_code(GetLastError()), Operation::kReplace);
+      abandon_and_fail(GetLastError(), Operation::kReplace);
     }
     if (!FlushFileBuffers(handle_)) {
-      abandon_and_fail(error_for_windows_code(GetLastError()), Operation::kFlush);
+      abandon_and_fail(GetLastError(), Operation::kFlush);
     }
     if (!CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE))) {
-      abandon_and_fail(error_for_windows_code(GetLastError()), Operation::kFlush);
+      abandon_and_fail(GetLastError(), Operation::kFlush);
     }
   }
 
@@ -279,12 +279,13 @@ class WindowsReplacement final : public Replacement::Platform {
     disarm_pending(std::exchange(pending_ticket_, 0));
   }
 
-  [[noreturn]] void abandon_and_fail(int number, Operation operation) {
+  // Fails with Windows error code code.
+  [[noreturn]] void abandon_and_fail(DWORD code, Operation operation) {
     abandon();
     try {
-      fail(number, operation);
+      fail_for_windows_code(code);
     } catch (RunError& error) {
-      error.about_file(name_);
+      error.at_operation(operation).about_file(name_);
       throw;
     }
   }

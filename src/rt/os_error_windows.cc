@@ -1,6 +1,8 @@
 // The table from Windows error codes to the run's error numbers.
 #include <io.h>
 
+#include <string_view>
+
 #include "rt/error.h"
 #include "rt/windows_system.h"
 
@@ -65,7 +67,24 @@ int error_for_windows_code(DWORD code) {
   }
 }
 
-void fail_for_last_error() { fail(error_for_windows_code(GetLastError())); }
+void fail_for_windows_code(DWORD code) {
+  RunError error(error_for_windows_code(code));
+  char* words = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<char*>(&words), 0, nullptr);
+  if (length > 0) {
+    std::string_view reason(words, length);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.')) {
+      reason.remove_suffix(1);
+    }
+    error.because(reason);
+  }
+  LocalFree(words);
+  throw error;
+}
+
+void fail_for_last_error() { fail_for_windows_code(GetLastError()); }
 
 HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 

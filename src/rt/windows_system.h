@@ -13,7 +13,9 @@ namespace quilmb::rt {
 // The error number for a Windows error code met by a file operation.
 int error_for_windows_code(DWORD code);
 
-// Fails with the error number of GetLastError().
+// Fails with the error number of code, the system's words for it as the reason.
+[[noreturn]] void fail_for_windows_code(DWORD code);
+// The same for GetLastError().
 [[noreturn]] void fail_for_last_error();
 
 // A name of code page 437 bytes in UTF-16, by that code page; Bad file name
