@@ -13,7 +13,6 @@ namespace quilmb::rt {
 namespace {
 
 constexpr int kKeptDigits = 7;
-constexpr int kLongestText = 32767;
 
 // The significant digits of a non-zero magnitude and the power of ten of the
 // first one: 123.5 gives "1235" and 2.
@@ -109,12 +108,14 @@ std::string format_share(float value) {
 std::string blank_run(int n) { return char_run(n, " "); }
 
 std::string char_run(int n, std::string_view text) {
-  if (n < 0 || n > kLongestText || text.empty()) fail(kIllegalFunctionCall);
+  if (n < 0 || static_cast<std::size_t>(n) > kLongestText || text.empty()) {
+    fail(kIllegalFunctionCall);
+  }
   return std::string(static_cast<std::size_t>(n), text.front());
 }
 
 int text_length(std::string_view text) {
-  if (text.size() > static_cast<std::size_t>(kLongestText)) fail(kIllegalFunctionCall);
+  if (text.size() > kLongestText) fail(kIllegalFunctionCall);
   return static_cast<int>(text.size());
 }
 

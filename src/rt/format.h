@@ -7,6 +7,9 @@
 
 namespace quilmb::rt {
 
+// The most bytes a text holds.
+inline constexpr std::size_t kLongestText = 32767;
+
 // Sign position (blank or "-") and up to 7 significant digits, plain or in
 // exponent form: 42 -> " 42", 0.5 -> " .5", 1e7 -> " 1E+07".
 std::string number_text(float value);

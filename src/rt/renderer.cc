@@ -16,10 +16,6 @@ constexpr std::string_view kAutowrapOn = "\x1b[?7h";
 constexpr std::string_view kResetAttributes = "\x1b[0m";
 constexpr char kBell = '\a';
 
-// Screen colour order (black, blue, green, cyan, red, magenta, brown, grey)
-// to ANSI colour order.
-constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
-
 std::string cursor_to(int row, int column) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
 }
@@ -30,8 +26,8 @@ std::string rendition(std::uint8_t attribute) {
   const int background = attribute >> 4 & 0x07;
   std::string sgr = "\x1b[0;";
   if (text >= 8) sgr += "1;";
-  sgr += std::to_string(30 + kAnsiColour[text % 8]) + ";";
-  sgr += std::to_string(40 + kAnsiColour[background]);
+  sgr += std::to_string(30 + ansi_colour(text % 8)) + ";";
+  sgr += std::to_string(40 + ansi_colour(background));
   if (attribute & 0x80) sgr += ";5";
   return sgr + "m";
 }
@@ -41,6 +37,11 @@ TerminalSize visible_part(TerminalSize size) {
 }
 
 }  // namespace
+
+int ansi_colour(int screen_colour) {
+  static constexpr std::array<int, 8> kAnsiOrder = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kAnsiOrder[static_cast<std::size_t>(screen_colour)];
+}
 
 // A pending wrap shows in column 80; a small terminal shows its last row or column.
 Renderer::Position Renderer::visible_cursor(const Screen& screen, TerminalSize visible) {

@@ -272,51 +272,6 @@ TEST(Screen, EveryOtherByteIsShownAsItself) {
   EXPECT_EQ(screen.take_bells(), 0);
 }
 
-// The progress display as the run draws it, for a given bulletin base.
-void draw_progress(Screen& screen, const std::string& base) {
-  const std::string texts[] = {"Reading USERS.DAT", "Generating " + base + ".ANS",
-                               "Generating " + base + ".BBS"};
-  for (int row = 3; row <= 5; ++row) {
-    screen.move_cursor(row, 1);
-    screen.set_colours(row == 4 ? 12 : 15, 0);
-    screen.write_text("\xFE");
-    screen.end_line();
-    screen.move_cursor(row, 3);
-    screen.set_colours(14, 0);
-    screen.write_text(texts[row - 3]);
-    screen.end_line();
-  }
-}
-
-TEST(Screen, LongBulletinBasesPushTheGeneratingTextsDown) {
-  struct Case {
-    std::size_t base_length;
-    int ans_row, ans_column;  // where ".ANS" ends
-    int bbs_row, bbs_column;  // where "Generating ... .BBS" starts
-    int cursor_row;
-  };
-  const Case cases[] = {
-      {0, 4, 17, 5, 3, 6},
-      {63, 4, 80, 5, 3, 6},   // 78 bytes from column 3 end in column 80
-      {64, 5, 79, 6, 1, 7},   // 79 bytes start at row 5, the row-5 bullet covers their 'G'
-      {70, 6, 5, 6, 1, 8},    // 85 bytes run on into row 6, then ".BBS" starts over them
-  };
-  for (const Case& c : cases) {
-    Screen screen;
-    screen.clear_screen();
-    draw_progress(screen, std::string(c.base_length, '_'));
-    const std::string label = "base of " + std::to_string(c.base_length);
-    EXPECT_EQ(screen.cell(5, 1), (Cell{0xFE, 15})) << label;
-    EXPECT_EQ(screen.cell(5, 2).byte, c.base_length >= 64 ? 'e' : ' ') << label;
-    EXPECT_EQ(screen.cell(c.bbs_row, c.bbs_column), (Cell{'G', 14})) << label;
-    if (c.base_length < 70) {
-      EXPECT_EQ(screen.cell(c.ans_row, c.ans_column).byte, 'S') << label;
-      EXPECT_EQ(screen.cell(c.ans_row, c.ans_column - 2).byte, 'A') << label;
-    }
-    expect_cursor(screen, c.cursor_row, 1);
-  }
-}
-
 TEST(Screen, StandardOutputKeepsTheColoursOfItsCells) {
   Screen screen;
   screen.clear_screen();

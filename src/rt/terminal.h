@@ -34,6 +34,10 @@ void note_drawing_terminal(int fd) noexcept;
 // Attributes reset and autowrap on, on the noted terminal. Async-signal-safe.
 void restore_terminal_after_signal() noexcept;
 
+// The ANSI colour number, 0 to 7, of a screen colour (black, blue, green,
+// cyan, red, magenta, brown, grey), 0 to 7.
+int ansi_colour(int screen_colour);
+
 // Turns screen states into the bytes that show them. It remembers what it has
 // sent, so each draw sends only the cells that changed; cells beyond the
 // terminal's size are never sent, and autowrap is off so nothing scrolls.

@@ -8,6 +8,7 @@ namespace {
 
 constexpr std::string_view kBullet = "\xFE";
 constexpr int kBlack = 0;
+constexpr int kLightCyan = 11;
 constexpr int kLightRed = 12;
 constexpr int kYellow = 14;
 constexpr int kWhite = 15;
@@ -24,9 +25,9 @@ void draw_bullet(rt::Console& console, int row, int colour) {
 }  // namespace
 
 void draw_banner(rt::Console& console) {
-  console.set_colours(kBlack, 11);
+  console.set_colours(kBlack, kLightCyan);
   console.write_text(" Quillomanterbrisk v1.0 ");
-  console.set_colours(kBlack, 15);
+  console.set_colours(kBlack, kWhite);
   console.write_text(" Oskadun Software ");
   console.end_line();
 }
