@@ -12,6 +12,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# The test programs are run by wine.
-find_program(QUILMB_WINE NAMES wine64 wine PATHS /usr/lib/wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${QUILMB_WINE})
+# The test programs are run by wine, where it is installed (package wine64).
+find_program(QUILMB_WINE wine64 PATHS /usr/lib/wine)
+if(QUILMB_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${QUILMB_WINE})
+endif()
