@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "board.h"
-#include "rt/error.h"
+#include "rules/error.h"
 
 namespace quilmb {
 namespace {

@@ -11,17 +11,17 @@
 #include <filesystem>
 #include <string>
 
+#include "app/run.h"
+#include "app/termination.h"
 #include "board.h"
 #include "pty_session.h"
 #include "reliability.h"
-#include "rt/console.h"
-#include "rt/cp437.h"
-#include "rt/error.h"
-#include "rt/model_console_testing.h"
-#include "rt/screen.h"
-#include "rt/terminal.h"
-#include "rt/termination.h"
-#include "stats/run.h"
+#include "rules/console.h"
+#include "rules/cp437.h"
+#include "rules/error.h"
+#include "rules/model_console_testing.h"
+#include "rules/screen.h"
+#include "system/terminal.h"
 
 namespace quilmb::testing {
 namespace {

@@ -1,8 +1,8 @@
 #include "stats/config.h"
 
-#include "rt/error.h"
-#include "rt/format.h"
-#include "rt/files.h"
+#include "rules/error.h"
+#include "rules/format.h"
+#include "system/files.h"
 
 namespace quilmb::stats {
 

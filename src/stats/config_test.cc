@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "rt/error.h"
-#include "rt/format.h"
+#include "rules/error.h"
+#include "rules/format.h"
 
 namespace quilmb::stats {
 namespace {

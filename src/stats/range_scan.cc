@@ -14,8 +14,8 @@
 #include <system_error>
 #include <thread>
 
-#include "rt/error.h"
-#include "rt/mapped_file.h"
+#include "rules/error.h"
+#include "system/mapped_file.h"
 
 namespace quilmb::stats {
 

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "rt/clock.h"
-#include "rt/error.h"
-#include "rt/files.h"
+#include "rules/error.h"
 #include "stats/range_scan.h"
 #include "stats/scan_plan.h"
 #include "stats/tally.h"
+#include "system/clock.h"
+#include "system/files.h"
 
 namespace quilmb::stats {
 namespace {
