@@ -14,10 +14,11 @@
 
 namespace quilmb::rt {
 
-// DOS name rules (files_posix.h has the drives of POSIX): Bad file name for a byte below 32, " + , ; < = > [ ] | * ?
-// or a colon other than one after a drive letter in the second byte. A drive
-// letter that names no drive: Device unavailable (on POSIX, where drives are
-// mapped, Path not found when a '\\' or '/' follows).
+// DOS name rules (files_posix.h has the drives of POSIX): Bad file name for
+// a byte below 32, " + , ; < = > [ ] | * ? or a colon other than one after a
+// drive letter in the second byte. A drive letter that names no drive: Device
+// unavailable (on POSIX, where drives are mapped, Path not found when a '\'
+// or '/' follows).
 void check_dos_name(std::string_view name);
 
 // The host's path for a checked DOS name, as the run's --check shows it.

@@ -1,13 +1,10 @@
 // Files on Windows through the wide calls: the user file read with sharing
 // for the board's readers and writers, and bulletins replaced whole by a new
 // file beside the target, flushed, then moved over it with write-through.
-#include <fcntl.h>
-#include <io.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <limits>
+#include <memory>
 #include <utility>
 
 #include "dos/dos_name_rules.h"
@@ -25,7 +22,7 @@ constexpr std::size_t kLargestCall = std::size_t{1} << 30;
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-HANDLE handle_of(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
+HANDLE as_handle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
 
 // Runs body as the opening of the file named dos_name: a failure is the
 // opening's, and names the file.
@@ -126,7 +123,7 @@ ReadFile::ReadFile(ReadFile&& other) noexcept
 
 ReadFile& ReadFile::operator=(ReadFile&& other) noexcept {
   if (this != &other) {
-    if (handle_ != kNoFile) CloseHandle(handle_of(handle_));
+    if (handle_ != kNoFile) CloseHandle(as_handle(handle_));
     handle_ = std::exchange(other.handle_, kNoFile);
     name_ = std::move(other.name_);
   }
@@ -134,24 +131,26 @@ ReadFile& ReadFile::operator=(ReadFile&& other) noexcept {
 }
 
 ReadFile::~ReadFile() {
-  if (handle_ != kNoFile) CloseHandle(handle_of(handle_));
+  if (handle_ != kNoFile) CloseHandle(as_handle(handle_));
 }
 
 std::uint64_t ReadFile::length() const {
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(handle_of(handle_), &size)) about_file(name_, [] { fail_for_last_error(); });
+  if (!GetFileSizeEx(as_handle(handle_), &size)) about_file(name_, [] { fail_for_last_error(); });
   return static_cast<std::uint64_t>(size.QuadPart);
 }
 
 std::size_t ReadFile::read(char* buffer, std::size_t size) {
-  return about_file(name_, [&] { return read_fully(handle_of(handle_), buffer, size, nullptr); });
+  return about_file(name_, [&] { return read_fully(as_handle(handle_), buffer, size, nullptr); });
 }
 
 // A read at an offset moves a handle's file position too; the sequential
-// reads must not see it.
+// reads, which never run beside the scan's, must not see it. The scan's
+// threads read at their offsets through the one handle, which the system
+// takes one read at a time.
 std::size_t ReadFile::read_at(std::uint64_t offset, char* buffer, std::size_t size) {
   return about_file(name_, [&] {
-    const HANDLE handle = handle_of(handle_);
+    const HANDLE handle = as_handle(handle_);
     LARGE_INTEGER position{};
     if (!SetFilePointerEx(handle, LARGE_INTEGER{}, &position, FILE_CURRENT)) fail_for_last_error();
     const std::size_t got = read_fully(handle, buffer, size, &offset);
@@ -162,7 +161,7 @@ std::size_t ReadFile::read_at(std::uint64_t offset, char* buffer, std::size_t si
 
 void ReadFile::close() {
   if (handle_ == kNoFile) return;
-  if (!CloseHandle(handle_of(std::exchange(handle_, kNoFile)))) {
+  if (!CloseHandle(as_handle(std::exchange(handle_, kNoFile)))) {
     about_file(name_, [] { fail_for_last_error(); });
   }
 }

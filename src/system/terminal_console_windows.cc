@@ -3,6 +3,7 @@
 // else with the console's own cell and attribute calls. The console's mode,
 // output code page and colours come back at the end, or from a console event
 // that ends the run.
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
