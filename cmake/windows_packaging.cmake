@@ -1,12 +1,7 @@
 # quilmb-VERSION-win64.zip: quilmb.exe, README.txt for Windows (CR LF line
 # ends) and the licence.
-file(READ ${PROJECT_SOURCE_DIR}/packaging/README-windows.txt.in readme)
-string(CONFIGURE "${readme}" readme @ONLY)
-string(REPLACE "\n" "\r\n" readme "${readme}")
-file(WRITE ${PROJECT_BINARY_DIR}/README.txt "${readme}")
-file(READ ${PROJECT_SOURCE_DIR}/packaging/copyright licence)
-string(REPLACE "\n" "\r\n" licence "${licence}")
-file(WRITE ${PROJECT_BINARY_DIR}/LICENSE.txt "${licence}")
+configure_file(packaging/README-windows.txt.in README.txt @ONLY NEWLINE_STYLE CRLF)
+configure_file(packaging/copyright LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
 
 install(TARGETS quilmb RUNTIME DESTINATION .)
 install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
