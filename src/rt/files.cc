@@ -251,8 +251,17 @@ Replacement::Replacement(WalkEnd target)
     mode_ = target.info.st_mode & 07777;
     owner_ = target.info.st_uid;
     group_ = target.info.st_gid;
+    given_owner_ = true;
   } else {
     mode_ = 0666 & ~process_umask();
+    // A bulletin root makes in a directory of the board's user is the
+    // user's, as the user's own run would make it: one of root's there
+    // would be refused by the walk of the next run.
+    if (geteuid() == 0 && dir_info_.st_uid != 0) {
+      owner_ = dir_info_.st_uid;
+      group_ = dir_info_.st_gid;
+      given_owner_ = true;
+    }
   }
   // The directory's descriptor from the walk serves for paths only; its
   // flush and listings need one opened for reading. Without read permission
@@ -372,6 +381,7 @@ Replacement::Replacement(Replacement&& other) noexcept
       flushed_(other.flushed_),
       new_name_(std::exchange(other.new_name_, {})),
       target_exists_(other.target_exists_),
+      given_owner_(other.given_owner_),
       mode_(other.mode_),
       owner_(other.owner_),
       group_(other.group_),
@@ -389,6 +399,7 @@ Replacement& Replacement::operator=(Replacement&& other) noexcept {
     flushed_ = other.flushed_;
     new_name_ = std::exchange(other.new_name_, {});
     target_exists_ = other.target_exists_;
+    given_owner_ = other.given_owner_;
     mode_ = other.mode_;
     owner_ = other.owner_;
     group_ = other.group_;
@@ -438,7 +449,7 @@ void Replacement::flush() {
   if (fd_ < 0) fail(kIllegalFunctionCall, Operation::kFlush);
   // Owner before mode: a change of owner clears the set-id bits. Both before
   // the flush, so that they reach the disk with the bytes.
-  if (target_exists_ && retry_on_interrupt([&] { return fchown(fd_, owner_, group_); }) != 0 &&
+  if (given_owner_ && retry_on_interrupt([&] { return fchown(fd_, owner_, group_); }) != 0 &&
       errno != EPERM) {
     abandon_and_fail(errno, Operation::kReplace);
   }

@@ -161,7 +161,8 @@ class Replacement {
   // only: where the system has no such call, flush() does all the work.
   void start_flush() noexcept;
   // Gives the new file the old one's permission bits (and owner and group
-  // where allowed) and flushes it, bytes and all, to the disk.
+  // where allowed; a new bulletin of root's run in a directory of another
+  // user's gets that user's) and flushes it, bytes and all, to the disk.
   void flush();
   // Names the flushed new file, if it has no name yet, and renames it over
   // the target at once; the directory's new entry is left to directories.
@@ -187,6 +188,7 @@ class Replacement {
   bool flushed_ = false;
   std::string new_name_;  // empty while unnamed, and once put in place or abandoned
   bool target_exists_ = false;
+  bool given_owner_ = false;  // owner_ and group_ are set on the new file
   mode_t mode_ = 0;
   uid_t owner_ = 0;
   gid_t group_ = 0;
