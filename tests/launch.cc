@@ -1,13 +1,16 @@
 #include "launch.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace quilmb::testing {
 
@@ -15,6 +18,36 @@ namespace {
 
 int exit_code_of(int status) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// faketime's library shares its clock through a semaphore and a shared
+// memory object named by process number, made exclusively at start and
+// removed at exit. A run ended by a signal leaves them, and a later process
+// given the same number then fails to start: they are removed once the run
+// is gone, and those of runs long gone when the first test starts.
+void forget_clock_of(pid_t pid) {
+  const std::string number = std::to_string(pid);
+  unlink(("/dev/shm/faketime_shm_" + number).c_str());
+  unlink(("/dev/shm/sem.faketime_sem_" + number).c_str());
+}
+
+void forget_clocks_of_ended_runs() {
+  DIR* shm = opendir("/dev/shm");
+  if (shm == nullptr) return;
+  while (const dirent* entry = readdir(shm)) {
+    const std::string_view name = entry->d_name;
+    for (const std::string_view prefix : {"faketime_shm_", "sem.faketime_sem_"}) {
+      if (!name.starts_with(prefix)) continue;
+      const pid_t pid = std::atoi(std::string(name.substr(prefix.size())).c_str());
+      if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH) forget_clock_of(pid);
+    }
+  }
+  closedir(shm);
+}
+
+int ended(pid_t pid, int status) {
+  if (WIFSIGNALED(status)) forget_clock_of(pid);
+  return exit_code_of(status);
 }
 
 std::vector<char*> pointers_to(std::vector<std::string>& strings) {
@@ -85,6 +118,8 @@ std::vector<std::string> program_command() {
 bool program_is_windows() { return program_command().back().ends_with(".exe"); }
 
 Child::Child(const Launch& launch) {
+  static const bool forgotten = (forget_clocks_of_ended_runs(), true);
+  (void)forgotten;
   std::vector<std::string> args = arguments_of(launch);
   std::vector<char*> argv = pointers_to(args);
 
@@ -105,6 +140,7 @@ Child::~Child() {
   if (!ended_) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
+    forget_clock_of(pid_);
   }
   if (output_fd_ >= 0) close(output_fd_);
 }
@@ -114,7 +150,7 @@ bool Child::wait_until_stopped() {
   if (waitpid(pid_, &status, WUNTRACED) != pid_) throw std::runtime_error("waitpid");
   if (WIFSTOPPED(status)) return true;
   ended_ = true;
-  exit_code_ = exit_code_of(status);
+  exit_code_ = ended(pid_, status);
   return false;
 }
 
@@ -132,7 +168,7 @@ Board::Result Child::finish() {
     int status = 0;
     if (waitpid(pid_, &status, 0) != pid_) throw std::runtime_error("waitpid");
     ended_ = true;
-    exit_code_ = exit_code_of(status);
+    exit_code_ = ended(pid_, status);
   }
   result.exit_code = exit_code_;
   return result;

@@ -106,5 +106,23 @@ TEST(LinkSafety, RootsRunNeverStepsFromNobodysLinkToRootsFile) {
   }
 }
 
+// Root's nightly run on a board of nobody's: the bulletins it makes are
+// nobody's, so that its next run (and nobody's own) replaces them as well.
+TEST(LinkSafety, BulletinsRootMakesOnABoardOfNobodysAreNobodys) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a board to nobody needs root";
+  Board board;
+  BoardSetup setup;
+  setup.old_bulletins = false;
+  set_up(board, setup);
+  give_to_nobody(board);
+  for (const int night : {1, 2}) {
+    SCOPED_TRACE(night);
+    const Board::Result result = run(Launch(board.dir()));
+    EXPECT_EQ(result.exit_code, 0) << result.output;
+    EXPECT_EQ(owner_of(board.path("STATS.ANS")), kNobody);
+    EXPECT_EQ(owner_of(board.path("STATS.BBS")), kNobody);
+  }
+}
+
 }  // namespace
 }  // namespace quilmb::testing

@@ -119,8 +119,9 @@ class Replacement {
   // only: where the system has no such call, flush() does all the work.
   void start_flush() noexcept;
   // Gives the new file the old one's permission bits (and owner and group
-  // where allowed), or on Windows its attributes, and flushes it, bytes and
-  // all, to the disk.
+  // where allowed; a new bulletin of root's run in a directory of another
+  // user's gets that user's), or on Windows its attributes, and flushes it,
+  // bytes and all, to the disk.
   void flush();
   // Names the flushed new file, if it has no name yet, and renames it over
   // the target at once; the directory's new entry is left to directories.

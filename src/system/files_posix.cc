@@ -298,6 +298,7 @@ class PosixReplacement final : public Replacement::Platform {
   bool flushed_ = false;
   std::string new_name_;  // empty while unnamed, and once put in place or abandoned
   bool target_exists_ = false;
+  bool given_owner_ = false;  // owner_ and group_ are set on the new file
   mode_t mode_ = 0;
   uid_t owner_ = 0;
   gid_t group_ = 0;
@@ -314,8 +315,17 @@ PosixReplacement::PosixReplacement(WalkEnd target, std::string_view name)
     mode_ = target.info.st_mode & 07777;
     owner_ = target.info.st_uid;
     group_ = target.info.st_gid;
+    given_owner_ = true;
   } else {
     mode_ = 0666 & ~process_umask();
+    // A bulletin root makes in a directory of the board's user is the
+    // user's, as the user's own run would make it: one of root's there
+    // would be refused by the walk of the next run.
+    if (geteuid() == 0 && dir_info_.st_uid != 0) {
+      owner_ = dir_info_.st_uid;
+      group_ = dir_info_.st_gid;
+      given_owner_ = true;
+    }
   }
   // The directory's descriptor from the walk serves for paths only; its
   // flush and listings need one opened for reading. Without read permission
@@ -463,7 +473,7 @@ void PosixReplacement::flush() {
   if (fd_ < 0) fail(kIllegalFunctionCall, Operation::kFlush);
   // Owner before mode: a change of owner clears the set-id bits. Both before
   // the flush, so that they reach the disk with the bytes.
-  if (target_exists_ && retry_on_interrupt([&] { return fchown(fd_, owner_, group_); }) != 0 &&
+  if (given_owner_ && retry_on_interrupt([&] { return fchown(fd_, owner_, group_); }) != 0 &&
       errno != EPERM) {
     abandon_and_fail(errno, Operation::kReplace);
   }
