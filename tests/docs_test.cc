@@ -1,4 +1,4 @@
-// The manual page and the README are where a sysop looks up an error report:
+// The manual page, the README and the Windows zip's README.txt are where a sysop looks up an error report:
 // they must name every exit code with the message the program prints for it,
 // agree on which ones there are, and the manual page must explain each.
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "board.h"
-#include "rt/error.h"
+#include "rules/error.h"
 
 namespace quilmb {
 namespace {
@@ -73,6 +73,19 @@ ExitTable readme_exit_table(const std::string& readme) {
   return table;
 }
 
+// "    75  Path/File access error  access refused, ..." lines of the README.txt
+// of the Windows zip.
+ExitTable windows_readme_exit_table(const std::string& readme) {
+  static const std::regex row(R"( +([0-9]+)  (\S+(?: \S+)*)(?:  .*)?)");
+  std::istringstream in(readme);
+  ExitTable table;
+  for (std::string line; std::getline(in, line);) {
+    std::smatch match;
+    if (std::regex_match(line, match, row)) table[std::stoi(match[1])] = match[2];
+  }
+  return table;
+}
+
 TEST(Documentation, ExitCodesShowTheProgramsMessagesAndEachIsExplained) {
   const std::string manual = testing::read_file(kSourceDir + "/man/quilmb.1.in");
   const ExitTable manual_exits = manual_exit_table(manual);
@@ -87,6 +100,10 @@ TEST(Documentation, ExitCodesShowTheProgramsMessagesAndEachIsExplained) {
       << "DIAGNOSTICS should explain each message of EXIT STATUS";
   EXPECT_EQ(readme_exit_table(testing::read_file(kSourceDir + "/README.md")), manual_exits)
       << "the README and the manual page list other exit codes";
+  EXPECT_EQ(windows_readme_exit_table(
+                testing::read_file(kSourceDir + "/packaging/README-windows.txt.in")),
+            manual_exits)
+      << "the Windows README.txt and the manual page list other exit codes";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 #include <string_view>
 
@@ -104,6 +105,17 @@ std::vector<std::string> arguments_of(const Launch& launch) {
 }
 
 }  // namespace
+
+std::vector<std::string> program_command() {
+  const char* program = std::getenv("QUILMB_PROGRAM");
+  if (program == nullptr || *program == '\0') return {QUILMB_BINARY};
+  std::vector<std::string> words;
+  std::istringstream text(program);
+  for (std::string word; text >> word;) words.push_back(word);
+  return words;
+}
+
+bool program_is_windows() { return program_command().back().ends_with(".exe"); }
 
 Child::Child(const Launch& launch) {
   static const bool forgotten = (forget_clocks_of_ended_runs(), true);

@@ -21,6 +21,12 @@ enum class StandardOutput {
   kClosed,      // no descriptor 1 at all
 };
 
+// The program under test: QUILMB_PROGRAM, its words separated by blanks (such
+// as "wine64 build-windows/quilmb.exe"), else build/quilmb.
+std::vector<std::string> program_command();
+// Whether the program under test is the Windows build.
+bool program_is_windows();
+
 // The clock starts at `when` (the tests' usual 2026-12-22 12:00:00) through faketime's
 // library, preloaded by env(1) right before the command: faketime's wrapper
 // would stand between the test and the run, which must be the test's own
@@ -33,7 +39,7 @@ struct Launch {
   bool faults = false;              // preload the fault library for the board in dir
   std::vector<std::string> env;     // NAME=value, for the command
   std::vector<std::string> prefix;  // runs the rest, e.g. setpriv as another user
-  std::vector<std::string> command = {QUILMB_BINARY};
+  std::vector<std::string> command = program_command();
   std::string when = "2026-12-22 12:00:00";  // local time the clock starts at
   StandardOutput output = StandardOutput::kPipe;
 };

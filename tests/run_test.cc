@@ -78,6 +78,7 @@ TEST(Run, SeventeenRecordBoardByteForByte) {
 }
 
 TEST(Run, OldBulletinsAreReplacedKeepingTheirModeAndLinks) {
+  if (program_is_windows()) GTEST_SKIP() << "permission bits and symbolic links are POSIX's";
   Board board;
   board.write("QUILMB.CFG", board_config("", "out/STATS"));
   board.write("USERS.DAT", seventeen_users());
@@ -148,10 +149,11 @@ TEST(Run, FailuresReportAndLoseNothing) {
        "0201:0000"},
       {"bad byte in users path", board_config("a+b/"), "USERS.DAT", users, "Bad file name", 1,
        "0201:0000"},
-      {"drive without a separator", board_config("C:BBS"), "USERS.DAT", users,
+      // No system has a drive Q:; on Windows a drive letter is the system's own.
+      {"drive without a separator", board_config("Q:BBS"), "USERS.DAT", users,
        "Device unavailable", 1, "0201:0000"},
-      {"drive with a separator", board_config("C:\\BBS\\"), "USERS.DAT", users, "Path not found", 1,
-       "0201:0000"},
+      {"drive with a separator", board_config("Q:\\BBS\\"), "USERS.DAT", users,
+       program_is_windows() ? "Device unavailable" : "Path not found", 1, "0201:0000"},
       {"directory as user file", board_config("", "STATS"), "USERS.DAT/x", "", "Path/File access error",
        1, "0201:0000"},
       {"% in a date piece", board_config(), "USERS.DAT", user_record("") + user_record("12-%2-26"),
@@ -248,6 +250,7 @@ TEST(Run, MoreRecordsThanASingleCountsEnds) {
 }
 
 TEST(Run, CtrlCDoesNotInterruptTheRun) {
+  if (program_is_windows()) GTEST_SKIP() << "a console's Ctrl-C is no signal";
   // The fault library stops the run right after it opens QUILMB.CFG; SIGINT
   // arrives there.
   Board board;

@@ -11,39 +11,22 @@
 #include <filesystem>
 #include <string>
 
+#include "app/run.h"
+#include "app/termination.h"
 #include "board.h"
 #include "pty_session.h"
 #include "reliability.h"
-#include "rt/console.h"
-#include "rt/cp437.h"
-#include "rt/error.h"
-#include "rt/screen.h"
-#include "rt/termination.h"
-#include "stats/run.h"
+#include "rules/console.h"
+#include "rules/cp437.h"
+#include "rules/error.h"
+#include "rules/model_console_testing.h"
+#include "rules/screen.h"
+#include "system/terminal.h"
 
 namespace quilmb::testing {
 namespace {
 
-// The console of the program on its screen model alone.
-class ModelConsole final : public rt::Console {
- public:
-  void clear_screen() override { screen.clear_screen(); }
-  void set_colours(int text, int background) override { screen.set_colours(text, background); }
-  void move_cursor(int row, int column) override { screen.move_cursor(row, column); }
-  void write_text(std::string_view bytes) override { count(&rt::Screen::write_text, bytes); }
-  void end_line() override { screen.end_line(); }
-  void write_stdout(std::string_view bytes) override { count(&rt::Screen::write_stdout, bytes); }
-  void flush() override {}
-
-  rt::Screen screen;
-  int bells = 0;
-
- private:
-  void count(void (rt::Screen::*write)(std::string_view), std::string_view bytes) {
-    (screen.*write)(bytes);
-    bells += screen.take_bells();
-  }
-};
+using rt::ModelConsole;
 
 // The run of the program on the model, in the board's directory; a run that
 // stops ends with the error report and the key wait's two writes. Gives the
@@ -63,9 +46,6 @@ int run_on_model(const Board& board, ModelConsole& model) {
   std::filesystem::current_path(home);
   return exit_code;
 }
-
-// Screen colour order to the ANSI order the emulator reports.
-constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
 bool is_control(const std::string& glyph) {
   const auto first = static_cast<unsigned char>(glyph[0]);
@@ -112,21 +92,21 @@ TEST(TerminalSafety, ControlBytesInTheConfigurationShowAsGlyphs) {
     ASSERT_EQ(session.wait_for_exit(), exit_code);
     for (int row = 1; row <= rt::kScreenHeight; ++row) {
       for (int column = 1; column <= rt::kScreenWidth; ++column) {
-        const rt::Cell& cell = model.screen.cell(row, column);
+        const rt::Cell& cell = model.screen().cell(row, column);
         const TerminalCell shown = session.cell(row, column);
         std::string glyph;
         rt::append_cp437_glyph(glyph, cell.byte);
         ASSERT_EQ(shown.glyph, glyph) << row << "," << column;
         ASSERT_FALSE(is_control(shown.glyph)) << row << "," << column;
-        ASSERT_EQ(shown.fg, kAnsiColour[cell.attribute & 7]) << row << "," << column;
+        ASSERT_EQ(shown.fg, rt::ansi_colour(cell.attribute & 7)) << row << "," << column;
         ASSERT_EQ(shown.bold, (cell.attribute & 8) != 0) << row << "," << column;
-        ASSERT_EQ(shown.bg, kAnsiColour[cell.attribute >> 4 & 7]) << row << "," << column;
+        ASSERT_EQ(shown.bg, rt::ansi_colour(cell.attribute >> 4 & 7)) << row << "," << column;
         ASSERT_EQ(shown.blink, (cell.attribute & 0x80) != 0) << row << "," << column;
       }
     }
-    EXPECT_EQ(session.cursor_row(), model.screen.cursor_row());
-    EXPECT_EQ(session.cursor_column(), std::min(model.screen.cursor_column(), rt::kScreenWidth));
-    EXPECT_EQ(session.screen().bells(), model.bells);
+    EXPECT_EQ(session.cursor_row(), model.screen().cursor_row());
+    EXPECT_EQ(session.cursor_column(), std::min(model.screen().cursor_column(), rt::kScreenWidth));
+    EXPECT_EQ(session.screen().bells(), model.bells());
   }
 }
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "bulletin/layout.h"
-#include "rt/error.h"
-#include "rt/files.h"
+#include "rules/error.h"
+#include "system/files.h"
 
 namespace quilmb::bulletin {
 

@@ -5,19 +5,19 @@
 #include <optional>
 #include <vector>
 
+#include "app/run.h"
+#include "app/termination.h"
 #include "bulletin/colours.h"
 #include "bulletin/layout.h"
 #include "bulletin/writer.h"
-#include "rt/cp437.h"
-#include "rt/error.h"
-#include "rt/files.h"
-#include "rt/format.h"
-#include "rt/safe_text.h"
-#include "rt/termination.h"
+#include "rules/cp437.h"
+#include "rules/error.h"
+#include "rules/format.h"
+#include "rules/safe_text.h"
 #include "stats/age.h"
 #include "stats/config.h"
-#include "stats/run.h"
 #include "stats/scan.h"
+#include "system/files.h"
 
 namespace quilmb::check {
 

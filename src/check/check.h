@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "rt/output.h"
+#include "rules/output.h"
 
 namespace quilmb::check {
 

@@ -34,17 +34,14 @@ std::string help_text() {
          "             the run would do; exit with the status the run would have\n"
          "  --help     show this help and exit\n"
          "  --version  show the version and exit\n"
-         "\n"
-         "Environment:\n"
-         "  QUILMB_DRIVE_C=DIR  a DOS name on drive C: (any letter A to Z) names a\n"
-         "                      file below the Linux directory DIR\n"
-         "\n"
+         "\n" +
+         std::string(environment_help()) +
          "Exit status: 0 when both bulletins are written; else the error number of\n"
          "the report (53 File not found, 75 Path/File access error, ...). When\n"
          "standard error is not a terminal, a failure also writes there the file\n"
          "and the system's reason.\n"
-         "\n"
-         "See quilmb(1) for the configuration lines and every error number.\n";
+         "\n" +
+         std::string(documentation_help());
 }
 
 }  // namespace quilmb::cli

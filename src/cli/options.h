@@ -21,4 +21,9 @@ std::string version_text(std::string_view version);
 // exit status.
 std::string help_text();
 
+// The platform's parts of the usage: the environment it reads (empty when
+// none) and where the documentation is.
+std::string_view environment_help();
+std::string_view documentation_help();
+
 }  // namespace quilmb::cli

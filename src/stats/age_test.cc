@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "rt/error.h"
+#include "rules/error.h"
 #include "stats/scan.h"
 
 namespace quilmb::stats {

@@ -1,7 +1,8 @@
 #include "stats/config.h"
 
-#include "rt/error.h"
-#include "rt/files.h"
+#include "rules/error.h"
+#include "rules/format.h"
+#include "system/files.h"
 
 namespace quilmb::stats {
 
@@ -52,7 +53,7 @@ std::string ConfigLineReader::next_line() {
       }
       break;
     }
-    if (line.size() == kLongestText) rt::fail(rt::kIllegalFunctionCall);
+    if (line.size() == rt::kLongestText) rt::fail(rt::kIllegalFunctionCall);
     line.push_back(static_cast<char>(byte));
     after_line_feed = byte == '\n';
   }

@@ -9,8 +9,6 @@
 
 namespace quilmb::stats {
 
-inline constexpr std::size_t kLongestText = 32767;
-
 // How a configuration line ended.
 enum class LineEnd { kCrLf, kCr, kEndOfData };
 

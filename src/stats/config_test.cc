@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "rt/error.h"
+#include "rules/error.h"
+#include "rules/format.h"
 
 namespace quilmb::stats {
 namespace {
@@ -79,7 +80,7 @@ TEST(ConfigLines, InputPastEndOfFileAtTheLineThatIsMissing) {
 }
 
 TEST(ConfigLines, LongestLineIsAText) {
-  const std::string longest(kLongestText, 'x');
+  const std::string longest(rt::kLongestText, 'x');
   EXPECT_EQ(read_all(longest + "\r\n2\r\n3\r\n4\r\n5\r\n6")[0], longest);
   try {
     read_all("1\r\n2\r\n" + longest + "y\r\n4\r\n5\r\n6");

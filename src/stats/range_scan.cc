@@ -14,8 +14,8 @@
 #include <system_error>
 #include <thread>
 
-#include "rt/error.h"
-#include "rt/mapped_file.h"
+#include "rules/error.h"
+#include "system/mapped_file.h"
 
 namespace quilmb::stats {
 
@@ -30,7 +30,7 @@ class UserScan {
   UserScan(rt::ReadFile& file, const RecordTally& records)
       : file_(file),
         records_(records),
-        mapped_(file.descriptor(), kRecordsPerWindow * kRecordSize) {}
+        mapped_(file.handle(), kRecordsPerWindow * kRecordSize) {}
 
   // Records first to first + count - 1, at most a window of them.
   void add_window(std::uint64_t first, std::uint64_t count, ClassTally& tally) {

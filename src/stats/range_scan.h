@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "rt/files.h"
 #include "stats/scan.h"
 #include "stats/scan_plan.h"
 #include "stats/tally.h"
+#include "system/files.h"
 
 namespace quilmb::stats {
 

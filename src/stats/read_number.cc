@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "rt/arith.h"
-#include "rt/error.h"
+#include "rules/arith.h"
+#include "rules/error.h"
 
 namespace quilmb::stats {
 

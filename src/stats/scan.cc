@@ -4,14 +4,14 @@
 #include <string>
 #include <thread>
 
-#include "rt/clock.h"
-#include "rt/error.h"
-#include "rt/files.h"
+#include "rules/error.h"
 #include "stats/age.h"
 #include "stats/range_scan.h"
 #include "stats/read_number.h"
 #include "stats/scan_plan.h"
 #include "stats/tally.h"
+#include "system/clock.h"
+#include "system/files.h"
 
 namespace quilmb::stats {
 

@@ -1,0 +1,55 @@
+#include "app/progress.h"
+
+#include <string>
+
+namespace quilmb::stats {
+
+namespace {
+
+constexpr std::string_view kBullet = "\xFE";
+constexpr int kBlack = 0;
+constexpr int kLightCyan = 11;
+constexpr int kLightRed = 12;
+constexpr int kYellow = 14;
+constexpr int kWhite = 15;
+constexpr int kFirstRow = 3;
+constexpr int kTextColumn = 3;
+
+void draw_bullet(rt::Console& console, int row, int colour) {
+  console.move_cursor(row, 1);
+  console.set_colours(colour, kBlack);
+  console.write_text(kBullet);
+  console.end_line();
+}
+
+}  // namespace
+
+void draw_banner(rt::Console& console) {
+  console.set_colours(kBlack, kLightCyan);
+  console.write_text(" Quillomanterbrisk v1.0 ");
+  console.set_colours(kBlack, kWhite);
+  console.write_text(" Oskadun Software ");
+  console.end_line();
+}
+
+void draw_progress(rt::Console& console, ProgressState state, std::string_view bulletin_base) {
+  const std::string base(bulletin_base);
+  const std::string texts[] = {"Reading USERS.DAT", "Generating " + base + ".ANS",
+                               "Generating " + base + ".BBS"};
+  for (int i = 0; i < 3; ++i) {
+    const int row = kFirstRow + i;
+    draw_bullet(console, row, static_cast<int>(state) == i + 1 ? kLightRed : kWhite);
+    console.move_cursor(row, kTextColumn);
+    console.set_colours(kYellow, kBlack);
+    console.write_text(texts[i]);
+    console.end_line();
+  }
+  console.flush();
+}
+
+void draw_finished(rt::Console& console) {
+  draw_bullet(console, kFirstRow + 2, kWhite);
+  console.flush();
+}
+
+}  // namespace quilmb::stats

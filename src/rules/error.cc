@@ -1,0 +1,130 @@
+#include "rules/error.h"
+
+#include <cstdio>
+
+#include "rules/safe_text.h"
+
+namespace quilmb::rt {
+
+std::string_view error_message(int number) {
+  switch (number) {
+    case kIllegalFunctionCall: return "Illegal function call";
+    case kOverflow: return "Overflow";
+    case kDivisionByZero: return "Division by zero";
+    case kTypeMismatch: return "Type mismatch";
+    case kOutOfStringSpace: return "Out of string space";
+    case kDeviceTimeout: return "Device timeout";
+    case kDeviceFault: return "Device fault";
+    case kOutOfPaper: return "Out of paper";
+    case kFileNotFound: return "File not found";
+    case kDeviceIoError: return "Device I/O error";
+    case kDiskFull: return "Disk full";
+    case kInputPastEndOfFile: return "Input past end of file";
+    case kBadFileName: return "Bad file name";
+    case kTooManyFiles: return "Too many files";
+    case kDeviceUnavailable: return "Device unavailable";
+    case kPermissionDenied: return "Permission denied";
+    case kDiskNotReady: return "Disk not ready";
+    case kDiskMediaError: return "Disk-media error";
+    case kPathFileAccessError: return "Path/File access error";
+    case kPathNotFound: return "Path not found";
+    default: return "Unprintable error";
+  }
+}
+
+std::string place_text(const Place& place) {
+  char text[10];
+  std::snprintf(text, sizeof text, "%02X%02X:%04X", static_cast<unsigned>(place.stage),
+                static_cast<unsigned>(place.operation), static_cast<unsigned>(place.detail));
+  return text;
+}
+
+RunError::RunError(int number) : number_(number), what_(error_message(number)) {}
+
+RunError::RunError(int number, Operation operation, std::uint64_t detail) : RunError(number) {
+  at_operation(operation, detail);
+}
+
+RunError& RunError::at_stage(Stage stage) {
+  if (!stage_set_) {
+    place_.stage = stage;
+    stage_set_ = true;
+  }
+  return *this;
+}
+
+RunError& RunError::at_operation(Operation operation, std::uint64_t detail) {
+  if (!operation_set_) {
+    place_.operation = operation;
+    place_.detail = detail > 0xFFFF ? 0xFFFF : static_cast<std::uint16_t>(detail);
+    operation_set_ = true;
+  }
+  return *this;
+}
+
+RunError& RunError::about_file(std::string_view name) {
+  if (!file_set_) {
+    file_name_ = name;
+    file_set_ = true;
+  }
+  return *this;
+}
+
+RunError& RunError::because(std::string_view reason) {
+  if (reason_.empty()) reason_ = reason;
+  return *this;
+}
+
+namespace {
+
+// What the run was doing when it failed.
+std::string action_of(const Place& place) {
+  const bool bulletin = place.stage == Stage::kAnsiBulletin || place.stage == Stage::kPlainBulletin;
+  // The detail is cut to four hex digits: FFFF is that number or a later one.
+  const std::string number =
+      place.detail == 0xFFFF ? "65535 or later" : std::to_string(place.detail);
+  switch (place.operation) {
+    case Operation::kOpen: return bulletin ? "cannot replace" : "cannot open";
+    case Operation::kReadLine: return "cannot read line " + number;
+    case Operation::kFileLength: return "cannot take the length";
+    case Operation::kReadRecord: return "cannot read record " + number;
+    case Operation::kDatePiece:
+      return place.detail == 0 ? "cannot read today's date" : "cannot read the date of record " + number;
+    case Operation::kBuildRow: return "cannot lay out bulletin row " + number;
+    case Operation::kWrite: return "cannot write";
+    case Operation::kFlush: return "cannot flush";
+    case Operation::kReplace: return "cannot replace";
+    case Operation::kClose: return "cannot close";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+std::string explanation_text(const RunError& error) {
+  std::string text = "quilmb: ";
+  // Today's date comes from the clock, whatever file was being read.
+  const bool from_the_clock =
+      error.place().operation == Operation::kDatePiece && error.place().detail == 0;
+  if (!error.file_name().empty() && !from_the_clock) {
+    text += safe_text(error.file_name()) + ": ";
+  }
+  const std::string action = action_of(error.place());
+  if (!action.empty()) {
+    text += action;
+    text += ": ";
+  }
+  text += error.reason().empty() ? std::string(error_message(error.number()))
+                                 : safe_text(error.reason());
+  return text + "\n";
+}
+
+const char* RunError::what() const noexcept { return what_.c_str(); }
+
+void fail(int number) { throw RunError(number); }
+
+void fail(int number, Operation operation, std::uint64_t detail) {
+  throw RunError(number, operation, detail);
+}
+
+}  // namespace quilmb::rt

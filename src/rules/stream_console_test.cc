@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "rules/console.h"
+#include "rules/error.h"
+#include "rules/output.h"
+
+namespace quilmb::rt {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(StreamConsole, WritesTextsAndLineEndsOnly) {
+  StringOutput output;
+  auto console = make_stream_console(output);
+  console->clear_screen();
+  console->set_colours(0, 11);
+  console->write_text(" Quillomanterbrisk v1.0 ");
+  console->set_colours(0, 15);
+  console->write_text(" Oskadun Software ");
+  console->end_line();
+  console->move_cursor(3, 1);
+  console->write_text("\xFE");
+  console->end_line();
+  console->write_text("a\nb\rc\0d\x1b[2J\t\a"s);
+  EXPECT_EQ(output.text,
+            " Quillomanterbrisk v1.0  Oskadun Software \r\n\xFE\r\na\r\nb\r\ncd\x1b[2J\t\a"s);
+}
+
+TEST(StreamConsole, LongTextsStartAfterALineEndCountedFromTheStream) {
+  struct Case {
+    std::string before;  // written first, as one text
+    std::size_t length;  // of the text that follows
+    bool line_end_first;
+  };
+  const Case cases[] = {
+      {std::string(70, 'a'), 10, false},  // ends in column 80
+      {std::string(70, 'a'), 11, true},
+      {"abc\n", 80, false},  // a line end inside a text counts
+      {"ab\0\0"s, 78, false},  // left-out bytes take no column
+      {"ab\0\0"s, 79, true},
+      {"", 100, false},  // column 1 never gets a line end, and nothing breaks the text
+      {"", 256, false},
+      {std::string(90, 'a'), 1, true},  // past column 80 nothing fits
+  };
+  for (const Case& c : cases) {
+    StringOutput output;
+    auto console = make_stream_console(output);
+    console->write_text(c.before);
+    const std::size_t written = output.text.size();
+    console->write_text(std::string(c.length, 'x'));
+    const std::string added = output.text.substr(written);
+    EXPECT_EQ(added, (c.line_end_first ? "\r\n" : "") + std::string(c.length, 'x'))
+        << c.before.size() << " bytes then " << c.length;
+  }
+}
+
+TEST(StreamConsole, StandardOutputBytesGoOutUnchanged) {
+  StringOutput output;
+  auto console = make_stream_console(output);
+  console->write_stdout("\r\nFile not found\n\0\r"s);
+  EXPECT_EQ(output.text, "\r\nFile not found\n\0\r"s);
+}
+
+TEST(StreamConsole, ChecksArgumentsThoughItDrawsNothing) {
+  StringOutput output;
+  auto console = make_stream_console(output);
+  for (const auto& call : {+[](Console& c) { c.set_colours(32, 0); },
+                           +[](Console& c) { c.set_colours(0, 16); },
+                           +[](Console& c) { c.move_cursor(26, 1); },
+                           +[](Console& c) { c.move_cursor(1, 0); }}) {
+    try {
+      call(*console);
+      ADD_FAILURE() << "accepted";
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.number(), kIllegalFunctionCall);
+    }
+  }
+  EXPECT_EQ(output.text, "");
+}
+
+}  // namespace
+}  // namespace quilmb::rt

@@ -1,0 +1,22 @@
+#include "system/clock.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "rules/error.h"
+
+namespace quilmb::rt {
+
+std::string system_date_text() {
+  // time() rather than a finer clock: it is what a faked clock is sure to
+  // reach, and the date needs no more.
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local) == nullptr) fail(kOverflow);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday,
+                local.tm_year + 1900);
+  return text;
+}
+
+}  // namespace quilmb::rt

@@ -1,0 +1,17 @@
+#include <windows.h>
+
+#include <cstdio>
+
+#include "system/clock.h"
+
+namespace quilmb::rt {
+
+std::string system_date_text() {
+  SYSTEMTIME local{};
+  GetLocalTime(&local);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02u-%02u-%04u", local.wMonth, local.wDay, local.wYear);
+  return text;
+}
+
+}  // namespace quilmb::rt

@@ -1,0 +1,41 @@
+// DOS names on Windows: the name rules, and then the system's own drive
+// letters, separators and case-insensitive names.
+#include <string>
+
+#include "dos/dos_name_rules.h"
+#include "rules/error.h"
+#include "system/files.h"
+#include "system/windows_system.h"
+
+namespace quilmb::rt {
+
+namespace {
+
+constexpr UINT kCodePage437 = 437;
+
+}  // namespace
+
+void check_dos_name(std::string_view name) {
+  check_name_bytes(name);
+  if (!has_drive_letter(name)) return;
+  const wchar_t root[] = {static_cast<wchar_t>(name[0]), L':', L'\\', 0};
+  if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) fail(kDeviceUnavailable);
+}
+
+std::string host_path(std::string_view name) {
+  if (name.empty()) fail(kBadFileName);
+  return std::string(name);
+}
+
+std::wstring wide_name(std::string_view name) {
+  if (name.empty()) return {};
+  const int size = static_cast<int>(name.size());
+  const int length =
+      MultiByteToWideChar(kCodePage437, MB_ERR_INVALID_CHARS, name.data(), size, nullptr, 0);
+  if (length <= 0) fail(kBadFileName);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(kCodePage437, MB_ERR_INVALID_CHARS, name.data(), size, wide.data(), length);
+  return wide;
+}
+
+}  // namespace quilmb::rt

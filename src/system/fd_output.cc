@@ -1,0 +1,16 @@
+#include "system/fd_output.h"
+
+namespace quilmb::rt {
+
+namespace {
+
+constexpr std::size_t kBufferLimit = 8192;
+
+}  // namespace
+
+void FdOutput::write(std::string_view bytes) {
+  buffer_ += bytes;
+  if (buffer_.size() >= kBufferLimit) flush();
+}
+
+}  // namespace quilmb::rt

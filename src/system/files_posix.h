@@ -1,0 +1,65 @@
+// What the POSIX file layer adds to files.h: DOS drives mapped onto
+// directories by QUILMB_DRIVE_*, the route of a name and its case matching,
+// and the names of the replacements' new files.
+#pragma once
+
+#include <dirent.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "system/files.h"
+
+namespace quilmb::rt {
+
+// The Linux directory that stands for a DOS drive, by its upper-case letter;
+// none for a drive that is not mapped.
+using DriveMap = std::function<std::optional<std::string>(char letter)>;
+
+// The drives the environment maps: QUILMB_DRIVE_<letter>, its value used as
+// it stands.
+std::optional<std::string> environment_drive(char letter);
+
+// DOS name rules: Bad file name for a byte below 32, " + , ; < = > [ ] | * ?
+// or a colon other than one after a drive letter in the second byte. A drive
+// letter and colon of a drive not mapped: Device unavailable unless a '\' or
+// '/' follows, then Path not found.
+void check_dos_name(std::string_view name, const DriveMap& drives);
+
+// Where the lookup of a checked DOS name starts, and the components below.
+struct DosRoute {
+  std::string start;  // "" the current directory, "/", or a mapped drive's directory
+  bool on_mapped_drive = false;
+  // '\' and '/' both separate; a trailing separator leaves an empty last one.
+  std::vector<std::string> components;
+};
+// A mapped drive's letter, of either case, starts at its directory: with a
+// separator after the colon or without one, since a run's current directory
+// on another drive is that drive's root.
+DosRoute dos_route(std::string_view name, const DriveMap& drives = environment_drive);
+
+// A mapped drive's directory must be there, as a drive must be: Device
+// unavailable when it is missing or no directory.
+void require_drive_directory(std::string_view name, const DosRoute& route);
+
+// Maps a checked DOS name onto the host along its route: a component that
+// does not exist as written is matched without regard to case (the first
+// such entry in byte order). A missing directory on the way is Path not
+// found; a last component that matches nothing is kept as written.
+std::string host_path(std::string_view name, const DriveMap& drives);
+
+// The pieces of host_path that the walk to a bulletin shares with it: the
+// components of a name (doubled separators give none, a trailing one an empty
+// last component); and the entry of an open listing that equals name but for
+// ASCII case, the first in byte order.
+std::vector<std::string> components_of(std::string_view name);
+std::optional<std::string> first_entry_matching_case(DIR* listing, std::string_view name);
+
+// Whether entry is a new file of a replacement of the file target_name:
+// "." + the name (cut to leave room) + "." + six ASCII letters or digits.
+bool is_new_file_name(std::string_view entry, std::string_view target_name);
+
+}  // namespace quilmb::rt

@@ -1,0 +1,137 @@
+// Windows mapped into one reserved address range, each replacing the last, and
+// a SIGBUS handler that turns a vanished page of that range into a jump back
+// to the look that touched it. A fault is met on the thread that touched the
+// page, so each thread keeps its own guard; the handler is shared by all.
+#include "system/mapped_file.h"
+
+#include <setjmp.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdint>
+#include <mutex>
+
+namespace quilmb::rt {
+
+namespace {
+
+// The range this thread is looking at, for the handler. Constant-initialised,
+// so that the handler reaches it without running anything.
+struct Guard {
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  volatile std::sig_atomic_t armed = 0;
+  sigjmp_buf jump{};
+};
+thread_local constinit Guard guard;
+
+// The handler stays in place while any MappedFile exists; the one before it
+// comes back after the last.
+std::mutex handler_mutex;
+int handler_users = 0;
+struct sigaction previous_handler {};
+
+void on_bus_error(int signal, siginfo_t* info, void*) {
+  const char* address = static_cast<const char*>(info->si_addr);
+  const bool from_the_kernel = info->si_code > 0;
+  if (guard.armed && from_the_kernel && address >= guard.begin && address < guard.end) {
+    guard.armed = 0;
+    siglongjmp(guard.jump, 1);
+  }
+  // Not a page of the window: as if this handler were not there. A fault
+  // happens again on return; a signal sent by someone is sent again.
+  sigaction(SIGBUS, &previous_handler, nullptr);
+  if (!from_the_kernel) raise(signal);
+}
+
+void install_handler() {
+  const std::lock_guard lock(handler_mutex);
+  if (handler_users++ > 0) return;
+  struct sigaction handler {};
+  handler.sa_sigaction = on_bus_error;
+  handler.sa_flags = SA_SIGINFO;
+  sigemptyset(&handler.sa_mask);
+  sigaction(SIGBUS, &handler, &previous_handler);
+}
+
+void remove_handler() {
+  const std::lock_guard lock(handler_mutex);
+  if (--handler_users == 0) sigaction(SIGBUS, &previous_handler, nullptr);
+}
+
+// Where the page cache holds a file in large pages, the system maps each one
+// with a single entry instead of 512, but only at an address aligned to it.
+constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+
+// An address range nobody else may take, starting on a large page: an
+// inaccessible anonymous mapping, cut down from one a large page longer.
+char* reserve(std::size_t size) {
+  void* range = mmap(nullptr, size + kLargePage, PROT_NONE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (range == MAP_FAILED) return nullptr;
+  char* const first = static_cast<char*>(range);
+  const std::uintptr_t into_page = reinterpret_cast<std::uintptr_t>(first) % kLargePage;
+  const std::size_t before = into_page == 0 ? 0 : kLargePage - into_page;
+  if (before > 0) munmap(first, before);
+  munmap(first + before + size, kLargePage - before);
+  return first + before;
+}
+
+}  // namespace
+
+MappedFile::MappedFile(FileHandle file, std::size_t window_size)
+    : file_(file),
+      page_size_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))),
+      reserved_size_((window_size + 2 * page_size_ - 1) / page_size_ * page_size_),
+      reserved_(reserve(reserved_size_)) {
+  install_handler();
+}
+
+MappedFile::~MappedFile() {
+  remove_handler();
+  give_up_range();
+}
+
+void MappedFile::give_up_range() {
+  if (reserved_ != nullptr) munmap(reserved_, reserved_size_);
+  reserved_ = nullptr;
+}
+
+const char* MappedFile::map(std::uint64_t offset, std::size_t size) {
+  if (reserved_ == nullptr) return nullptr;
+  const std::size_t into_page = static_cast<std::size_t>(offset % page_size_);
+  if (into_page + size > reserved_size_) return nullptr;
+  // The whole range each time, so that nothing of the last window stays.
+  void* window = mmap(reserved_, reserved_size_, PROT_READ, MAP_SHARED | MAP_FIXED,
+                      static_cast<int>(file_), static_cast<off_t>(offset - into_page));
+  if (window == MAP_FAILED) {
+    // A file the system will not map; a failed MAP_FIXED may have taken away
+    // part of the range, so none of it is used again.
+    give_up_range();
+    return nullptr;
+  }
+  return reserved_ + into_page;
+}
+
+bool MappedFile::look_through(void (*call)(void*), void* body) {
+  // No object that needs destroying lives between here and the jump back.
+  if (sigsetjmp(guard.jump, 1) != 0) return false;
+  guard.begin = reserved_;
+  guard.end = reserved_ == nullptr ? nullptr : reserved_ + reserved_size_;
+  // The range is in place before the handler can see the guard armed.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  guard.armed = 1;
+  try {
+    call(body);
+  } catch (...) {
+    guard.armed = 0;
+    throw;
+  }
+  guard.armed = 0;
+  return true;
+}
+
+}  // namespace quilmb::rt

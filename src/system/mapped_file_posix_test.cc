@@ -1,0 +1,158 @@
+#include "system/mapped_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quilmb::rt {
+namespace {
+
+const std::size_t kPage = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+
+// A file of distinct bytes in a temporary directory, open for reading.
+class MappedFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/quilmb-mapped-XXXXXX";
+    const int fd = mkstemp(pattern);
+    ASSERT_GE(fd, 0);
+    path_ = pattern;
+    for (std::size_t i = 0; i < 3 * kPage + 100; ++i) bytes_ += static_cast<char>(i * 7 + i / 251);
+    ASSERT_EQ(write(fd, bytes_.data(), bytes_.size()), static_cast<ssize_t>(bytes_.size()));
+    close(fd);
+    fd_ = open(path_.c_str(), O_RDONLY);
+    ASSERT_GE(fd_, 0);
+  }
+  void TearDown() override {
+    close(fd_);
+    unlink(path_.c_str());
+  }
+
+  // What look sees of size bytes at offset; "gone" when it is cut short.
+  static std::string seen(MappedFile& file, std::uint64_t offset, std::size_t size) {
+    const char* window = file.map(offset, size);
+    if (window == nullptr) return "not mapped";
+    std::string copy(size, '\0');
+    const bool whole = file.look([&] {
+      for (std::size_t i = 0; i < size; ++i) copy[i] = window[i];
+    });
+    return whole ? copy : "gone";
+  }
+
+  std::string path_;
+  std::string bytes_;
+  int fd_ = -1;
+};
+
+TEST_F(MappedFileTest, EachWindowShowsTheFileBytesAtItsOffset) {
+  const std::size_t window = 2 * kPage;
+  MappedFile file(fd_, window);
+  const struct {
+    std::uint64_t offset;
+    std::size_t size;
+  } cases[] = {
+      {0, 100},          {256, window},           {kPage - 1, window},  // across pages
+      {3 * kPage, 100},  {3 * kPage + 40, 60},    // up to the end of the file
+      {100, 8},          {2 * kPage + 3000, 500},  // back again: each replaces the last
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(seen(file, c.offset, c.size), bytes_.substr(c.offset, c.size))
+        << c.offset << " " << c.size;
+  }
+}
+
+TEST_F(MappedFileTest, APageTheFileNoLongerHoldsEndsTheLookNotTheRun) {
+  struct sigaction before {};
+  sigaction(SIGBUS, nullptr, &before);
+  {
+    MappedFile file(fd_, 4 * kPage);
+    ASSERT_EQ(seen(file, 0, bytes_.size()), bytes_);
+    ASSERT_EQ(truncate(path_.c_str(), static_cast<off_t>(kPage + 10)), 0);
+    // Twice: the jump out of the first leaves the signal unblocked.
+    EXPECT_EQ(seen(file, 0, bytes_.size()), "gone");
+    EXPECT_EQ(seen(file, 2 * kPage, 10), "gone");
+    // What the file still holds reads as before; the rest of its last page as NUL.
+    EXPECT_EQ(seen(file, 0, kPage + 10), bytes_.substr(0, kPage + 10));
+    EXPECT_EQ(seen(file, kPage + 10, 20), std::string(20, '\0'));
+  }
+  struct sigaction after {};
+  sigaction(SIGBUS, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+TEST_F(MappedFileTest, EachThreadsLookIsGuardedOnItsOwn) {
+  // A whole copy of the file, mapped after the cut one and looked through on
+  // another thread, as the cut one's looks end again and again on this one.
+  char pattern[] = "/tmp/quilmb-mapped-XXXXXX";
+  const int copy_fd = mkstemp(pattern);
+  ASSERT_GE(copy_fd, 0);
+  ASSERT_EQ(write(copy_fd, bytes_.data(), bytes_.size()), static_cast<ssize_t>(bytes_.size()));
+  unlink(pattern);
+  struct sigaction before {};
+  sigaction(SIGBUS, nullptr, &before);
+  {
+    MappedFile cut(fd_, 4 * kPage);
+    ASSERT_EQ(seen(cut, 0, bytes_.size()), bytes_);
+    ASSERT_EQ(truncate(path_.c_str(), static_cast<off_t>(kPage)), 0);
+    constexpr int kLooks = 200;
+    std::jthread other([&] {
+      MappedFile whole(copy_fd, 4 * kPage);
+      for (int i = 0; i < kLooks; ++i) {
+        ASSERT_EQ(seen(whole, i % 3 * kPage, 100), bytes_.substr(i % 3 * kPage, 100));
+      }
+    });
+    for (int i = 0; i < kLooks; ++i) ASSERT_EQ(seen(cut, 2 * kPage, 10), "gone");
+  }
+  close(copy_fd);
+  struct sigaction after {};
+  sigaction(SIGBUS, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+TEST_F(MappedFileTest, AnyOtherSigbusStillEndsTheProgram) {
+  const std::string path = path_;
+  const std::vector<std::function<void(MappedFile&)>> others = {
+      // Sent, not a fault.
+      [](MappedFile& file) { file.look([] { raise(SIGBUS); }); },
+      // A fault in a map of its own, not the window.
+      [path](MappedFile& file) {
+        const int fd = open(path.c_str(), O_RDONLY);
+        const void* own = mmap(nullptr, 2 * kPage, PROT_READ, MAP_SHARED, fd, 0);
+        if (own == MAP_FAILED || truncate(path.c_str(), 0) != 0) std::abort();
+        file.look([own] { (void)*static_cast<const volatile char*>(own); });
+      },
+  };
+  for (const auto& other : others) {
+    EXPECT_EXIT(
+        {
+          MappedFile file(fd_, kPage);
+          file.map(0, 10);
+          other(file);
+          std::exit(0);
+        },
+        // Killed by it, or by a sanitizer's report of it.
+        [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; }, "");
+  }
+}
+
+TEST_F(MappedFileTest, AFileTheSystemCannotMapIsLeftToReads) {
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  MappedFile file(pipe_fds[0], kPage);
+  EXPECT_EQ(file.map(0, 10), nullptr);
+  EXPECT_EQ(file.map(kPage, 10), nullptr);
+  close(pipe_fds[0]);
+  close(pipe_fds[1]);
+}
+
+}  // namespace
+}  // namespace quilmb::rt

@@ -1,0 +1,191 @@
+#include "system/safe_walk.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "rules/error.h"
+#include "system/files_posix.h"
+#include "system/os_error.h"
+
+namespace quilmb::rt {
+
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+Descriptor::~Descriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Descriptor reopened_for_reading(int dir) {
+  return Descriptor(retry_on_interrupt(
+      [&] { return ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+}
+
+DIR* listing_of(int dir) {
+  Descriptor readable = reopened_for_reading(dir);
+  if (!readable.is_open()) return nullptr;
+  DIR* listing = fdopendir(readable.get());
+  if (listing != nullptr) readable.release();
+  return listing;
+}
+
+namespace {
+
+constexpr int kMostLinkHops = 40;
+
+struct Step {
+  std::string name;
+  bool from_dos_name;  // matched without regard to case; a link's are not
+};
+
+Descriptor open_at(int dir, const char* name, int flags) {
+  return Descriptor(retry_on_interrupt([&] { return ::openat(dir, name, flags | O_CLOEXEC); }));
+}
+
+struct stat status_of(const Descriptor& fd) {
+  struct stat info;
+  if (retry_on_interrupt([&] { return ::fstat(fd.get(), &info); }) != 0) fail_for_errno();
+  return info;
+}
+
+// None when the directory cannot be listed.
+std::optional<std::string> entry_matching_case(int dir, std::string_view name) {
+  DIR* listing = listing_of(dir);
+  if (listing == nullptr) return std::nullopt;
+  std::optional<std::string> first = first_entry_matching_case(listing, name);
+  closedir(listing);
+  return first;
+}
+
+std::string link_text(const Descriptor& link) {
+  std::string text(256, '\0');
+  for (;;) {
+    const ssize_t length = retry_on_interrupt(
+        [&] { return ::readlinkat(link.get(), "", text.data(), text.size()); });
+    if (length < 0) fail_for_errno();
+    if (static_cast<std::size_t>(length) < text.size()) {
+      text.resize(static_cast<std::size_t>(length));
+      return text;
+    }
+    text.resize(text.size() * 2);
+  }
+}
+
+// A link's text is a host path: only '/' separates, and empty components
+// are nothing.
+void put_link_in_front(std::deque<Step>& steps, const std::string& text) {
+  std::size_t end = text.size();
+  while (end > 0) {
+    const std::size_t slash = text.rfind('/', end - 1);
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    if (end > start) steps.push_front({text.substr(start, end - start), false});
+    if (slash == std::string::npos) break;
+    end = slash;
+  }
+}
+
+[[noreturn]] void fail_unsafe_step() {
+  fail_with_reason(kPathFileAccessError,
+                   "a directory or link of one user leads to an entry of another's");
+}
+
+class Walk {
+ public:
+  // start: the directory the name is taken from.
+  explicit Walk(Descriptor start) { enter(std::move(start)); }
+
+  // Takes the step to the entry named; true once the walk has ended there.
+  bool step(Step step, bool last) {
+    if (step.name.empty() || step.name == ".") {
+      if (last) fail_with_reason(kPathFileAccessError, EISDIR);
+      return false;
+    }
+    Descriptor next = open_at(end_.dir.get(), step.name.c_str(), O_PATH | O_NOFOLLOW);
+    if (!next.is_open() && errno == ENOENT && step.from_dos_name) {
+      if (const std::optional<std::string> match = entry_matching_case(end_.dir.get(), step.name)) {
+        step.name = *match;
+        next = open_at(end_.dir.get(), step.name.c_str(), O_PATH | O_NOFOLLOW);
+      } else {
+        errno = ENOENT;
+      }
+    }
+    if (!next.is_open()) {
+      if (errno != ENOENT) fail_for_errno();
+      if (!last) fail_with_reason(kPathNotFound, ENOENT);
+      end_.name = std::move(step.name);  // a new file
+      return true;
+    }
+    const struct stat info = status_of(next);
+    if (!safe_step(owner_, info.st_uid)) fail_unsafe_step();
+    owner_ = info.st_uid;
+    if (S_ISLNK(info.st_mode)) {
+      if (++hops_ > kMostLinkHops) fail_with_reason(kPathNotFound, ELOOP);
+      const std::string text = link_text(next);
+      put_link_in_front(pending_, text);
+      if (text.starts_with('/')) enter(open_at(AT_FDCWD, "/", O_PATH | O_DIRECTORY));
+      if (last && pending_.empty()) fail_with_reason(kPathFileAccessError, EISDIR);  // a link to "/"
+      return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+      if (last) fail_with_reason(kPathFileAccessError, EISDIR);
+      end_.dir = std::move(next);
+      end_.dir_info = info;
+      return false;
+    }
+    if (!last) fail_with_reason(kPathNotFound, ENOTDIR);  // a file where a directory is needed
+    end_.name = std::move(step.name);
+    end_.exists = true;
+    end_.info = info;
+    return true;
+  }
+
+  WalkEnd walk(const std::vector<std::string>& components) {
+    for (const std::string& part : components) pending_.push_back({part, true});
+    while (!pending_.empty()) {
+      Step next = std::move(pending_.front());
+      pending_.pop_front();
+      if (step(std::move(next), pending_.empty())) return std::move(end_);
+    }
+    fail(kPathFileAccessError);
+  }
+
+ private:
+  void enter(Descriptor dir) {
+    if (!dir.is_open()) fail_for_errno();
+    const struct stat info = status_of(dir);
+    if (owner_known_ && !safe_step(owner_, info.st_uid)) fail_unsafe_step();
+    owner_known_ = true;
+    owner_ = info.st_uid;
+    end_.dir = std::move(dir);
+    end_.dir_info = info;
+  }
+
+  WalkEnd end_;
+  std::deque<Step> pending_;
+  uid_t owner_ = 0;
+  bool owner_known_ = false;
+  int hops_ = 0;
+};
+
+}  // namespace
+
+WalkEnd walk_to_entry(std::string_view dos_name) {
+  if (dos_name.empty()) fail(kBadFileName);
+  const DosRoute route = dos_route(dos_name);
+  require_drive_directory(dos_name, route);
+  const char* start = route.start.empty() ? "." : route.start.c_str();
+  return Walk(open_at(AT_FDCWD, start, O_PATH | O_DIRECTORY)).walk(route.components);
+}
+
+}  // namespace quilmb::rt

@@ -1,0 +1,26 @@
+// The terminal that shows the text screen: its size, the key wait at the end
+// of an error report, and its state after a signal. Nothing else in the
+// program talks to the terminal.
+#pragma once
+
+#include "rules/renderer.h"
+
+namespace quilmb::rt {
+
+// The size of the terminal on fd; 80 x 25 when it cannot tell.
+TerminalSize terminal_size(int fd);
+
+bool is_terminal(int fd);
+
+// Discards the keys typed so far, then waits for one key, read without echo
+// and with Ctrl-C as an ordinary key; the end of input also ends the wait.
+// The terminal's modes come back afterwards, and nothing typed is left over.
+void wait_for_key(int in_fd);
+
+// The terminal a console draws on (-1: none), so that a run ended by a
+// signal can hand it back as the normal end does.
+void note_drawing_terminal(int fd) noexcept;
+// Attributes reset and autowrap on, on the noted terminal. Async-signal-safe.
+void restore_terminal_after_signal() noexcept;
+
+}  // namespace quilmb::rt

@@ -1,0 +1,131 @@
+// The screen drawn on the Windows console: by the ECMA-48 renderer, in UTF-8,
+// where the console takes virtual-terminal sequences (Windows 10 and later),
+// else with the console's own cell and attribute calls. The console's mode,
+// output code page and colours come back at the end, or from a console event
+// that ends the run.
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+#include "rules/cp437.h"
+#include "rules/screen_console.h"
+#include "system/fd_output.h"
+#include "system/terminal.h"
+#include "system/terminal_console.h"
+#include "system/windows_system.h"
+
+namespace quilmb::rt {
+
+namespace {
+
+constexpr UINT kUtf8 = 65001;
+// The screen's blink bit has no meaning on the console, where it would
+// brighten the background instead.
+constexpr std::uint8_t kColourBits = 0x7F;
+
+// What the console had before the run drew on it.
+struct ConsoleState {
+  HANDLE output = INVALID_HANDLE_VALUE;
+  DWORD mode = 0;
+  UINT code_page = 0;
+  WORD attributes = 7;
+};
+
+ConsoleState state_before;
+std::atomic<bool> drawing = false;
+
+void give_back(const ConsoleState& state) {
+  SetConsoleMode(state.output, state.mode);
+  if (state.code_page != 0) SetConsoleOutputCP(state.code_page);
+  SetConsoleTextAttribute(state.output, state.attributes);
+}
+
+class WindowsConsole final : public ScreenConsole {
+ public:
+  explicit WindowsConsole(int out_fd) : fd_(out_fd), output_(out_fd) {
+    ConsoleState before;
+    before.output = handle_of(out_fd);
+    GetConsoleMode(before.output, &before.mode);
+    before.code_page = GetConsoleOutputCP();
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (GetConsoleScreenBufferInfo(before.output, &info)) before.attributes = info.wAttributes;
+    state_before = before;
+    drawing = true;
+    const DWORD sequences =
+        before.mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
+    sequences_ = SetConsoleMode(before.output, sequences) && SetConsoleOutputCP(kUtf8);
+    if (!sequences_) give_back(before);
+  }
+
+  ~WindowsConsole() override {
+    if (sequences_) {
+      output_.write(renderer_.finish(screen(), terminal_size(fd_)));
+      output_.flush();
+    }
+    if (drawing.exchange(false)) give_back(state_before);
+  }
+
+  void flush() override { output_.flush(); }
+
+ private:
+  void show(const Screen& screen, int bells) override {
+    if (sequences_) {
+      output_.write(renderer_.draw(screen, terminal_size(fd_), bells));
+      output_.flush();
+    } else {
+      draw_cells(screen, bells);
+    }
+  }
+
+  // The whole screen in one call, at the top left of the console's window;
+  // the part beyond a smaller window is clipped by the console.
+  void draw_cells(const Screen& screen, int bells) {
+    const HANDLE handle = handle_of(fd_);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(handle, &info)) return;
+    std::vector<CHAR_INFO> cells(kScreenWidth * kScreenHeight);
+    for (int row = 1; row <= kScreenHeight; ++row) {
+      for (int column = 1; column <= kScreenWidth; ++column) {
+        const Cell& cell = screen.cell(row, column);
+        CHAR_INFO& shown = cells[static_cast<std::size_t>((row - 1) * kScreenWidth + column - 1)];
+        shown.Char.UnicodeChar = static_cast<WCHAR>(cp437_code_point(cell.byte));
+        shown.Attributes = cell.attribute & kColourBits;
+      }
+    }
+    const SHORT left = info.srWindow.Left;
+    const SHORT top = info.srWindow.Top;
+    SMALL_RECT area{left, top, static_cast<SHORT>(left + kScreenWidth - 1),
+                    static_cast<SHORT>(top + kScreenHeight - 1)};
+    WriteConsoleOutputW(handle, cells.data(), COORD{kScreenWidth, kScreenHeight}, COORD{0, 0},
+                        &area);
+    for (int bell = 0; bell < bells; ++bell) {
+      DWORD written = 0;
+      WriteConsoleW(handle, L"\a", 1, &written, nullptr);
+    }
+    // A pending wrap shows in column 80.
+    const int column = std::min(screen.cursor_column(), kScreenWidth);
+    SetConsoleCursorPosition(handle, COORD{static_cast<SHORT>(left + column - 1),
+                                           static_cast<SHORT>(top + screen.cursor_row() - 1)});
+    SetConsoleTextAttribute(handle, screen.attribute() & kColourBits);
+  }
+
+  int fd_;
+  FdOutput output_;
+  Renderer renderer_;
+  bool sequences_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Console> make_terminal_console(int out_fd) {
+  return std::make_unique<WindowsConsole>(out_fd);
+}
+
+// The console the run draws on is noted by the console itself, with its state.
+void note_drawing_terminal(int) noexcept {}
+
+void restore_terminal_after_signal() noexcept {
+  if (drawing.exchange(false)) give_back(state_before);
+}
+
+}  // namespace quilmb::rt
