@@ -12,7 +12,7 @@
 
 #include "bulletin/colours.h"
 #include "bulletin/layout.h"
-#include "rules/error.h"
+#include "rt/error.h"
 #include "stats/age.h"
 #include "stats/config.h"
 #include "stats/read_number.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "board.h"
-#include "rules/error.h"
+#include "rt/error.h"
 
 namespace quilmb {
 namespace {

@@ -111,7 +111,9 @@ TEST(KillStorm, AKilledRunLeavesEveryBulletinOldOrCompleteAndNothingTheNextRunKe
                   board.read("STATS.BBS") == complete.at("STATS.BBS")) << "run " << i;
       if (left_behind(board).size() > before) ++leaving;
     }
-    if (!way.faults) EXPECT_LE(leaving * 50, std::max(killed, 50)) << leaving << " of " << killed;
+    if (!way.faults) {
+      EXPECT_LE(leaving * 50, std::max(killed, 50)) << leaving << " of " << killed;
+    }
 
     // A minute on, the next run clears every file left.
     make_old(board, left_behind(board));

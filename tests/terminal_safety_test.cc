@@ -16,11 +16,11 @@
 #include "board.h"
 #include "pty_session.h"
 #include "reliability.h"
-#include "rules/console.h"
-#include "rules/cp437.h"
-#include "rules/error.h"
-#include "rules/model_console_testing.h"
-#include "rules/screen.h"
+#include "rt/console.h"
+#include "rt/cp437.h"
+#include "rt/error.h"
+#include "rt/model_console_testing.h"
+#include "rt/screen.h"
 #include "system/terminal.h"
 
 namespace quilmb::testing {

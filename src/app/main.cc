@@ -11,7 +11,7 @@
 #include "app/termination.h"
 #include "check/check.h"
 #include "cli/options.h"
-#include "rules/error.h"
+#include "rt/error.h"
 #include "system/breaks.h"
 #include "system/fd_output.h"
 #include "system/terminal.h"

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "rules/console.h"
+#include "rt/console.h"
 
 namespace quilmb::stats {
 

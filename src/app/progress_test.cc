@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "rules/model_console_testing.h"
+#include "rt/model_console_testing.h"
 
 namespace quilmb::stats {
 namespace {

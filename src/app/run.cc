@@ -3,7 +3,7 @@
 #include "app/progress.h"
 #include "bulletin/colours.h"
 #include "bulletin/writer.h"
-#include "rules/error.h"
+#include "rt/error.h"
 #include "stats/config.h"
 #include "stats/scan.h"
 #include "stats/shares.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "rules/console.h"
+#include "rt/console.h"
 #include "stats/age_stats.h"
 #include "stats/config.h"
 #include "stats/config_lines.h"

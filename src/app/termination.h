@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "rules/console.h"
-#include "rules/error.h"
+#include "rt/console.h"
+#include "rt/error.h"
 
 namespace quilmb::rt {
 

@@ -4,9 +4,9 @@
 #include <functional>
 #include <string_view>
 
-#include "rules/arith.h"
-#include "rules/error.h"
-#include "rules/format.h"
+#include "rt/arith.h"
+#include "rt/error.h"
+#include "rt/format.h"
 
 namespace quilmb::bulletin {
 

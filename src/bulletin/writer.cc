@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "bulletin/layout.h"
-#include "rules/error.h"
+#include "rt/error.h"
 #include "system/files.h"
 
 namespace quilmb::bulletin {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "rules/output.h"
+#include "rt/output.h"
 
 namespace quilmb::check {
 

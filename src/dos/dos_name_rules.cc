@@ -1,6 +1,6 @@
 #include "dos/dos_name_rules.h"
 
-#include "rules/error.h"
+#include "rt/error.h"
 
 namespace quilmb::rt {
 

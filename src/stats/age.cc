@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "rules/arith.h"
+#include "rt/arith.h"
 #include "stats/read_number.h"
 
 namespace quilmb::stats {

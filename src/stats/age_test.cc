@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "rules/error.h"
+#include "rt/error.h"
 #include "stats/scan.h"
 
 namespace quilmb::stats {

@@ -1,7 +1,7 @@
 #include "stats/config.h"
 
-#include "rules/error.h"
-#include "rules/format.h"
+#include "rt/error.h"
+#include "rt/format.h"
 #include "system/files.h"
 
 namespace quilmb::stats {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "rules/error.h"
-#include "rules/format.h"
+#include "rt/error.h"
+#include "rt/format.h"
 
 namespace quilmb::stats {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "rules/error_testing.h"
+#include "rt/error_testing.h"
 #include "stats/age.h"
 #include "stats/read_number.h"
 #include "stats/scan.h"

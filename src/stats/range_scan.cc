@@ -14,7 +14,7 @@
 #include <system_error>
 #include <thread>
 
-#include "rules/error.h"
+#include "rt/error.h"
 #include "system/mapped_file.h"
 
 namespace quilmb::stats {

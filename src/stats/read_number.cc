@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "rules/arith.h"
-#include "rules/error.h"
+#include "rt/arith.h"
+#include "rt/error.h"
 
 namespace quilmb::stats {
 

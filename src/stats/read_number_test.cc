@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "rules/error.h"
-#include "rules/error_testing.h"
+#include "rt/error.h"
+#include "rt/error_testing.h"
 
 namespace quilmb::stats {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <thread>
 
-#include "rules/error.h"
+#include "rt/error.h"
 #include "stats/age.h"
 #include "stats/range_scan.h"
 #include "stats/read_number.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "rules/error.h"
+#include "rt/error.h"
 #include "stats/range_scan.h"
 #include "stats/scan_plan.h"
 #include "stats/tally.h"

@@ -1,8 +1,8 @@
 #include "stats/shares.h"
 
-#include "rules/arith.h"
-#include "rules/error.h"
-#include "rules/format.h"
+#include "rt/arith.h"
+#include "rt/error.h"
+#include "rt/format.h"
 
 namespace quilmb::stats {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "rules/error.h"
+#include "rt/error.h"
 
 namespace quilmb::stats {
 namespace {

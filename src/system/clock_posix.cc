@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "rules/error.h"
+#include "rt/error.h"
 
 namespace quilmb::rt {
 

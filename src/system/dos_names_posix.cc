@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "dos/dos_name_rules.h"
-#include "rules/error.h"
+#include "rt/error.h"
 #include "system/files_posix.h"
 #include "system/os_error.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "rules/error_testing.h"
+#include "rt/error_testing.h"
 #include "system/files_posix.h"
 
 namespace quilmb::rt {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "dos/dos_name_rules.h"
-#include "rules/error.h"
+#include "rt/error.h"
 #include "system/files.h"
 #include "system/windows_system.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "rules/error.h"
+#include "rt/error.h"
 #include "system/file_handle.h"
 
 namespace quilmb::rt {

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "rules/error.h"
-#include "rules/error_testing.h"
+#include "rt/error.h"
+#include "rt/error_testing.h"
 #include "system/os_error.h"
 
 namespace quilmb::rt {
@@ -447,7 +447,9 @@ TEST_F(FilesTest, ReplacementClearsOnlyOldLeftoversOfItsOwnBulletin) {
     } else {
       make_file(e.name, "left");
     }
-    if (e.another_user) ASSERT_EQ(chown(e.name.c_str(), 65534, 65534), 0);
+    if (e.another_user) {
+      ASSERT_EQ(chown(e.name.c_str(), 65534, 65534), 0);
+    }
     const timespec changed[2] = {{time(nullptr) - e.age, 0}, {time(nullptr) - e.age, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, e.name.c_str(), changed, 0), 0);
     if (!e.removed) kept.insert(e.name);

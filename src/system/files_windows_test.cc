@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "rules/error.h"
-#include "rules/error_testing.h"
+#include "rt/error.h"
+#include "rt/error_testing.h"
 #include "system/files.h"
 
 namespace quilmb::rt {

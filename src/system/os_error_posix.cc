@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "rules/error.h"
+#include "rt/error.h"
 
 namespace quilmb::rt {
 

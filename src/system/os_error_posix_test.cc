@@ -1,4 +1,4 @@
-#include "rules/error.h"
+#include "rt/error.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "rules/error.h"
+#include "rt/error.h"
 #include "system/windows_system.h"
 
 namespace quilmb::rt {

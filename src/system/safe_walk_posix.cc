@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "rules/error.h"
+#include "rt/error.h"
 #include "system/files_posix.h"
 #include "system/os_error.h"
 

@@ -3,7 +3,7 @@
 // program talks to the terminal.
 #pragma once
 
-#include "rules/renderer.h"
+#include "rt/renderer.h"
 
 namespace quilmb::rt {
 

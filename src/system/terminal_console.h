@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "rules/console.h"
+#include "rt/console.h"
 
 namespace quilmb::rt {
 

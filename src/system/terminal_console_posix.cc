@@ -1,5 +1,5 @@
 // The screen drawn on a POSIX terminal with ECMA-48 sequences.
-#include "rules/screen_console.h"
+#include "rt/screen_console.h"
 #include "system/fd_output.h"
 #include "system/terminal.h"
 #include "system/terminal_console.h"

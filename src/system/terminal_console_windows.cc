@@ -7,8 +7,8 @@
 #include <atomic>
 #include <vector>
 
-#include "rules/cp437.h"
-#include "rules/screen_console.h"
+#include "rt/cp437.h"
+#include "rt/screen_console.h"
 #include "system/fd_output.h"
 #include "system/terminal.h"
 #include "system/terminal_console.h"

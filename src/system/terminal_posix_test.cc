@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "../../tests/vterm_screen.h"
-#include "rules/cp437.h"
-#include "rules/screen.h"
+#include "rt/cp437.h"
+#include "rt/screen.h"
 
 namespace quilmb::rt {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "rules/error.h"
+#include "rt/error.h"
 
 namespace quilmb::rt {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "rules/screen.h"
+#include "rt/screen.h"
 
 namespace quilmb::rt {
 

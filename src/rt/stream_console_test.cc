@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "rules/console.h"
-#include "rules/error.h"
-#include "rules/output.h"
+#include "rt/console.h"
+#include "rt/error.h"
+#include "rt/output.h"
 
 namespace quilmb::rt {
 namespace {

@@ -1,4 +1,4 @@
-#include "rules/format.h"
+#include "rt/format.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "rules/arith.h"
-#include "rules/error_testing.h"
+#include "rt/arith.h"
+#include "rt/error_testing.h"
 
 namespace quilmb::rt {
 namespace {

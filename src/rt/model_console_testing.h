@@ -2,7 +2,7 @@
 // bells it rang counted.
 #pragma once
 
-#include "rules/screen_console.h"
+#include "rt/screen_console.h"
 
 namespace quilmb::rt {
 

@@ -1,4 +1,4 @@
-#include "rules/cp437.h"
+#include "rt/cp437.h"
 
 #include <array>
 

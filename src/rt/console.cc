@@ -1,8 +1,8 @@
-#include "rules/console.h"
+#include "rt/console.h"
 
-#include "rules/output.h"
-#include "rules/screen.h"
-#include "rules/screen_console.h"
+#include "rt/output.h"
+#include "rt/screen.h"
+#include "rt/screen_console.h"
 
 namespace quilmb::rt {
 

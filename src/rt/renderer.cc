@@ -4,8 +4,8 @@
 #include <array>
 #include <string_view>
 
-#include "rules/cp437.h"
-#include "rules/renderer.h"
+#include "rt/cp437.h"
+#include "rt/renderer.h"
 
 namespace quilmb::rt {
 

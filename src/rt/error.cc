@@ -1,8 +1,8 @@
-#include "rules/error.h"
+#include "rt/error.h"
 
 #include <cstdio>
 
-#include "rules/safe_text.h"
+#include "rt/safe_text.h"
 
 namespace quilmb::rt {
 

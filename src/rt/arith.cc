@@ -1,8 +1,8 @@
-#include "rules/arith.h"
+#include "rt/arith.h"
 
 #include <cmath>
 
-#include "rules/error.h"
+#include "rt/error.h"
 
 namespace quilmb::rt {
 

@@ -3,8 +3,8 @@
 // platform's terminal console says how the screen is shown.
 #pragma once
 
-#include "rules/console.h"
-#include "rules/screen.h"
+#include "rt/console.h"
+#include "rt/screen.h"
 
 namespace quilmb::rt {
 

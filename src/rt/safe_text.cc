@@ -1,4 +1,4 @@
-#include "rules/safe_text.h"
+#include "rt/safe_text.h"
 
 #include <cstdio>
 

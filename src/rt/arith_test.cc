@@ -1,4 +1,4 @@
-#include "rules/arith.h"
+#include "rt/arith.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "rules/error_testing.h"
+#include "rt/error_testing.h"
 
 namespace quilmb::rt {
 namespace {

@@ -1,10 +1,10 @@
-#include "rules/screen.h"
+#include "rt/screen.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <utility>
 
-#include "rules/error.h"
+#include "rt/error.h"
 
 namespace quilmb::rt {
 

@@ -1,4 +1,4 @@
-#include "rules/format.h"
+#include "rt/format.h"
 
 #include <cmath>
 #include <cstdint>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "rules/error.h"
+#include "rt/error.h"
 
 namespace quilmb::rt {
 
