@@ -15,7 +15,7 @@
 namespace quilmb::testing {
 namespace {
 
-TEST(SpecialFiles, AFifoOrADeviceEndsTheRunAtOnce) {
+TEST(FifoAndDevice, AFifoOrADeviceEndsTheRunAtOnce) {
   Board normal;
   set_up(normal);
   const std::string shown = run(Launch(normal.dir())).output;
