@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
     return cache_by_reads(argv[2], std::strtoul(argv[3], nullptr, 10));
   }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s FILE RECORDS [--record-writes]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s FILE RECORDS [--record-writes]\n       %s --cache-by-reads FILE BYTES\n",
+                 argv[0], argv[0]);
     return 2;
   }
   const unsigned long records = std::strtoul(argv[2], nullptr, 10);

@@ -57,8 +57,8 @@ TEST(CheckCommand, AGoodBoardIsToldAndLeftAsItIs) {
            "  line 3: 5 bytes, ended by CR LF: \"DATA\\\"\n",
            "user file \"DATA\\USERS.DAT\"\n  resolves to \"DATA/users.dat\": readable\n",
            "  user count 17 (every record, the first included",
-           "    0-29 days: 4\n    30-59 days: 4\n    60-89 days: 4\n    90-119 days: 0\n",
-           "    360 days and up: 4\n",
+           "    less than 30: 4\n    30 to 60: 4\n    60 to 90: 4\n    90 to 120: 0\n",
+           "    360 and up: 4\n",
            "  every date is three pairs of digits\n",
            "bulletin \"STATS.ANS\"\n  resolves to \"STATS.ANS\": would be replaced\n",
            "bulletin \"STATS.BBS\"\n  resolves to \"STATS.BBS\": would be created\n",
@@ -267,11 +267,10 @@ TEST(CheckCommand, DatesThatAreNotDigitsAreListedWithWhatTheRunDoes) {
   EXPECT_EQ(result.exit_code, 13);
   for (const std::string part : {
            "  5 records have a date that is not three pairs of digits",
-           "    record 3: \"        \" read as month 0, day 0, year 0: counted in 360 days and up\n"
-           "    record 4: \"ab-cd-ef\" read as month 0, day 0, year 0: counted in 360 days and up\n"
-           "    record 6: \"\\x1B\\x07-01-26\" read as month 0, day 1, year 26: counted in 360 "
-           "days "
-           "and up\n",
+           "    record 3: \"        \" read as month 0, day 0, year 0: counted in 360 and up\n"
+           "    record 4: \"ab-cd-ef\" read as month 0, day 0, year 0: counted in 360 and up\n"
+           "    record 6: \"\\x1B\\x07-01-26\" read as month 0, day 1, year 26: counted in 360 and "
+           "up\n",
            "    record 7: \"%1-01-26\" stops the run: Type mismatch\n",
            "    record 8: \"01-%2-26\" stops the run: Type mismatch\n",
            "  the run stops at record 7: Type mismatch\n",

@@ -15,7 +15,7 @@ TEST(CommandLine, VersionAndHelpWriteOnlyToStandardOutput) {
     const char* first_line;
     std::vector<const char*> mentioned;
   } cases[] = {
-      {"--version", "quilmb 1.0.0\n", {"MIT"}},
+      {"--version", "quilmb " QUILMB_VERSION "\n", {"MIT"}},
       {"--help",
        "Usage: quilmb [--check | --help | --version]\n",
        {"QUILMB.CFG", "--check", "QUILMB_DRIVE_", "Exit status", "quilmb(1)"}},

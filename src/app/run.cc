@@ -14,12 +14,8 @@ ConfigLines config_stage(const LineSeen& seen) {
   return rt::in_stage(rt::Stage::kConfig, [&] { return load_config(seen); });
 }
 
-std::string users_file_name(const ConfigLines& config) { return config.users_path + "USERS.DAT"; }
-
 AgeStats scan_stage(const ConfigLines& config) {
-  return rt::in_stage(rt::Stage::kScan, [&] {
-    return rt::about_file(users_file_name(config), [&] { return scan_users(config.users_path); });
-  });
+  return rt::in_stage(rt::Stage::kScan, [&] { return scan_users(config.users_path); });
 }
 
 void shares_stage(AgeStats& stats, const ConfigLines& config) {

@@ -21,7 +21,4 @@ ConfigLines config_stage(const LineSeen& seen = {});
 AgeStats scan_stage(const ConfigLines& config);
 void shares_stage(AgeStats& stats, const ConfigLines& config);
 
-// The user file's name as the run builds it from line 3.
-std::string users_file_name(const ConfigLines& config);
-
 }  // namespace quilmb::stats

@@ -21,14 +21,14 @@ bool explains_on_standard_error() {
   return is_open(STDERR_FILENO) && !is_terminal(STDERR_FILENO);
 }
 
-std::string report_text(const RunError& error) {
-  std::string text = "\r\n";
-  text += error_message(error.number());
+std::string report_line(const RunError& error) {
+  std::string text(error_message(error.number()));
   text += " in module QUILMB10 at address ";
   text += place_text(error.place());
-  text += "\r\n";
   return text;
 }
+
+std::string report_text(const RunError& error) { return "\r\n" + report_line(error) + "\r\n"; }
 
 int stop_with_error(Console& console, const RunError& error, bool interactive, bool explain) {
   console.write_stdout(report_text(error));

@@ -10,6 +10,8 @@ namespace quilmb::rt {
 
 // CR LF, the message, " in module QUILMB10 at address ", the place, CR LF.
 std::string report_text(const RunError& error);
+// The message, " in module QUILMB10 at address " and the place, without the line ends.
+std::string report_line(const RunError& error);
 
 // Whether a failure is also explained on standard error: only when it is
 // open and not a terminal (a terminal's screen is the run's). Asked before
@@ -22,7 +24,8 @@ bool explains_on_standard_error();
 // number.
 int stop_with_error(Console& console, const RunError& error, bool interactive, bool explain);
 
-// Writes nothing and waits for nothing. Returns the exit code 0.
+// Puts what the run drew on the terminal or the stream, and waits for
+// nothing. Returns the exit code 0.
 int normal_end(Console& console);
 
 }  // namespace quilmb::rt

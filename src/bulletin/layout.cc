@@ -52,7 +52,7 @@ std::string title_row(const stats::ConfigLines& config, const stats::AgeStats& s
   row += config.bbs_name;
   row += c.esc_white;
   row += " presents MORVENTHALISCOPE";
-  row += blank_run(rt::to_int16(50.0 - length - double{stats.title_indent}));
+  row += blank_run(rt::to_int16(double{kLongestBoardName} - length - double{stats.title_indent}));
   row += c.esc_blue;
   row += kVertical;
   return row;
@@ -84,7 +84,7 @@ std::string class_row(int k, const stats::AgeStats& stats, const BulletinColours
   std::string row = " ";
   row += kVertical;
   row += c.esc_cyan;
-  row += kClassLabels[i];
+  row += class_label(k);
   row += c.esc_blue;
   row += kVertical;
   const std::string digits = rt::trim_leading_blanks(rt::number_text(stats.class_count[i]));
@@ -107,6 +107,8 @@ std::string class_row(int k, const stats::AgeStats& stats, const BulletinColours
 }
 
 }  // namespace
+
+std::string_view class_label(int k) { return kClassLabels[static_cast<std::size_t>(k - 1)]; }
 
 std::string bulletin_bytes(const stats::ConfigLines& config, const stats::AgeStats& stats,
                            const BulletinColours& c) {

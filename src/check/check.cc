@@ -17,6 +17,7 @@
 #include "stats/age.h"
 #include "stats/config.h"
 #include "stats/scan.h"
+#include "stats/scan_plan.h"
 #include "system/files.h"
 
 namespace quilmb::check {
@@ -26,17 +27,9 @@ namespace {
 using rt::RunError;
 using rt::Stage;
 
-constexpr std::size_t kLongestBoardName = 50;
 constexpr std::size_t kDatesShown = 5;
-constexpr std::uint64_t kRecordsPerRead = 4096;
 
 std::string quoted(std::string_view bytes) { return "\"" + rt::safe_text(bytes) + "\""; }
-
-// The report line as the run writes it, without its CR LF pairs.
-std::string report_line(const RunError& error) {
-  const std::string report = rt::report_text(error);
-  return report.substr(2, report.size() - 4);
-}
 
 // A value as the bulletins write numbers, without the sign's blank.
 std::string number(float value) { return rt::trim_leading_blanks(rt::number_text(value)); }
@@ -57,9 +50,11 @@ std::string_view end_text(stats::LineEnd end) {
   return "";
 }
 
+// The class as the bulletins label it, without the blanks that centre it.
 std::string class_label(int k) {
-  if (k == stats::kClassCount) return "360 days and up";
-  return std::to_string(30 * (k - 1)) + "-" + std::to_string(30 * k - 1) + " days";
+  const std::string_view label = bulletin::class_label(k);
+  const std::size_t first = label.find_first_not_of(' ');
+  return std::string(label.substr(first, label.find_last_not_of(' ') - first + 1));
 }
 
 // The account, and the first failure in the run's order: the run's outcome.
@@ -82,7 +77,7 @@ class Account {
     } catch (const RunError& error) {
       std::string explanation = rt::explanation_text(error);
       explanation.pop_back();
-      line(std::string(indent) + "fails: " + report_line(error));
+      line(std::string(indent) + "fails: " + rt::report_line(error));
       line(std::string(indent) + "  " + explanation);
       if (!first_failure_) first_failure_ = error;
       return error;
@@ -109,8 +104,8 @@ void note_config_line(Account& account, int number, const std::string& text, sta
     account.line("    warning: bytes that look like UTF-8: callers see the line as \"" +
                  as_callers_see(text) + "\"");
   }
-  if (number == 1 && text.size() > kLongestBoardName) {
-    account.line("    warning: the board name is over " + std::to_string(kLongestBoardName) +
+  if (number == 1 && text.size() > std::size_t{bulletin::kLongestBoardName}) {
+    account.line("    warning: the board name is over " + std::to_string(bulletin::kLongestBoardName) +
                  " bytes: the bulletins' title row cannot hold it");
   }
 }
@@ -124,14 +119,16 @@ void note_odd_dates(Account& account, std::string_view users_name, const stats::
   std::optional<std::string> stopping;  // the record and the message it stops the run with
   std::vector<std::string> shown;
   std::string block;
-  for (std::uint64_t first = 2; first <= records; first += kRecordsPerRead) {
-    const std::uint64_t count = std::min(kRecordsPerRead, records - first + 1);
+  for (std::uint64_t first = 2; first <= records; first += stats::kRecordsPerBlock) {
+    const std::uint64_t count = std::min(stats::kRecordsPerBlock, records - first + 1);
     block.assign(count * stats::kRecordSize, '\0');
-    file.read_at((first - 1) * stats::kRecordSize, block.data(), block.size());
+    rt::at_operation(rt::Operation::kReadRecord, first, [&] {
+      return file.read_at((first - 1) * stats::kRecordSize, block.data(), block.size());
+    });
     for (std::uint64_t i = 0; i < count; ++i) {
       const std::string_view date = std::string_view(block).substr(
           i * stats::kRecordSize + stats::kLastCallOffset, stats::kDateLength);
-      if (is_digit_date(date)) continue;
+      if (stats::is_digit_date(date.data())) continue;
       ++odd;
       const std::uint64_t record = first + i;
       std::string verdict;
@@ -165,7 +162,8 @@ void note_odd_dates(Account& account, std::string_view users_name, const stats::
 
 void note_users(Account& account, const stats::AgeStats& counts) {
   account.line("  user count " + std::to_string(static_cast<std::uint64_t>(counts.user_count)) +
-               " (every record, the first included; the shares are of this count)");
+               " (every record, the first included; the shares are of this count);"
+               " by days since the last call:");
   for (int k = 1; k <= stats::kClassCount; ++k) {
     account.line("    " + class_label(k) + ": " +
                  std::to_string(static_cast<std::uint64_t>(counts.class_count[k - 1])));
@@ -214,17 +212,11 @@ std::string as_callers_see(std::string_view bytes) {
   return text;
 }
 
-bool is_digit_date(std::string_view date) {
-  return stats::two_digit_value(date[0], date[1]) >= 0 &&
-         stats::two_digit_value(date[3], date[4]) >= 0 &&
-         stats::two_digit_value(date[6], date[7]) >= 0;
-}
-
 namespace {
 
 // The user file, the shares and the bulletins, after a configuration read whole.
 void check_the_rest(Account& account, const stats::ConfigLines& config) {
-  const std::string users_name = stats::users_file_name(config);
+  const std::string users_name = stats::users_file_name(config.users_path);
   account.line("user file " + quoted(users_name));
   stats::AgeStats counts;
   const std::optional<RunError> scan_failure = account.step(Stage::kScan, "  ", [&] {

@@ -20,8 +20,4 @@ bool looks_like_utf8(std::string_view bytes);
 // The bytes as callers see them: each one's code page 437 glyph, in UTF-8.
 std::string as_callers_see(std::string_view bytes);
 
-// Whether the 8-byte date is three pairs of digits: the dates a run counts
-// without the number-reading rule.
-bool is_digit_date(std::string_view date);
-
 }  // namespace quilmb::check

@@ -25,13 +25,5 @@ TEST(CheckRules, CallersSeeCodePage437) {
   EXPECT_EQ(as_callers_see("Caf\xC3\xA9"), "Caf\u251C\u2310");
 }
 
-TEST(CheckRules, DigitDates) {
-  EXPECT_TRUE(is_digit_date("12-20-26"));
-  EXPECT_TRUE(is_digit_date("12/20/26"));  // the separators are not looked at
-  EXPECT_FALSE(is_digit_date(" 1-20-26"));
-  EXPECT_FALSE(is_digit_date("12-2a-26"));
-  EXPECT_FALSE(is_digit_date(std::string_view("\0\0\0\0\0\0\0\0", 8)));
-}
-
 }  // namespace
 }  // namespace quilmb::check

@@ -103,10 +103,7 @@ std::string action_of(const Place& place) {
 
 std::string explanation_text(const RunError& error) {
   std::string text = "quilmb: ";
-  // Today's date comes from the clock, whatever file was being read.
-  const bool from_the_clock =
-      error.place().operation == Operation::kDatePiece && error.place().detail == 0;
-  if (!error.file_name().empty() && !from_the_clock) {
+  if (!error.file_name().empty()) {
     text += safe_text(error.file_name()) + ": ";
   }
   const std::string action = action_of(error.place());

@@ -24,6 +24,13 @@ constexpr int two_digit_value(char tens, char units) {
   return high <= 9 && low <= 9 ? static_cast<int>(high * 10 + low) : -1;
 }
 
+// Whether the 8-byte date is three pairs of digits: the dates the scan
+// counts by whole numbers, without the number-reading rule.
+constexpr bool is_digit_date(const char* date) {
+  return (two_digit_value(date[0], date[1]) | two_digit_value(date[3], date[4]) |
+          two_digit_value(date[6], date[7])) >= 0;
+}
+
 // A two-byte date piece: two digits by the fast path, any other pair by the
 // number-reading rule (Type mismatch included).
 float read_date_piece(std::string_view piece);
@@ -57,10 +64,10 @@ class DigitDateClassifier {
   // 1 to 13; 0 when a piece of the 8-byte date is not two digits, or today is
   // not a whole number of days (no clock date gives one).
   int class_of(const char* date) const {
+    if (!is_digit_date(date) || !whole_today_) return 0;
     const int month = two_digit_value(date[0], date[1]);
     const int day = two_digit_value(date[3], date[4]);
     const int year = two_digit_value(date[6], date[7]);
-    if ((month | day | year) < 0 || !whole_today_) return 0;
     const int age = today_ - (month * 30 + day + year_days_[year]);
     return age < 0 ? 1 : std::min(age / 30 + 1, kClassCount);
   }

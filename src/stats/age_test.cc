@@ -76,5 +76,13 @@ TEST(Age, PercentInADatePieceIsTypeMismatchAtItsRecord) {
   }
 }
 
+TEST(Age, DigitDates) {
+  EXPECT_TRUE(is_digit_date("12-20-26"));
+  EXPECT_TRUE(is_digit_date("12/20/26"));  // the separators are not looked at
+  EXPECT_FALSE(is_digit_date(" 1-20-26"));
+  EXPECT_FALSE(is_digit_date("12-2a-26"));
+  EXPECT_FALSE(is_digit_date("\0\0\0\0\0\0\0\0"));
+}
+
 }  // namespace
 }  // namespace quilmb::stats

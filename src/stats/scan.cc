@@ -22,15 +22,32 @@ float date_piece(std::size_t first_byte, bool last_two) {
   return read_number(std::string_view(date).substr(last_two ? date.size() - 2 : first_byte, 2));
 }
 
+// The scan of the file named users_file.
+AgeStats scan_file(const std::string& users_file) {
+  rt::ReadFile file = rt::ReadFile::open(users_file);
+  const std::uint64_t user_count =
+      rt::at_operation(rt::Operation::kFileLength, 0, [&] { return file.length(); }) / kRecordSize;
+  AgeStats stats;
+  stats.user_count = static_cast<float>(user_count);
+  const Today today = today_from_clock();
+  const unsigned threads = scan_threads(user_count, std::thread::hardware_concurrency());
+  set_class_counts(stats, scan_records(file, today, scan_ranges(user_count, threads)));
+  rt::at_operation(rt::Operation::kClose, 0, [&] { file.close(); });
+  return stats;
+}
+
 }  // namespace
 
 Today today_from_clock() {
-  return rt::at_operation(rt::Operation::kDatePiece, 0, [] {
-    DatePieces pieces;
-    pieces.month = date_piece(0, false);
-    pieces.day = date_piece(3, false);
-    pieces.year = date_piece(0, true);
-    return Today{day_number(pieces), pieces.year};
+  // Today's date comes from the clock, not from the file being read.
+  return rt::about_file("", [] {
+    return rt::at_operation(rt::Operation::kDatePiece, 0, [] {
+      DatePieces pieces;
+      pieces.month = date_piece(0, false);
+      pieces.day = date_piece(3, false);
+      pieces.year = date_piece(0, true);
+      return Today{day_number(pieces), pieces.year};
+    });
   });
 }
 
@@ -45,17 +62,12 @@ float single_count(std::uint64_t users) {
   return static_cast<float>(std::min(users, kLastExact));
 }
 
-AgeStats scan_users(std::string_view users_path) {
-  rt::ReadFile file = rt::ReadFile::open(std::string(users_path) + "USERS.DAT");
-  const std::uint64_t user_count =
-      rt::at_operation(rt::Operation::kFileLength, 0, [&] { return file.length(); }) / kRecordSize;
-  AgeStats stats;
-  stats.user_count = static_cast<float>(user_count);
-  const Today today = today_from_clock();
-  const unsigned threads = scan_threads(user_count, std::thread::hardware_concurrency());
-  set_class_counts(stats, scan_records(file, today, scan_ranges(user_count, threads)));
-  rt::at_operation(rt::Operation::kClose, 0, [&] { file.close(); });
-  return stats;
+std::string users_file_name(std::string_view users_path) {
+  return std::string(users_path) + "USERS.DAT";
 }
 
+AgeStats scan_users(std::string_view users_path) {
+  const std::string name = users_file_name(users_path);
+  return rt::about_file(name, [&] { return scan_file(name); });
+}
 }  // namespace quilmb::stats

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "stats/age_stats.h"
@@ -35,6 +36,11 @@ float single_count(std::uint64_t users);
 // rewriting it under the scan) reads as NUL bytes. A large file is scanned
 // by several threads; results and failures are those of one scan in record
 // order.
+// A failure names the user file.
 AgeStats scan_users(std::string_view users_path);
+
+// The user file's name as the run builds it from line 3: users_path +
+// "USERS.DAT".
+std::string users_file_name(std::string_view users_path);
 
 }  // namespace quilmb::stats

@@ -82,13 +82,6 @@ std::optional<std::string> entry_matching_case(const std::string& dir, std::stri
   return first;
 }
 
-std::string joined(const std::string& dir, std::string_view component) {
-  if (dir.empty()) return std::string(component);
-  std::string path = dir;
-  if (path.back() != '/') path += '/';
-  path += component;
-  return path;
-}
 
 // The path of a component on the way, which must be a directory.
 std::string directory_on_the_way(const std::string& dir, std::string_view component) {
@@ -118,6 +111,14 @@ std::string last_component(const std::string& dir, std::string_view component) {
 }
 
 }  // namespace
+
+std::string joined(const std::string& dir, std::string_view component) {
+  if (dir.empty()) return std::string(component);
+  std::string path = dir;
+  if (path.back() != '/') path += '/';
+  path += component;
+  return path;
+}
 
 std::optional<std::string> environment_drive(char letter) {
   std::string variable = "QUILMB_DRIVE_";

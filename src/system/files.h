@@ -88,22 +88,22 @@ struct ReplacementTarget {
 // A bulletin written whole to a new file in its target's directory and put in
 // the target's place only when complete and flushed to the disk. On POSIX the
 // new file has no name until then where the file system allows (O_TMPFILE);
-// elsewhere, and on Windows, it is a hidden file, "." + the target's name +
-// "." + letters or digits.
+// elsewhere it is a hidden file, "." + the target's name + "." + six letters
+// or digits; on Windows "." + the name + "." + the process and a count.
 // Until put_in_place() the target keeps its old contents; a replacement not
 // put in place leaves no file behind.
 class Replacement {
  public:
-  // Checks the name and walks to it (walk_to_entry); refuses a directory or
-  // anything else that is not a plain file, a read-only target or a directory
-  // without write access (Path/File access error); creates the new file and
-  // removes the leftovers of earlier runs beside it (see clear_leftovers). A
-  // symbolic link target is followed: the file it names is replaced, the
-  // link stays. A failure of this or of any call below names the file by
-  // dos_name.
+  // Checks the name and finds its target (on POSIX by the safe walk,
+  // walk_to_entry); refuses a directory or anything else that is not a plain
+  // file, a read-only target or a directory without write access (Path/File
+  // access error); creates the new file. On POSIX it also removes the
+  // leftovers of earlier runs beside it (clear_leftovers), and a symbolic
+  // link target is followed: the file it names is replaced, the link stays.
+  // A failure of this or of any call below names the file by dos_name.
   static Replacement create(std::string_view dos_name);
-  // Makes every check of create, and for the new file's directory the
-  // access it needs, but creates nothing.
+  // Makes every check of create (on POSIX also the access the new file's
+  // directory needs) but creates nothing.
   static ReplacementTarget probe(std::string_view dos_name);
 
   Replacement(Replacement&& other) noexcept;

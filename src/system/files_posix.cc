@@ -363,7 +363,7 @@ ReplacementTarget Replacement::probe(std::string_view dos_name) {
             [&] { return faccessat(target.dir.get(), ".", W_OK | X_OK, AT_EACCESS); }) != 0) {
       fail_for_errno();
     }
-    return ReplacementTarget{host_path(dos_name), target.exists};
+    return ReplacementTarget{joined(target.dir_path, target.name), target.exists};
   });
 }
 

@@ -51,12 +51,15 @@ void require_drive_directory(std::string_view name, const DosRoute& route);
 // found; a last component that matches nothing is kept as written.
 std::string host_path(std::string_view name, const DriveMap& drives);
 
-// The pieces of host_path that the walk to a bulletin shares with it: the
-// components of a name (doubled separators give none, a trailing one an empty
-// last component); and the entry of an open listing that equals name but for
-// ASCII case, the first in byte order.
+// The components of a name: doubled separators give none, a trailing one an
+// empty last component.
 std::vector<std::string> components_of(std::string_view name);
+// The pieces of host_path that the walk to a bulletin shares with it: the
+// entry of an open listing that equals name but for ASCII case, the first in
+// byte order; and the path of an entry in the directory at dir ("" for the
+// current one).
 std::optional<std::string> first_entry_matching_case(DIR* listing, std::string_view name);
+std::string joined(const std::string& dir, std::string_view component);
 
 // Whether entry is a new file of a replacement of the file target_name:
 // "." + the name (cut to leave room) + "." + six ASCII letters or digits.

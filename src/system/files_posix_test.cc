@@ -295,6 +295,14 @@ TEST_F(FilesTest, ReplacementFollowsSymbolicLinksAndKeepsThem) {
   fs::create_symlink("link.bbs", "chain.bbs");
   fs::create_symlink("../real/made.bbs", "real/dangling.bbs");
 
+  // What --check shows: the file that would be replaced, through the links.
+  const ReplacementTarget chained = Replacement::probe("CHAIN.BBS");
+  EXPECT_EQ(chained.path, "real/Target.bbs");
+  EXPECT_TRUE(chained.exists);
+  const ReplacementTarget dangling = Replacement::probe("REAL\\DANGLING.BBS");
+  EXPECT_EQ(dangling.path, "real/../real/made.bbs");
+  EXPECT_FALSE(dangling.exists);
+
   DirectoryFlush directories;
   for (const char* name : {"CHAIN.BBS", "REAL\\DANGLING.BBS"}) {
     Replacement replacement = Replacement::create(name);

@@ -1,5 +1,6 @@
-// The one table from operating-system errors to the run's error numbers, and
-// the rule that a system call cut short by a signal is simply made again.
+// The table from POSIX errors (errno) to the run's error numbers, the failures
+// that carry the system's words, and the rule that a system call cut short by
+// a signal is simply made again. Windows has its table in windows_system.h.
 #pragma once
 
 #include <cerrno>

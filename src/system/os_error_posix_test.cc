@@ -38,6 +38,7 @@ TEST(Explanation, NamesTheFileTheActionAndTheReason) {
             "quilmb: cannot read the date of record 65535 or later: Type mismatch\n");
 
   RunError today(kOverflow, Operation::kDatePiece, 0);
+  today.about_file("");  // no file: today_from_clock says so before the scan names its file
   today.about_file("USERS.DAT");
   EXPECT_EQ(explanation_text(today), "quilmb: cannot read today's date: Overflow\n");
 

@@ -47,7 +47,8 @@ constexpr bool safe_step(uid_t from, uid_t to) { return from == 0 || from == to;
 struct WalkEnd {
   Descriptor dir;  // the directory the name ends in, for paths only (O_PATH)
   struct stat dir_info {};
-  std::string name;  // the entry in it
+  std::string dir_path;  // that directory's path as the walk reached it; "" for the current one
+  std::string name;      // the entry in it
   bool exists = false;
   struct stat info {};  // the entry's, when it exists; never a link's
 };

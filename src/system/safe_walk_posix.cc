@@ -102,8 +102,9 @@ void put_link_in_front(std::deque<Step>& steps, const std::string& text) {
 
 class Walk {
  public:
-  // start: the directory the name is taken from.
-  explicit Walk(Descriptor start) { enter(std::move(start)); }
+  // start: the directory the name is taken from, at path ("" for the
+  // current directory).
+  Walk(Descriptor start, std::string path) { enter(std::move(start), std::move(path)); }
 
   // Takes the step to the entry named; true once the walk has ended there.
   bool step(Step step, bool last) {
@@ -133,7 +134,7 @@ class Walk {
       if (++hops_ > kMostLinkHops) fail_with_reason(kPathNotFound, ELOOP);
       const std::string text = link_text(next);
       put_link_in_front(pending_, text);
-      if (text.starts_with('/')) enter(open_at(AT_FDCWD, "/", O_PATH | O_DIRECTORY));
+      if (text.starts_with('/')) enter(open_at(AT_FDCWD, "/", O_PATH | O_DIRECTORY), "/");
       if (last && pending_.empty()) fail_with_reason(kPathFileAccessError, EISDIR);  // a link to "/"
       return false;
     }
@@ -141,6 +142,7 @@ class Walk {
       if (last) fail_with_reason(kPathFileAccessError, EISDIR);
       end_.dir = std::move(next);
       end_.dir_info = info;
+      end_.dir_path = joined(end_.dir_path, step.name);
       return false;
     }
     if (!last) fail_with_reason(kPathNotFound, ENOTDIR);  // a file where a directory is needed
@@ -161,7 +163,7 @@ class Walk {
   }
 
  private:
-  void enter(Descriptor dir) {
+  void enter(Descriptor dir, std::string path) {
     if (!dir.is_open()) fail_for_errno();
     const struct stat info = status_of(dir);
     if (owner_known_ && !safe_step(owner_, info.st_uid)) fail_unsafe_step();
@@ -169,6 +171,7 @@ class Walk {
     owner_ = info.st_uid;
     end_.dir = std::move(dir);
     end_.dir_info = info;
+    end_.dir_path = std::move(path);
   }
 
   WalkEnd end_;
@@ -185,7 +188,7 @@ WalkEnd walk_to_entry(std::string_view dos_name) {
   const DosRoute route = dos_route(dos_name);
   require_drive_directory(dos_name, route);
   const char* start = route.start.empty() ? "." : route.start.c_str();
-  return Walk(open_at(AT_FDCWD, start, O_PATH | O_DIRECTORY)).walk(route.components);
+  return Walk(open_at(AT_FDCWD, start, O_PATH | O_DIRECTORY), route.start).walk(route.components);
 }
 
 }  // namespace quilmb::rt
