@@ -1,6 +1,6 @@
 // quilmb: reads QUILMB.CFG, counts the board's users by the days since their
 // last call and writes the ANSI and plain bulletins. --version, --help and
-// --check are the only arguments it heeds.
+// --check are the only arguments it heeds; any other option stops it.
 #include <unistd.h>
 
 #include <memory>
@@ -52,7 +52,13 @@ int main(int argc, char** argv) {
   using quilmb::cli::Mode;
   const std::span<const char* const> arguments(argv + (argc > 0 ? 1 : 0),
                                                argc > 0 ? static_cast<std::size_t>(argc - 1) : 0);
-  switch (quilmb::cli::mode_of(arguments)) {
+  const quilmb::cli::Request request = quilmb::cli::request_of(arguments);
+  switch (request.mode) {
+    case Mode::kMisused: {
+      quilmb::rt::FdOutput standard_error(STDERR_FILENO);
+      standard_error.write(request.complaint);
+      return quilmb::cli::kUsageStatus;
+    }
     case Mode::kVersion: return show(quilmb::cli::version_text(QUILMB_VERSION));
     case Mode::kHelp: return show(quilmb::cli::help_text());
     case Mode::kCheck: {
