@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace quilmb::stats {
+namespace quilmb::app {
 
 namespace {
 
@@ -52,4 +52,4 @@ void draw_finished(rt::Console& console) {
   console.flush();
 }
 
-}  // namespace quilmb::stats
+}  // namespace quilmb::app

@@ -6,7 +6,7 @@
 
 #include "rt/model_console_testing.h"
 
-namespace quilmb::stats {
+namespace quilmb::app {
 namespace {
 
 TEST(Progress, LongBulletinBasesPushTheGeneratingTextsDown) {
@@ -41,4 +41,4 @@ TEST(Progress, LongBulletinBasesPushTheGeneratingTextsDown) {
 }
 
 }  // namespace
-}  // namespace quilmb::stats
+}  // namespace quilmb::app

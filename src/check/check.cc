@@ -5,19 +5,19 @@
 #include <optional>
 #include <vector>
 
-#include "app/run.h"
-#include "app/termination.h"
 #include "bulletin/colours.h"
 #include "bulletin/layout.h"
 #include "bulletin/writer.h"
 #include "rt/cp437.h"
 #include "rt/error.h"
 #include "rt/format.h"
+#include "rt/report.h"
 #include "rt/safe_text.h"
 #include "stats/age.h"
 #include "stats/config.h"
 #include "stats/scan.h"
 #include "stats/scan_plan.h"
+#include "stats/stages.h"
 #include "system/files.h"
 
 namespace quilmb::check {
@@ -113,7 +113,7 @@ void note_config_line(Account& account, int number, const std::string& text, sta
 // The records whose date is not three pairs of digits, in file order: each
 // is read by the number-reading rule, which counts it or stops the run.
 void note_odd_dates(Account& account, std::string_view users_name, const stats::Today& today) {
-  rt::ReadFile file = rt::ReadFile::open(users_name);
+  system::ReadFile file = system::ReadFile::open(users_name);
   const std::uint64_t records = file.length() / stats::kRecordSize;
   std::uint64_t odd = 0;
   std::optional<std::string> stopping;  // the record and the message it stops the run with
@@ -178,7 +178,7 @@ void note_bulletin(Account& account, Stage stage, const std::string& name,
   account.line("bulletin " + quoted(name));
   if (account.first_failure()) account.line("  not reached: the run stops before it");
   account.step(stage, "  ", [&] {
-    const rt::ReplacementTarget target = rt::Replacement::probe(name);
+    const system::ReplacementTarget target = system::Replacement::probe(name);
     account.line("  resolves to " + quoted(target.path) + ": would be " +
                  (target.exists ? "replaced" : "created"));
     if (counts == nullptr) return;
@@ -221,7 +221,7 @@ void check_the_rest(Account& account, const stats::ConfigLines& config) {
   stats::AgeStats counts;
   const std::optional<RunError> scan_failure = account.step(Stage::kScan, "  ", [&] {
     counts = stats::scan_stage(config);
-    account.line("  resolves to " + quoted(rt::host_path(users_name)) + ": readable");
+    account.line("  resolves to " + quoted(system::host_path(users_name)) + ": readable");
     note_users(account, counts);
   });
   // The dates are told when the file could be read, even if the scan stopped on one.
@@ -254,12 +254,12 @@ int check_board(rt::Output& out) {
     config = stats::config_stage([&](int number, const std::string& text, stats::LineEnd end) {
       note_config_line(account, number, text, end);
     });
-    account.line("  resolves to " + quoted(rt::host_path(stats::kConfigName)) + ": readable");
+    account.line("  resolves to " + quoted(system::host_path(stats::kConfigName)) + ": readable");
   });
   if (config_read) check_the_rest(account, config);
 
   if (const auto& failure = account.first_failure()) {
-    account.line("the run would end with " + report_line(*failure) + "; exit status " +
+    account.line("the run would end with " + rt::report_line(*failure) + "; exit status " +
                  std::to_string(failure->number()));
   } else {
     account.line(

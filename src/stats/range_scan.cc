@@ -27,10 +27,8 @@ constexpr std::size_t kBufferAlignment = 64;
 // One thread's view of the file: its own map and, when needed, its own block.
 class UserScan {
  public:
-  UserScan(rt::ReadFile& file, const RecordTally& records)
-      : file_(file),
-        records_(records),
-        mapped_(file.handle(), kRecordsPerWindow * kRecordSize) {}
+  UserScan(system::ReadFile& file, const RecordTally& records)
+      : file_(file), records_(records), mapped_(file.handle(), kRecordsPerWindow * kRecordSize) {}
 
   // Records first to first + count - 1, at most a window of them.
   void add_window(std::uint64_t first, std::uint64_t count, ClassTally& tally) {
@@ -71,9 +69,9 @@ class UserScan {
     return block_;
   }
 
-  rt::ReadFile& file_;
+  system::ReadFile& file_;
   const RecordTally& records_;
-  rt::MappedFile mapped_;
+  system::MappedFile mapped_;
   std::vector<char> block_storage_;  // only for plain reads, made when first needed
   char* block_ = nullptr;
 };
@@ -88,8 +86,11 @@ struct RangeResult {
 // failure can be the one reported.
 class RangeScan {
  public:
-  RangeScan(rt::ReadFile& file, const RecordTally& records, std::vector<RecordRange> ranges)
-      : file_(file), records_(records), ranges_(std::move(ranges)), results_(ranges_.size()),
+  RangeScan(system::ReadFile& file, const RecordTally& records, std::vector<RecordRange> ranges)
+      : file_(file),
+        records_(records),
+        ranges_(std::move(ranges)),
+        results_(ranges_.size()),
         first_failed_(ranges_.size()) {}
 
   void scan(std::size_t index) {
@@ -139,7 +140,7 @@ class RangeScan {
   }
 
  private:
-  rt::ReadFile& file_;
+  system::ReadFile& file_;
   const RecordTally& records_;
   const std::vector<RecordRange> ranges_;
   std::vector<RangeResult> results_;
@@ -148,7 +149,7 @@ class RangeScan {
 
 }  // namespace
 
-ClassTally scan_records(rt::ReadFile& file, const Today& today,
+ClassTally scan_records(system::ReadFile& file, const Today& today,
                         const std::vector<RecordRange>& ranges) {
   const RecordTally records(today);
   RangeScan range_scan(file, records, ranges);

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 // Today's date as a record's last-call text, "MM-DD-YY": class 1.
 std::string todays_date() {
-  const std::string today = rt::system_date_text();
+  const std::string today = system::system_date_text();
   return today.substr(0, 6) + today.substr(8, 2);
 }
 
@@ -205,7 +205,7 @@ TEST_F(ScanTest, OfRejectedDatesInSeveralThreadsRangesTheLowestRecordIsReported)
     }
     write_users(bytes);
     // Each range through its own thread, as for a larger file.
-    rt::ReadFile file = rt::ReadFile::open(users_path());
+    system::ReadFile file = system::ReadFile::open(users_path());
     try {
       scan_records(file, today_from_clock(), ranges);
       ADD_FAILURE() << "no error";
