@@ -234,12 +234,13 @@ void check_the_rest(Account& account, const stats::ConfigLines& config) {
 
   const stats::AgeStats* built = counted ? &counts : nullptr;
   if (config.bulletin_base.empty()) {
-    account.line("line 4 is empty: the bulletins are \".ANS\" and \".BBS\" in this directory");
+    account.line("line 4 is empty: the bulletins are " + quoted(bulletin::ansi_bulletin_name("")) +
+                 " and " + quoted(bulletin::plain_bulletin_name("")) + " in this directory");
   }
-  note_bulletin(account, Stage::kAnsiBulletin, bulletin::ansi_bulletin_name(config), config, built,
-                bulletin::ansi_colours());
-  note_bulletin(account, Stage::kPlainBulletin, bulletin::plain_bulletin_name(config), config,
-                built, {});
+  note_bulletin(account, Stage::kAnsiBulletin, bulletin::ansi_bulletin_name(config.bulletin_base),
+                config, built, bulletin::ansi_colours());
+  note_bulletin(account, Stage::kPlainBulletin, bulletin::plain_bulletin_name(config.bulletin_base),
+                config, built, {});
 }
 
 }  // namespace

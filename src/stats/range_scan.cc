@@ -1,6 +1,6 @@
-// The file is looked at through a memory map, a window of records at a time;
-// where the system will not map it, or a window loses pages while it is read,
-// the window is read again by plain reads, block by block, as a scan without
+// The file is looked at through a memory map, a piece of records at a time;
+// where the system will not map it, or a piece loses pages while it is read,
+// the piece is read again by plain reads, block by block, as a scan without
 // the map would read it, so results and failures are the same either way.
 // Each range has its own thread, map and tally; the failure of the earliest
 // range that failed is the one a scan in record order would have met first.
@@ -27,19 +27,21 @@ constexpr std::size_t kBufferAlignment = 64;
 // One thread's view of the file: its own map and, when needed, its own block.
 class UserScan {
  public:
-  UserScan(system::ReadFile& file, const RecordTally& records)
-      : file_(file), records_(records), mapped_(file.handle(), kRecordsPerWindow * kRecordSize) {}
+  UserScan(system::ReadFile& file, const RecordTally& record_tally)
+      : file_(file),
+        record_tally_(record_tally),
+        mapped_(file.handle(), kRecordsPerPiece * kRecordSize) {}
 
-  // Records first to first + count - 1, at most a window of them.
-  void add_window(std::uint64_t first, std::uint64_t count, ClassTally& tally) {
-    const char* window_records = mapped_.map((first - 1) * kRecordSize, count * kRecordSize);
-    ClassTally window{};
-    if (window_records == nullptr ||
-        !mapped_.look([&] { records_.add(window, window_records, first, count); })) {
-      window = {};
-      read_blocks(window, first, count);
+  // Records first to first + count - 1, at most a piece of them.
+  void add_piece(std::uint64_t first, std::uint64_t count, ClassTally& tally) {
+    const char* piece_records = mapped_.map((first - 1) * kRecordSize, count * kRecordSize);
+    ClassTally piece{};
+    if (piece_records == nullptr ||
+        !mapped_.look([&] { record_tally_.add(piece, piece_records, first, count); })) {
+      piece = {};
+      read_blocks(piece, first, count);
     }
-    for (int k = 1; k <= kClassCount; ++k) tally[k] += window[k];
+    for (int k = 1; k <= kClassCount; ++k) tally[k] += piece[k];
   }
 
  private:
@@ -54,7 +56,7 @@ class UserScan {
       });
       // A file cut short under the scan reads as NUL bytes from where it ends.
       std::memset(block + got, 0, wanted - got);
-      records_.add(tally, block, block_first, block_records);
+      record_tally_.add(tally, block, block_first, block_records);
     }
   }
 
@@ -70,7 +72,7 @@ class UserScan {
   }
 
   system::ReadFile& file_;
-  const RecordTally& records_;
+  const RecordTally& record_tally_;
   system::MappedFile mapped_;
   std::vector<char> block_storage_;  // only for plain reads, made when first needed
   char* block_ = nullptr;
@@ -86,9 +88,10 @@ struct RangeResult {
 // failure can be the one reported.
 class RangeScan {
  public:
-  RangeScan(system::ReadFile& file, const RecordTally& records, std::vector<RecordRange> ranges)
+  RangeScan(system::ReadFile& file, const RecordTally& record_tally,
+            std::vector<RecordRange> ranges)
       : file_(file),
-        records_(records),
+        record_tally_(record_tally),
         ranges_(std::move(ranges)),
         results_(ranges_.size()),
         first_failed_(ranges_.size()) {}
@@ -96,12 +99,12 @@ class RangeScan {
   void scan(std::size_t index) {
     RangeResult& result = results_[index];
     try {
-      UserScan user_scan(file_, records_);
+      UserScan user_scan(file_, record_tally_);
       const RecordRange range = ranges_[index];
-      for (std::uint64_t done = 0; done < range.count; done += kRecordsPerWindow) {
+      for (std::uint64_t done = 0; done < range.count; done += kRecordsPerPiece) {
         if (first_failed_.load(std::memory_order_relaxed) < index) return;
-        user_scan.add_window(range.first + done, std::min(kRecordsPerWindow, range.count - done),
-                             result.tally);
+        user_scan.add_piece(range.first + done, std::min(kRecordsPerPiece, range.count - done),
+                            result.tally);
       }
     } catch (...) {
       result.failure = std::current_exception();
@@ -141,7 +144,7 @@ class RangeScan {
 
  private:
   system::ReadFile& file_;
-  const RecordTally& records_;
+  const RecordTally& record_tally_;
   const std::vector<RecordRange> ranges_;
   std::vector<RangeResult> results_;
   std::atomic<std::size_t> first_failed_;
@@ -151,8 +154,8 @@ class RangeScan {
 
 ClassTally scan_records(system::ReadFile& file, const Today& today,
                         const std::vector<RecordRange>& ranges) {
-  const RecordTally records(today);
-  RangeScan range_scan(file, records, ranges);
+  const RecordTally record_tally(today);
+  RangeScan range_scan(file, record_tally, ranges);
   range_scan.scan_all();
   return range_scan.total();
 }

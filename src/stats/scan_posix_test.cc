@@ -86,10 +86,10 @@ AgeStats by_the_rules(const std::string& users) {
 
 // The fewest users whose records are shared out among this many threads.
 std::uint64_t users_for_threads(unsigned threads) {
-  return (threads * kWindowsPerThread - 1) * kRecordsPerWindow + 2;
+  return (threads * kPiecesPerThread - 1) * kRecordsPerPiece + 2;
 }
 
-TEST(ScanPlan, RangesAreWholeWindowsInRecordOrderCoveringEveryRecordFrom2) {
+TEST(ScanPlan, RangesAreWholePiecesInRecordOrderCoveringEveryRecordFrom2) {
   const unsigned most = kMostThreads;
   const struct {
     std::uint64_t users;
@@ -112,14 +112,14 @@ TEST(ScanPlan, RangesAreWholeWindowsInRecordOrderCoveringEveryRecordFrom2) {
     EXPECT_EQ(scan_threads(c.users, c.hardware), c.threads);
     for (unsigned threads : {1u, c.threads, 3u, 7u}) {
       const std::vector<RecordRange> ranges = scan_ranges(c.users, threads);
-      const std::uint64_t windows = c.users < 2 ? 0 : (c.users - 2) / kRecordsPerWindow + 1;
-      EXPECT_EQ(ranges.size(), std::min<std::uint64_t>(threads, windows)) << threads;
+      const std::uint64_t pieces = c.users < 2 ? 0 : (c.users - 2) / kRecordsPerPiece + 1;
+      EXPECT_EQ(ranges.size(), std::min<std::uint64_t>(threads, pieces)) << threads;
       std::uint64_t next = 2;
       for (const RecordRange& range : ranges) {
         EXPECT_EQ(range.first, next);
         EXPECT_GT(range.count, 0u);
         if (&range != &ranges.back()) {
-          EXPECT_EQ(range.count % kRecordsPerWindow, 0u);
+          EXPECT_EQ(range.count % kRecordsPerPiece, 0u);
         }
         next += range.count;
       }
@@ -128,8 +128,8 @@ TEST(ScanPlan, RangesAreWholeWindowsInRecordOrderCoveringEveryRecordFrom2) {
   }
 }
 
-TEST_F(ScanTest, EveryRecordIsCountedByTheRulesAcrossReadsWindowsAndThreads) {
-  // Around the 4,096-record blocks, the windows and the sizes where more
+TEST_F(ScanTest, EveryRecordIsCountedByTheRulesAcrossReadsPiecesAndThreads) {
+  // Around the 4,096-record blocks, the pieces and the sizes where more
   // threads take part, some with a partial record at the end, which is never
   // read.
   const struct {
@@ -141,13 +141,13 @@ TEST_F(ScanTest, EveryRecordIsCountedByTheRulesAcrossReadsWindowsAndThreads) {
                {3, 100},
                {4097, 0},
                {4098, 0},
-               {kRecordsPerWindow + 1, 0},
-               {kRecordsPerWindow + 2, 1},
-               {kRecordsPerWindow + 3, 0},
+               {kRecordsPerPiece + 1, 0},
+               {kRecordsPerPiece + 2, 1},
+               {kRecordsPerPiece + 3, 0},
                {40000, 200},
                {users_for_threads(2) - 1, 0},
                {users_for_threads(2) + 1, 10},
-               {users_for_threads(kMostThreads) + kRecordsPerWindow / 2, 0}};
+               {users_for_threads(kMostThreads) + kRecordsPerPiece / 2, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.records);
     const std::string users = mixed_users(c.records);
@@ -159,7 +159,7 @@ TEST_F(ScanTest, EveryRecordIsCountedByTheRulesAcrossReadsWindowsAndThreads) {
   }
 }
 
-TEST_F(ScanTest, ARejectedDatePieceNamesItsRecordInAnyWindow) {
+TEST_F(ScanTest, ARejectedDatePieceNamesItsRecordInAnyPiece) {
   for (std::uint64_t bad : {2, 4097, 4098, 16385, 16386, 40000}) {
     std::string users;
     for (std::uint64_t r = 1; r <= 40000; ++r) {
@@ -179,8 +179,8 @@ TEST_F(ScanTest, ARejectedDatePieceNamesItsRecordInAnyWindow) {
 
 TEST_F(ScanTest, OfRejectedDatesInSeveralThreadsRangesTheLowestRecordIsReported) {
   // Record numbers here stay within four hex digits, so that the place
-  // names each one: ranges of a few windows each.
-  const std::uint64_t users = 4 * kRecordsPerWindow + 1;
+  // names each one: ranges of a few pieces each.
+  const std::uint64_t users = 4 * kRecordsPerPiece + 1;
   const std::vector<RecordRange> ranges = scan_ranges(users, 4);
   ASSERT_EQ(ranges.size(), 4u);
   const auto in_range = [&](std::size_t range, std::uint64_t into) {
@@ -191,7 +191,7 @@ TEST_F(ScanTest, OfRejectedDatesInSeveralThreadsRangesTheLowestRecordIsReported)
     std::uint64_t reported;
   } cases[] = {
       {{in_range(1, 5), in_range(2, 0), in_range(3, 7)}, in_range(1, 5)},
-      {{in_range(3, 0), in_range(0, kRecordsPerWindow - 1)}, in_range(0, kRecordsPerWindow - 1)},
+      {{in_range(3, 0), in_range(0, kRecordsPerPiece - 1)}, in_range(0, kRecordsPerPiece - 1)},
       {{in_range(2, 9), in_range(2, 3), in_range(3, 1)}, in_range(2, 3)},
       {{in_range(3, ranges[3].count - 1)}, users},
   };
@@ -229,7 +229,7 @@ TEST_F(ScanTest, AFileCutShortUnderTheScanReadsAsNulRecordsFromWhereItEnds) {
   // 1 GiB, of which the first 20,000 records hold today's date and the rest
   // is a hole, scanned by as many threads as the scan takes. As soon as the
   // scan maps the file, a second process cuts it back to those 20,000
-  // records, inside a window of the first range: what follows is gone, in
+  // records, inside a piece of the first range: what follows is gone, in
   // every thread's range, and reads as NUL dates whenever the scan reaches it.
   constexpr std::uint64_t kKept = 20000;
   constexpr std::uint64_t kRecords = std::uint64_t{1} << 22;
