@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rt/error.h"
+#include "rt/error_testing.h"
 #include "stats/shares.h"
 
 namespace quilmb::bulletin {
@@ -143,15 +144,14 @@ TEST(Layout, IllegalFunctionCallAtTheRowThatCannotBeLaidOut) {
       {"Harbour", {1, 1000000}, 8},  // seven digits in class 2
   };
   for (const auto& c : cases) {
-    try {
+    SCOPED_TRACE("row " + std::to_string(c.row));
+    const rt::RunError error = rt::error_of([&] {
       bulletin_bytes(config_named(c.bbs_name), stats_of(2000000, c.counts, c.bbs_name),
                      ansi_colours());
-      ADD_FAILURE() << "row " << c.row << " was laid out";
-    } catch (const rt::RunError& error) {
-      EXPECT_EQ(error.number(), rt::kIllegalFunctionCall);
-      EXPECT_EQ(error.place().operation, rt::Operation::kBuildRow);
-      EXPECT_EQ(error.place().detail, c.row);
-    }
+    });
+    EXPECT_EQ(error.number(), rt::kIllegalFunctionCall);
+    EXPECT_EQ(error.place().operation, rt::Operation::kBuildRow);
+    EXPECT_EQ(error.place().detail, c.row);
   }
 }
 

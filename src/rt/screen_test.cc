@@ -5,6 +5,7 @@
 #include <string>
 
 #include "rt/error.h"
+#include "rt/error_testing.h"
 
 namespace quilmb::rt {
 namespace {
@@ -86,13 +87,10 @@ TEST(Screen, ArgumentsOutOfRangeAreIllegalFunctionCalls) {
   for (const Case& c : cases) {
     Screen screen;
     screen.move_cursor(2, 5);
-    try {
-      c.call(screen);
-      ADD_FAILURE() << c.name << " was accepted";
-    } catch (const RunError& error) {
-      EXPECT_EQ(error.number(), kIllegalFunctionCall) << c.name;
-      EXPECT_EQ(error.place().operation, Operation::kConsole) << c.name;
-    }
+    SCOPED_TRACE(c.name);
+    const RunError error = error_of([&] { c.call(screen); });
+    EXPECT_EQ(error.number(), kIllegalFunctionCall) << c.name;
+    EXPECT_EQ(error.place().operation, Operation::kConsole) << c.name;
     expect_cursor(screen, 2, 5);
     EXPECT_EQ(screen.attribute(), 7) << c.name;
   }

@@ -4,6 +4,7 @@
 
 #include "rt/console.h"
 #include "rt/error.h"
+#include "rt/error_testing.h"
 #include "rt/output.h"
 
 namespace quilmb::rt {
@@ -70,12 +71,7 @@ TEST(StreamConsole, ChecksArgumentsThoughItDrawsNothing) {
                            +[](Console& c) { c.set_colours(0, 16); },
                            +[](Console& c) { c.move_cursor(26, 1); },
                            +[](Console& c) { c.move_cursor(1, 0); }}) {
-    try {
-      call(*console);
-      ADD_FAILURE() << "accepted";
-    } catch (const RunError& error) {
-      EXPECT_EQ(error.number(), kIllegalFunctionCall);
-    }
+    EXPECT_EQ(error_of([&] { call(*console); }).number(), kIllegalFunctionCall);
   }
   EXPECT_EQ(output.text, "");
 }
