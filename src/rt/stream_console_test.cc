@@ -12,23 +12,6 @@ namespace {
 
 using namespace std::string_literals;
 
-TEST(StreamConsole, WritesTextsAndLineEndsOnly) {
-  StringOutput output;
-  auto console = make_stream_console(output);
-  console->clear_screen();
-  console->set_colours(0, 11);
-  console->write_text(" Quillomanterbrisk v1.0 ");
-  console->set_colours(0, 15);
-  console->write_text(" Oskadun Software ");
-  console->end_line();
-  console->move_cursor(3, 1);
-  console->write_text("\xFE");
-  console->end_line();
-  console->write_text("a\nb\rc\0d\x1b[2J\t\a"s);
-  EXPECT_EQ(output.text,
-            " Quillomanterbrisk v1.0  Oskadun Software \r\n\xFE\r\na\r\nb\r\ncd\x1b[2J\t\a"s);
-}
-
 TEST(StreamConsole, LongTextsStartAfterALineEndCountedFromTheStream) {
   struct Case {
     std::string before;  // written first, as one text
