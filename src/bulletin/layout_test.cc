@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bulletin/colours_testing.h"
 #include "rt/error.h"
 #include "rt/error_testing.h"
 #include "stats/shares.h"
@@ -37,14 +38,6 @@ std::vector<std::string> rows_of(const std::string& bytes) {
   }
   EXPECT_EQ(start, bytes.size()) << "bytes after the last CR LF";
   return rows;
-}
-
-std::string without_colours(std::string bytes, const BulletinColours& c) {
-  for (const std::string* colour : {&c.esc_dark_grey, &c.esc_blue, &c.esc_green, &c.esc_cyan,
-                                    &c.esc_white, &c.esc_magenta, &c.esc_red, &c.esc_yellow}) {
-    for (std::size_t at; (at = bytes.find(*colour)) != std::string::npos;) bytes.erase(at, colour->size());
-  }
-  return bytes;
 }
 
 const std::vector<float> kSeventeen = {8, 4, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1};
