@@ -8,29 +8,25 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <exception>
-#include <memory>
 #include <system_error>
 #include <thread>
 
 #include "rt/error.h"
+#include "stats/record_blocks.h"
 #include "system/mapped_file.h"
 
 namespace quilmb::stats {
 
 namespace {
 
-// A copy into a buffer aligned this far runs several times faster.
-constexpr std::size_t kBufferAlignment = 64;
-
 // One thread's view of the file: its own map and, when needed, its own block.
 class UserScan {
  public:
   UserScan(system::ReadFile& file, const RecordTally& record_tally)
-      : file_(file),
-        record_tally_(record_tally),
-        mapped_(file.handle(), kRecordsPerPiece * kRecordSize) {}
+      : record_tally_(record_tally),
+        mapped_(file.handle(), kRecordsPerPiece * kRecordSize),
+        blocks_(file) {}
 
   // Records first to first + count - 1, at most a piece of them.
   void add_piece(std::uint64_t first, std::uint64_t count, ClassTally& tally) {
@@ -39,43 +35,18 @@ class UserScan {
     if (piece_records == nullptr ||
         !mapped_.look([&] { record_tally_.add(piece, piece_records, first, count); })) {
       piece = {};
-      read_blocks(piece, first, count);
+      blocks_.read(first, count,
+                   [&](const char* records, std::uint64_t block_first, std::uint64_t block_count) {
+                     record_tally_.add(piece, records, block_first, block_count);
+                   });
     }
     for (int k = 1; k <= kClassCount; ++k) tally[k] += piece[k];
   }
 
  private:
-  void read_blocks(ClassTally& tally, std::uint64_t first, std::uint64_t count) {
-    char* block = block_buffer();
-    for (std::uint64_t done = 0; done < count; done += kRecordsPerBlock) {
-      const std::uint64_t block_first = first + done;
-      const std::uint64_t block_records = std::min(kRecordsPerBlock, count - done);
-      const std::size_t wanted = block_records * kRecordSize;
-      const std::size_t got = rt::at_operation(rt::Operation::kReadRecord, block_first, [&] {
-        return file_.read_at((block_first - 1) * kRecordSize, block, wanted);
-      });
-      // A file cut short under the scan reads as NUL bytes from where it ends.
-      std::memset(block + got, 0, wanted - got);
-      record_tally_.add(tally, block, block_first, block_records);
-    }
-  }
-
-  char* block_buffer() {
-    if (block_storage_.empty()) {
-      block_storage_.resize(kRecordsPerBlock * kRecordSize + kBufferAlignment);
-      void* start = block_storage_.data();
-      std::size_t room = block_storage_.size();
-      block_ = static_cast<char*>(
-          std::align(kBufferAlignment, kRecordsPerBlock * kRecordSize, start, room));
-    }
-    return block_;
-  }
-
-  system::ReadFile& file_;
   const RecordTally& record_tally_;
   system::MappedFile mapped_;
-  std::vector<char> block_storage_;  // only for plain reads, made when first needed
-  char* block_ = nullptr;
+  RecordBlocks blocks_;
 };
 
 struct RangeResult {
