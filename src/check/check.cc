@@ -1,6 +1,7 @@
 #include "check/check.h"
 
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -239,9 +240,8 @@ void check_the_rest(Account& account, const stats::ConfigLines& config) {
                 config, built, {});
 }
 
-}  // namespace
-
-int check_board(rt::Output& out) {
+// The account of the whole board; returns the run's outcome.
+int account_for_board(rt::Output& out) {
   Account account(out);
   account.line("quilmb --check: what a run here would do; nothing is written");
 
@@ -265,6 +265,21 @@ int check_board(rt::Output& out) {
   }
   out.flush();
   return account.outcome();
+}
+
+}  // namespace
+
+int check_board(rt::Output& out) {
+  try {
+    return account_for_board(out);
+  } catch (const std::bad_alloc&) {
+    // The check itself ran out of memory: it stops as a run does then.
+    const RunError error(rt::kOutOfStringSpace);
+    out.write("the check ran out of memory and stops: " + rt::report_line(error) +
+              "; exit status " + std::to_string(error.number()) + "\n");
+    out.flush();
+    return error.number();
+  }
 }
 
 }  // namespace quilmb::check
