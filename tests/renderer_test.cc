@@ -9,7 +9,9 @@
 #include <set>
 #include <string>
 
+#include "app/progress.h"
 #include "rt/cp437.h"
+#include "rt/model_console_testing.h"
 #include "rt/screen.h"
 #include "vterm_screen.h"
 
@@ -86,20 +88,11 @@ void fill_screen(rt::Screen& screen) {
 }
 
 TEST_F(TerminalTest, TheBannerAndProgressDisplayArriveCellByCell) {
-  screen_.clear_screen();
-  screen_.set_colours(0, 11);
-  screen_.write_text(" Quillomanterbrisk v1.0 ");
-  screen_.set_colours(0, 15);
-  screen_.write_text(" Oskadun Software ");
-  screen_.end_line();
-  screen_.move_cursor(3, 1);
-  screen_.set_colours(12, 0);
-  screen_.write_text("\xFE");
-  screen_.end_line();
-  screen_.move_cursor(3, 3);
-  screen_.set_colours(14, 0);
-  screen_.write_text("Reading USERS.DAT");
-  screen_.end_line();
+  rt::ModelConsole console;
+  console.clear_screen();
+  app::draw_banner(console);
+  app::draw_progress(console, app::ProgressState::kReadingUsers, "STATS");
+  screen_ = console.screen();
   draw();
 
   const TerminalCell banner = terminal_.cell(1, 24);
@@ -113,7 +106,7 @@ TEST_F(TerminalTest, TheBannerAndProgressDisplayArriveCellByCell) {
   EXPECT_TRUE(bullet.bold);
   EXPECT_EQ(terminal_.row_text(3).substr(0, 21), "\u25A0 Reading USERS.DAT");
   expect_terminal_shows_screen();
-  expect_terminal_cursor(4, 1);
+  expect_terminal_cursor(6, 1);  // below the display's three rows
 }
 
 TEST_F(TerminalTest, EveryColourPairAndBlinkIsRendered) {

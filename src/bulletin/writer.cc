@@ -13,8 +13,9 @@ namespace quilmb::bulletin {
 
 namespace {
 
-system::Replacement written(std::string_view file_name, const BulletinColours& colours,
-                            const stats::ConfigLines& config, const stats::AgeStats& stats) {
+system::Replacement written_replacement(std::string_view file_name, const BulletinColours& colours,
+                                        const stats::ConfigLines& config,
+                                        const stats::AgeStats& stats) {
   system::Replacement file = system::Replacement::create(file_name);
   file.write(bulletin_bytes(config, stats, colours));
   file.start_flush();
@@ -35,7 +36,8 @@ void write_bulletins(const stats::ConfigLines& config, const stats::AgeStats& st
   using rt::Stage;
   system::DirectoryFlush replaced;  // flushed once, after both; or with the ANSI one alone
   system::Replacement ansi = in_stage(Stage::kAnsiBulletin, [&] {
-    return written(ansi_bulletin_name(config), ansi_colours, config, stats);
+    return written_replacement(ansi_bulletin_name(config.bulletin_base), ansi_colours, config,
+                               stats);
   });
 
   std::optional<system::Replacement> plain;
@@ -49,7 +51,9 @@ void write_bulletins(const stats::ConfigLines& config, const stats::AgeStats& st
       plain.reset();
     }
   };
-  plain_step([&] { plain = written(plain_bulletin_name(config), {}, config, stats); });
+  plain_step([&] {
+    plain = written_replacement(plain_bulletin_name(config.bulletin_base), {}, config, stats);
+  });
 
   in_stage(Stage::kAnsiBulletin, [&] { ansi.flush(); });
   plain_step([&] { plain->flush(); });

@@ -1,7 +1,7 @@
 #include "check/check.h"
 
-#include <algorithm>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -15,8 +15,8 @@
 #include "rt/safe_text.h"
 #include "stats/age.h"
 #include "stats/config.h"
+#include "stats/record_blocks.h"
 #include "stats/scan.h"
-#include "stats/scan_plan.h"
 #include "stats/stages.h"
 #include "system/files.h"
 
@@ -118,35 +118,32 @@ void note_odd_dates(Account& account, std::string_view users_name, const stats::
   std::uint64_t odd = 0;
   std::optional<std::string> stopping;  // the record and the message it stops the run with
   std::vector<std::string> shown;
-  std::string block;
-  for (std::uint64_t first = 2; first <= records; first += stats::kRecordsPerBlock) {
-    const std::uint64_t count = std::min(stats::kRecordsPerBlock, records - first + 1);
-    block.assign(count * stats::kRecordSize, '\0');
-    rt::at_operation(rt::Operation::kReadRecord, first, [&] {
-      return file.read_at((first - 1) * stats::kRecordSize, block.data(), block.size());
-    });
-    for (std::uint64_t i = 0; i < count; ++i) {
-      const std::string_view date = std::string_view(block).substr(
-          i * stats::kRecordSize + stats::kLastCallOffset, stats::kDateLength);
-      if (stats::is_digit_date(date.data())) continue;
-      ++odd;
-      const std::uint64_t record = first + i;
-      std::string verdict;
-      try {
-        const stats::DatePieces pieces = stats::read_date_pieces(date);
-        verdict = "read as month " + number(pieces.month) + ", day " + number(pieces.day) +
-                  ", year " + number(pieces.year) + ": counted in " +
-                  class_label(stats::record_class(today, date, record));
-      } catch (const RunError& error) {
-        const std::string_view message = rt::error_message(error.number());
-        verdict = "stops the run: " + std::string(message);
-        if (!stopping) stopping = std::to_string(record) + ": " + std::string(message);
-      }
-      if (shown.size() < kDatesShown) {
-        shown.push_back("    record " + std::to_string(record) + ": " + quoted(date) + " " +
-                        verdict);
-      }
+  const auto note_date = [&](std::uint64_t record, std::string_view date) {
+    if (stats::is_digit_date(date.data())) return;
+    ++odd;
+    std::string verdict;
+    try {
+      const stats::DatePieces pieces = stats::read_date_pieces(date);
+      verdict = "read as month " + number(pieces.month) + ", day " + number(pieces.day) +
+                ", year " + number(pieces.year) + ": counted in " +
+                class_label(stats::record_class(today, date, record));
+    } catch (const RunError& error) {
+      const std::string_view message = rt::error_message(error.number());
+      verdict = "stops the run: " + std::string(message);
+      if (!stopping) stopping = std::to_string(record) + ": " + std::string(message);
     }
+    if (shown.size() < kDatesShown) {
+      shown.push_back("    record " + std::to_string(record) + ": " + quoted(date) + " " + verdict);
+    }
+  };
+  if (records >= 2) {
+    stats::RecordBlocks(file).read(
+        2, records - 1, [&](const char* block, std::uint64_t first, std::uint64_t count) {
+          for (std::uint64_t i = 0; i < count; ++i) {
+            note_date(first + i,
+                      std::string_view(stats::last_call_date(block, i), stats::kDateLength));
+          }
+        });
   }
   if (odd == 0) {
     account.line("  every date is three pairs of digits");
@@ -234,17 +231,17 @@ void check_the_rest(Account& account, const stats::ConfigLines& config) {
 
   const stats::AgeStats* built = counted ? &counts : nullptr;
   if (config.bulletin_base.empty()) {
-    account.line("line 4 is empty: the bulletins are \".ANS\" and \".BBS\" in this directory");
+    account.line("line 4 is empty: the bulletins are " + quoted(bulletin::ansi_bulletin_name("")) +
+                 " and " + quoted(bulletin::plain_bulletin_name("")) + " in this directory");
   }
-  note_bulletin(account, Stage::kAnsiBulletin, bulletin::ansi_bulletin_name(config), config, built,
-                bulletin::ansi_colours());
-  note_bulletin(account, Stage::kPlainBulletin, bulletin::plain_bulletin_name(config), config,
-                built, {});
+  note_bulletin(account, Stage::kAnsiBulletin, bulletin::ansi_bulletin_name(config.bulletin_base),
+                config, built, bulletin::ansi_colours());
+  note_bulletin(account, Stage::kPlainBulletin, bulletin::plain_bulletin_name(config.bulletin_base),
+                config, built, {});
 }
 
-}  // namespace
-
-int check_board(rt::Output& out) {
+// The account of the whole board; returns the run's outcome.
+int account_for_board(rt::Output& out) {
   Account account(out);
   account.line("quilmb --check: what a run here would do; nothing is written");
 
@@ -268,6 +265,21 @@ int check_board(rt::Output& out) {
   }
   out.flush();
   return account.outcome();
+}
+
+}  // namespace
+
+int check_board(rt::Output& out) {
+  try {
+    return account_for_board(out);
+  } catch (const std::bad_alloc&) {
+    // The check itself ran out of memory: it stops as a run does then.
+    const RunError error(rt::kOutOfStringSpace);
+    out.write("the check ran out of memory and stops: " + rt::report_line(error) +
+              "; exit status " + std::to_string(error.number()) + "\n");
+    out.flush();
+    return error.number();
+  }
 }
 
 }  // namespace quilmb::check
