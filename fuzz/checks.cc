@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bulletin/colours.h"
+#include "bulletin/colours_testing.h"
 #include "bulletin/layout.h"
 #include "rt/error.h"
 #include "stats/age.h"
@@ -135,22 +136,6 @@ std::string with_ascii_case(std::string_view text, bool upper) {
 
 // ---- The pipeline
 
-std::string without(std::string text, const bulletin::BulletinColours& colours) {
-  for (const std::string* colour :
-       {&colours.esc_dark_grey, &colours.esc_blue, &colours.esc_green, &colours.esc_cyan,
-        &colours.esc_white, &colours.esc_magenta, &colours.esc_red, &colours.esc_yellow}) {
-    std::string out;
-    for (std::size_t at = 0;;) {
-      const std::size_t found = text.find(*colour, at);
-      out.append(text, at, found == std::string::npos ? std::string::npos : found - at);
-      if (found == std::string::npos) break;
-      at = found + colour->size();
-    }
-    text = std::move(out);
-  }
-  return text;
-}
-
 constexpr std::size_t kFramedRows = 19;  // the frame from its top to its bottom
 constexpr std::size_t kFramedWidth = 79;
 constexpr std::size_t kFirstClassRow = 5;  // within the framed rows, from 0
@@ -212,10 +197,11 @@ BoardBytes board_of(std::string_view input) {
   const std::string_view rest = input.substr(std::min(input.size(), kHeader));
   const std::size_t config_length = (byte_at(input, 0) | byte_at(input, 1) << 8) % (rest.size() + 1);
   board.config = rest.substr(0, config_length);
-  const float month = byte_at(input, 2) % 13;
-  const float day = byte_at(input, 3) % 32;
-  const float year = byte_at(input, 4) % 100;
-  board.today = stats::Today{month * 30 + day + year * 365, year};
+  stats::DatePieces today;
+  today.month = byte_at(input, 2) % 13;
+  today.day = byte_at(input, 3) % 32;
+  today.year = byte_at(input, 4) % 100;
+  board.today = stats::Today{stats::day_number(today), today.year};
   for (std::string_view users = rest.substr(config_length); users.size() >= kDateBytes;
        users.remove_prefix(kDateBytes)) {
     board.dates.push_back(users.substr(0, kDateBytes));
@@ -391,7 +377,8 @@ Broken check_pipeline(std::string_view input) {
   }
   if (ansi.error) return allowed(*ansi.error, {rt::kIllegalFunctionCall, rt::kOverflow}, "layout");
 
-  if (without(ansi.bytes, colours) != without(plain.bytes, colours)) {
+  if (bulletin::without_colours(ansi.bytes, colours) !=
+      bulletin::without_colours(plain.bytes, colours)) {
     return "the plain bulletin is not the ANSI one without its colours";
   }
   std::array<long, stats::kClassCount> counts{};

@@ -2,13 +2,10 @@
 
 #include "launch.h"
 
-#include <dirent.h>
 #include <iconv.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -62,23 +59,9 @@ std::string read_file(const std::string& path) {
   return bytes.str();
 }
 
-Board::Board() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quilmb-board-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  dir_ = pattern;
-}
-
-Board::~Board() {
-  std::error_code ignored;
-  // Give back write and search permission a test may have taken away.
-  for (auto it = std::filesystem::recursive_directory_iterator(dir_, ignored);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
-      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ignored);
-    }
-  }
-  std::filesystem::remove_all(dir_, ignored);
+// The board's own user alone may look in it, whatever the umask.
+Board::Board() : dir_(scratch_.path().string()) {
+  std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
 }
 
 std::string Board::path(std::string_view name) const { return dir_ + "/" + std::string(name); }

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "rt/scratch_directory_testing.h"
+
 namespace quilmb::testing {
 
 // The six lines joined with CR LF, the last one ended too.
@@ -22,9 +24,6 @@ std::string read_file(const std::string& path);
 class Board {
  public:
   Board();
-  ~Board();
-  Board(const Board&) = delete;
-  Board& operator=(const Board&) = delete;
 
   const std::string& dir() const { return dir_; }
   std::string path(std::string_view name) const;
@@ -43,6 +42,7 @@ class Board {
   Result run(std::string_view when = "2026-12-22 12:00:00") const;
 
  private:
+  rt::ScratchDirectory scratch_{"board"};
   std::string dir_;
 };
 

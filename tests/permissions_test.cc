@@ -11,6 +11,7 @@
 
 #include "launch.h"
 #include "reliability.h"
+#include "rt/scratch_directory_testing.h"
 
 namespace quilmb::testing {
 namespace {
@@ -28,18 +29,14 @@ bool setpriv_found() {
 class ProgramCopy {
  public:
   ProgramCopy() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quilmb-bin-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    dir_ = pattern;
-    chmod(dir_.c_str(), 0755);
+    chmod(dir_.path().c_str(), 0755);
     std::filesystem::copy_file(QUILMB_BINARY, path());
     chmod(path().c_str(), 0755);
   }
-  ~ProgramCopy() { std::filesystem::remove_all(dir_); }
-  std::string path() const { return dir_ + "/quilmb"; }
+  std::string path() const { return (dir_.path() / "quilmb").string(); }
 
  private:
-  std::string dir_;
+  const rt::ScratchDirectory dir_{"bin"};
 };
 
 // Gives every entry back its owner's permissions, so that the board can be

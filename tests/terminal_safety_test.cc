@@ -12,13 +12,11 @@
 #include <string>
 
 #include "app/run.h"
-#include "app/termination.h"
 #include "board.h"
 #include "pty_session.h"
 #include "reliability.h"
 #include "rt/console.h"
 #include "rt/cp437.h"
-#include "rt/error.h"
 #include "rt/model_console_testing.h"
 #include "rt/screen.h"
 #include "system/terminal.h"
@@ -28,21 +26,15 @@ namespace {
 
 using rt::ModelConsole;
 
-// The run of the program on the model, in the board's directory; a run that
-// stops ends with the error report and the key wait's two writes. Gives the
-// exit code.
+// The run of the program on the model, in the board's directory, ended as
+// the program ends it: a run that stops ends with the error report and the
+// key wait, answered at once. Gives the exit code.
 int run_on_model(const Board& board, ModelConsole& model) {
   const std::filesystem::path home = std::filesystem::current_path();
   std::filesystem::current_path(board.dir());
-  int exit_code = 0;
-  try {
-    stats::run(model);
-  } catch (const rt::RunError& error) {
-    model.write_stdout(rt::report_text(error));
-    model.write_stdout("\r\nHit any key to return to system");
-    model.write_stdout("\r\n");
-    exit_code = error.number();
-  }
+  app::ReportEnd report_end;
+  report_end.wait_for_key = [] {};
+  const int exit_code = app::run_to_end(model, report_end);
   std::filesystem::current_path(home);
   return exit_code;
 }

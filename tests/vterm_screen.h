@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "rt/utf8.h"
+
 namespace quilmb::testing {
 
 // One cell as the emulator holds it. Colours are ANSI indexes 0..7 (bright
@@ -19,25 +21,6 @@ struct TerminalCell {
   bool bold = false;
   bool blink = false;
 };
-
-inline void append_utf8(std::string& out, std::uint32_t code) {
-  const auto put = [&out](std::uint32_t bits) { out += static_cast<char>(bits); };
-  if (code < 0x80) {
-    put(code);
-  } else if (code < 0x800) {
-    put(0xC0 | code >> 6);
-    put(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    put(0xE0 | code >> 12);
-    put(0x80 | (code >> 6 & 0x3F));
-    put(0x80 | (code & 0x3F));
-  } else {
-    put(0xF0 | code >> 18);
-    put(0x80 | (code >> 12 & 0x3F));
-    put(0x80 | (code >> 6 & 0x3F));
-    put(0x80 | (code & 0x3F));
-  }
-}
 
 class VtermScreen {
  public:
@@ -68,7 +51,7 @@ class VtermScreen {
     vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &raw);
     TerminalCell cell;
     for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && raw.chars[i] != 0; ++i) {
-      append_utf8(cell.glyph, raw.chars[i]);
+      rt::append_utf8(cell.glyph, raw.chars[i]);
     }
     if (cell.glyph.empty()) cell.glyph.push_back(' ');
     cell.fg = colour_index(raw.fg, VTERM_COLOR_IS_DEFAULT_FG(&raw.fg));

@@ -8,7 +8,6 @@
 #include <span>
 
 #include "app/run.h"
-#include "app/termination.h"
 #include "check/check.h"
 #include "cli/options.h"
 #include "rt/error.h"
@@ -19,56 +18,54 @@
 
 namespace {
 
+using namespace quilmb;
+
 int run_board() {
-  using namespace quilmb;
-  const rt::BreakGuard breaks;
-  const bool explain = rt::explains_on_standard_error();
-  const bool on_screen = rt::is_terminal(STDOUT_FILENO);
-  const bool interactive = on_screen && rt::is_terminal(STDIN_FILENO);
-  rt::FdOutput standard_output(STDOUT_FILENO);
-  const std::unique_ptr<rt::Console> console = on_screen
-                                                   ? rt::make_terminal_console(STDOUT_FILENO)
-                                                   : rt::make_stream_console(standard_output);
-  try {
-    stats::run(*console);
-    return rt::normal_end(*console);
-  } catch (const rt::RunError& error) {
-    return rt::stop_with_error(*console, error, interactive, explain);
-  } catch (const std::bad_alloc&) {
-    return rt::stop_with_error(*console, rt::RunError(rt::kOutOfStringSpace), interactive,
-                               explain);
+  const system::BreakGuard breaks;
+  app::ReportEnd report_end;
+  report_end.explain = app::explains_on_standard_error();
+  const bool on_screen = system::is_terminal(STDOUT_FILENO);
+  if (on_screen && system::is_terminal(STDIN_FILENO)) {
+    report_end.wait_for_key = [] { system::wait_for_key(STDIN_FILENO); };
   }
+  system::FdOutput standard_output(STDOUT_FILENO);
+  const std::unique_ptr<rt::Console> console = on_screen
+                                                   ? system::make_terminal_console(STDOUT_FILENO)
+                                                   : rt::make_stream_console(standard_output);
+  return app::run_to_end(*console, report_end);
 }
 
 int show(std::string_view text) {
-  quilmb::rt::FdOutput standard_output(STDOUT_FILENO);
+  system::FdOutput standard_output(STDOUT_FILENO);
   standard_output.write(text);
   return 0;
+}
+
+int check_board() {
+  system::FdOutput standard_output(STDOUT_FILENO);
+  try {
+    return check::check_board(standard_output);
+  } catch (const std::bad_alloc&) {
+    return rt::kOutOfStringSpace;
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  using quilmb::cli::Mode;
+  using cli::Mode;
   const std::span<const char* const> arguments(argv + (argc > 0 ? 1 : 0),
                                                argc > 0 ? static_cast<std::size_t>(argc - 1) : 0);
-  const quilmb::cli::Request request = quilmb::cli::request_of(arguments);
+  const cli::Request request = cli::request_of(arguments);
   switch (request.mode) {
     case Mode::kMisused: {
-      quilmb::rt::FdOutput standard_error(STDERR_FILENO);
+      system::FdOutput standard_error(STDERR_FILENO);
       standard_error.write(request.complaint);
-      return quilmb::cli::kUsageStatus;
+      return cli::kUsageStatus;
     }
-    case Mode::kVersion: return show(quilmb::cli::version_text(QUILMB_VERSION));
-    case Mode::kHelp: return show(quilmb::cli::help_text());
-    case Mode::kCheck: {
-      quilmb::rt::FdOutput standard_output(STDOUT_FILENO);
-      try {
-        return quilmb::check::check_board(standard_output);
-      } catch (const std::bad_alloc&) {
-        return quilmb::rt::kOutOfStringSpace;
-      }
-    }
+    case Mode::kVersion: return show(cli::version_text(QUILMB_VERSION));
+    case Mode::kHelp: return show(cli::help_text());
+    case Mode::kCheck: return check_board();
     case Mode::kRun: break;
   }
   return run_board();

@@ -2,7 +2,9 @@
 
 #include <string>
 
-namespace quilmb::stats {
+#include "bulletin/writer.h"
+
+namespace quilmb::app {
 
 namespace {
 
@@ -33,9 +35,9 @@ void draw_banner(rt::Console& console) {
 }
 
 void draw_progress(rt::Console& console, ProgressState state, std::string_view bulletin_base) {
-  const std::string base(bulletin_base);
-  const std::string texts[] = {"Reading USERS.DAT", "Generating " + base + ".ANS",
-                               "Generating " + base + ".BBS"};
+  const std::string texts[] = {"Reading USERS.DAT",
+                               "Generating " + bulletin::ansi_bulletin_name(bulletin_base),
+                               "Generating " + bulletin::plain_bulletin_name(bulletin_base)};
   for (int i = 0; i < 3; ++i) {
     const int row = kFirstRow + i;
     draw_bullet(console, row, static_cast<int>(state) == i + 1 ? kLightRed : kWhite);
@@ -52,4 +54,4 @@ void draw_finished(rt::Console& console) {
   console.flush();
 }
 
-}  // namespace quilmb::stats
+}  // namespace quilmb::app

@@ -6,7 +6,7 @@
 
 #include "rt/console.h"
 
-namespace quilmb::stats {
+namespace quilmb::app {
 
 enum class ProgressState {
   kReadingUsers = 1,   // user scan and shares
@@ -22,4 +22,4 @@ void draw_progress(rt::Console& console, ProgressState state, std::string_view b
 // Turns the last bullet white once the plain bulletin is written.
 void draw_finished(rt::Console& console);
 
-}  // namespace quilmb::stats
+}  // namespace quilmb::app

@@ -4,10 +4,14 @@
 
 #include <string>
 
+#include "rt/console.h"
 #include "rt/model_console_testing.h"
+#include "rt/output.h"
 
-namespace quilmb::stats {
+namespace quilmb::app {
 namespace {
+
+using namespace std::string_literals;
 
 TEST(Progress, LongBulletinBasesPushTheGeneratingTextsDown) {
   struct Case {
@@ -40,5 +44,20 @@ TEST(Progress, LongBulletinBasesPushTheGeneratingTextsDown) {
   }
 }
 
+// A redirected run's stream: of the banner and what follows, the texts and
+// line ends alone.
+TEST(BannerOnAStream, OnlyTheTextsAndLineEndsAreWritten) {
+  rt::StringOutput output;
+  auto console = rt::make_stream_console(output);
+  console->clear_screen();
+  draw_banner(*console);
+  console->move_cursor(3, 1);
+  console->write_text("\xFE");
+  console->end_line();
+  console->write_text("a\nb\rc\0d\x1b[2J\t\a"s);
+  EXPECT_EQ(output.text,
+            " Quillomanterbrisk v1.0  Oskadun Software \r\n\xFE\r\na\r\nb\r\ncd\x1b[2J\t\a"s);
+}
+
 }  // namespace
-}  // namespace quilmb::stats
+}  // namespace quilmb::app

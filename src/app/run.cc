@@ -1,38 +1,25 @@
 #include "app/run.h"
 
+#include <new>
+
 #include "app/progress.h"
 #include "bulletin/colours.h"
 #include "bulletin/writer.h"
-#include "rt/error.h"
-#include "stats/config.h"
-#include "stats/scan.h"
-#include "stats/shares.h"
+#include "stats/stages.h"
 
-namespace quilmb::stats {
-
-ConfigLines config_stage(const LineSeen& seen) {
-  return rt::in_stage(rt::Stage::kConfig, [&] { return load_config(seen); });
-}
-
-AgeStats scan_stage(const ConfigLines& config) {
-  return rt::in_stage(rt::Stage::kScan, [&] { return scan_users(config.users_path); });
-}
-
-void shares_stage(AgeStats& stats, const ConfigLines& config) {
-  rt::in_stage(rt::Stage::kShares, [&] { compute_shares(stats, config.bbs_name); });
-}
+namespace quilmb::app {
 
 void run(rt::Console& console) {
   console.clear_screen();
   draw_banner(console);
   console.flush();
 
-  const ConfigLines config = config_stage();
+  const stats::ConfigLines config = stats::config_stage();
   const bulletin::BulletinColours colours = bulletin::ansi_colours();
 
   draw_progress(console, ProgressState::kReadingUsers, config.bulletin_base);
-  AgeStats stats = scan_stage(config);
-  shares_stage(stats, config);
+  stats::AgeStats stats = stats::scan_stage(config);
+  stats::shares_stage(stats, config);
 
   draw_progress(console, ProgressState::kAnsiBulletin, config.bulletin_base);
   bulletin::write_bulletins(config, stats, colours, [&] {
@@ -42,4 +29,15 @@ void run(rt::Console& console) {
   draw_finished(console);
 }
 
-}  // namespace quilmb::stats
+int run_to_end(rt::Console& console, const ReportEnd& report_end) {
+  try {
+    run(console);
+    return normal_end(console);
+  } catch (const rt::RunError& error) {
+    return stop_with_error(console, error, report_end);
+  } catch (const std::bad_alloc&) {
+    return stop_with_error(console, rt::RunError(rt::kOutOfStringSpace), report_end);
+  }
+}
+
+}  // namespace quilmb::app

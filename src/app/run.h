@@ -3,22 +3,16 @@
 // RunError carrying the stage that failed.
 #pragma once
 
-#include <string>
-
+#include "app/termination.h"
 #include "rt/console.h"
-#include "stats/age_stats.h"
-#include "stats/config.h"
-#include "stats/config_lines.h"
 
-namespace quilmb::stats {
+namespace quilmb::app {
 
 void run(rt::Console& console);
 
-// The stages before the bulletins, each failing with its stage; the check
-// of a board goes through them as the run does.
-ConfigLines config_stage(const LineSeen& seen = {});
-// A failure names the user file.
-AgeStats scan_stage(const ConfigLines& config);
-void shares_stage(AgeStats& stats, const ConfigLines& config);
+// The run ended as it ends: by the normal end, or by the error report of
+// its failure (memory running out is Out of string space). Returns the exit
+// code.
+int run_to_end(rt::Console& console, const ReportEnd& report_end);
 
-}  // namespace quilmb::stats
+}  // namespace quilmb::app

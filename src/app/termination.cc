@@ -2,10 +2,11 @@
 
 #include <unistd.h>
 
+#include "rt/report.h"
 #include "system/fd_output.h"
 #include "system/terminal.h"
 
-namespace quilmb::rt {
+namespace quilmb::app {
 
 namespace {
 
@@ -18,39 +19,30 @@ void pause_briefly() {
 }  // namespace
 
 bool explains_on_standard_error() {
-  return is_open(STDERR_FILENO) && !is_terminal(STDERR_FILENO);
+  return system::is_open(STDERR_FILENO) && !system::is_terminal(STDERR_FILENO);
 }
 
-std::string report_line(const RunError& error) {
-  std::string text(error_message(error.number()));
-  text += " in module QUILMB10 at address ";
-  text += place_text(error.place());
-  return text;
-}
-
-std::string report_text(const RunError& error) { return "\r\n" + report_line(error) + "\r\n"; }
-
-int stop_with_error(Console& console, const RunError& error, bool interactive, bool explain) {
-  console.write_stdout(report_text(error));
+int stop_with_error(rt::Console& console, const rt::RunError& error, const ReportEnd& end) {
+  console.write_stdout(rt::report_text(error));
   console.flush();
-  if (explain) {
-    FdOutput standard_error(STDERR_FILENO);
-    standard_error.write(explanation_text(error));
+  if (end.explain) {
+    system::FdOutput standard_error(STDERR_FILENO);
+    standard_error.write(rt::explanation_text(error));
   }
-  if (interactive) {
+  if (end.wait_for_key) {
     console.write_stdout("\r\nHit any key to return to system");
     console.flush();
     pause_briefly();
-    wait_for_key(STDIN_FILENO);
+    end.wait_for_key();
     console.write_stdout("\r\n");
   }
   console.flush();
   return error.number();
 }
 
-int normal_end(Console& console) {
+int normal_end(rt::Console& console) {
   console.flush();
   return 0;
 }
 
-}  // namespace quilmb::rt
+}  // namespace quilmb::app

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "bulletin/colours_testing.h"
 #include "rt/error.h"
+#include "rt/error_testing.h"
 #include "stats/shares.h"
 
 namespace quilmb::bulletin {
@@ -36,14 +38,6 @@ std::vector<std::string> rows_of(const std::string& bytes) {
   }
   EXPECT_EQ(start, bytes.size()) << "bytes after the last CR LF";
   return rows;
-}
-
-std::string without_colours(std::string bytes, const BulletinColours& c) {
-  for (const std::string* colour : {&c.esc_dark_grey, &c.esc_blue, &c.esc_green, &c.esc_cyan,
-                                    &c.esc_white, &c.esc_magenta, &c.esc_red, &c.esc_yellow}) {
-    for (std::size_t at; (at = bytes.find(*colour)) != std::string::npos;) bytes.erase(at, colour->size());
-  }
-  return bytes;
 }
 
 const std::vector<float> kSeventeen = {8, 4, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1};
@@ -143,15 +137,14 @@ TEST(Layout, IllegalFunctionCallAtTheRowThatCannotBeLaidOut) {
       {"Harbour", {1, 1000000}, 8},  // seven digits in class 2
   };
   for (const auto& c : cases) {
-    try {
+    SCOPED_TRACE("row " + std::to_string(c.row));
+    const rt::RunError error = rt::error_of([&] {
       bulletin_bytes(config_named(c.bbs_name), stats_of(2000000, c.counts, c.bbs_name),
                      ansi_colours());
-      ADD_FAILURE() << "row " << c.row << " was laid out";
-    } catch (const rt::RunError& error) {
-      EXPECT_EQ(error.number(), rt::kIllegalFunctionCall);
-      EXPECT_EQ(error.place().operation, rt::Operation::kBuildRow);
-      EXPECT_EQ(error.place().detail, c.row);
-    }
+    });
+    EXPECT_EQ(error.number(), rt::kIllegalFunctionCall);
+    EXPECT_EQ(error.place().operation, rt::Operation::kBuildRow);
+    EXPECT_EQ(error.place().detail, c.row);
   }
 }
 

@@ -13,9 +13,10 @@ namespace quilmb::bulletin {
 
 namespace {
 
-rt::Replacement written(std::string_view file_name, const BulletinColours& colours,
-                        const stats::ConfigLines& config, const stats::AgeStats& stats) {
-  rt::Replacement file = rt::Replacement::create(file_name);
+system::Replacement written_replacement(std::string_view file_name, const BulletinColours& colours,
+                                        const stats::ConfigLines& config,
+                                        const stats::AgeStats& stats) {
+  system::Replacement file = system::Replacement::create(file_name);
   file.write(bulletin_bytes(config, stats, colours));
   file.start_flush();
   return file;
@@ -33,12 +34,13 @@ void write_bulletins(const stats::ConfigLines& config, const stats::AgeStats& st
                      const std::function<void()>& plain_stage_begins) {
   using rt::in_stage;
   using rt::Stage;
-  rt::DirectoryFlush replaced;  // flushed once, after both; or with the ANSI one alone
-  rt::Replacement ansi = in_stage(Stage::kAnsiBulletin, [&] {
-    return written(ansi_bulletin_name(config), ansi_colours, config, stats);
+  system::DirectoryFlush replaced;  // flushed once, after both; or with the ANSI one alone
+  system::Replacement ansi = in_stage(Stage::kAnsiBulletin, [&] {
+    return written_replacement(ansi_bulletin_name(config.bulletin_base), ansi_colours, config,
+                               stats);
   });
 
-  std::optional<rt::Replacement> plain;
+  std::optional<system::Replacement> plain;
   std::exception_ptr plain_failure;
   const auto plain_step = [&](const auto& step) {
     if (plain_failure) return;
@@ -49,7 +51,9 @@ void write_bulletins(const stats::ConfigLines& config, const stats::AgeStats& st
       plain.reset();
     }
   };
-  plain_step([&] { plain = written(plain_bulletin_name(config), {}, config, stats); });
+  plain_step([&] {
+    plain = written_replacement(plain_bulletin_name(config.bulletin_base), {}, config, stats);
+  });
 
   in_stage(Stage::kAnsiBulletin, [&] { ansi.flush(); });
   plain_step([&] { plain->flush(); });

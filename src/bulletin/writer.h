@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "bulletin/colours.h"
 #include "stats/age_stats.h"
@@ -10,12 +11,13 @@
 
 namespace quilmb::bulletin {
 
-// The bulletins' names, as line 4 and the run build them.
-inline std::string ansi_bulletin_name(const stats::ConfigLines& config) {
-  return config.bulletin_base + ".ANS";
+// The bulletins' names, as the run builds them from line 4, the bulletin base:
+// the names it writes, shows in its progress display and --check tells.
+inline std::string ansi_bulletin_name(std::string_view bulletin_base) {
+  return std::string(bulletin_base) + ".ANS";
 }
-inline std::string plain_bulletin_name(const stats::ConfigLines& config) {
-  return config.bulletin_base + ".BBS";
+inline std::string plain_bulletin_name(std::string_view bulletin_base) {
+  return std::string(bulletin_base) + ".BBS";
 }
 
 // Writes bulletin_base + ".ANS", with the colour strings, and then

@@ -1,23 +1,23 @@
 #include "check/check.h"
 
-#include <algorithm>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <vector>
 
-#include "app/run.h"
-#include "app/termination.h"
 #include "bulletin/colours.h"
 #include "bulletin/layout.h"
 #include "bulletin/writer.h"
 #include "rt/cp437.h"
 #include "rt/error.h"
 #include "rt/format.h"
+#include "rt/report.h"
 #include "rt/safe_text.h"
 #include "stats/age.h"
 #include "stats/config.h"
+#include "stats/record_blocks.h"
 #include "stats/scan.h"
-#include "stats/scan_plan.h"
+#include "stats/stages.h"
 #include "system/files.h"
 
 namespace quilmb::check {
@@ -113,40 +113,37 @@ void note_config_line(Account& account, int number, const std::string& text, sta
 // The records whose date is not three pairs of digits, in file order: each
 // is read by the number-reading rule, which counts it or stops the run.
 void note_odd_dates(Account& account, std::string_view users_name, const stats::Today& today) {
-  rt::ReadFile file = rt::ReadFile::open(users_name);
+  system::ReadFile file = system::ReadFile::open(users_name);
   const std::uint64_t records = file.length() / stats::kRecordSize;
   std::uint64_t odd = 0;
   std::optional<std::string> stopping;  // the record and the message it stops the run with
   std::vector<std::string> shown;
-  std::string block;
-  for (std::uint64_t first = 2; first <= records; first += stats::kRecordsPerBlock) {
-    const std::uint64_t count = std::min(stats::kRecordsPerBlock, records - first + 1);
-    block.assign(count * stats::kRecordSize, '\0');
-    rt::at_operation(rt::Operation::kReadRecord, first, [&] {
-      return file.read_at((first - 1) * stats::kRecordSize, block.data(), block.size());
-    });
-    for (std::uint64_t i = 0; i < count; ++i) {
-      const std::string_view date = std::string_view(block).substr(
-          i * stats::kRecordSize + stats::kLastCallOffset, stats::kDateLength);
-      if (stats::is_digit_date(date.data())) continue;
-      ++odd;
-      const std::uint64_t record = first + i;
-      std::string verdict;
-      try {
-        const stats::DatePieces pieces = stats::read_date_pieces(date);
-        verdict = "read as month " + number(pieces.month) + ", day " + number(pieces.day) +
-                  ", year " + number(pieces.year) + ": counted in " +
-                  class_label(stats::record_class(today, date, record));
-      } catch (const RunError& error) {
-        const std::string_view message = rt::error_message(error.number());
-        verdict = "stops the run: " + std::string(message);
-        if (!stopping) stopping = std::to_string(record) + ": " + std::string(message);
-      }
-      if (shown.size() < kDatesShown) {
-        shown.push_back("    record " + std::to_string(record) + ": " + quoted(date) + " " +
-                        verdict);
-      }
+  const auto note_date = [&](std::uint64_t record, std::string_view date) {
+    if (stats::is_digit_date(date.data())) return;
+    ++odd;
+    std::string verdict;
+    try {
+      const stats::DatePieces pieces = stats::read_date_pieces(date);
+      verdict = "read as month " + number(pieces.month) + ", day " + number(pieces.day) +
+                ", year " + number(pieces.year) + ": counted in " +
+                class_label(stats::record_class(today, date, record));
+    } catch (const RunError& error) {
+      const std::string_view message = rt::error_message(error.number());
+      verdict = "stops the run: " + std::string(message);
+      if (!stopping) stopping = std::to_string(record) + ": " + std::string(message);
     }
+    if (shown.size() < kDatesShown) {
+      shown.push_back("    record " + std::to_string(record) + ": " + quoted(date) + " " + verdict);
+    }
+  };
+  if (records >= 2) {
+    stats::RecordBlocks(file).read(
+        2, records - 1, [&](const char* block, std::uint64_t first, std::uint64_t count) {
+          for (std::uint64_t i = 0; i < count; ++i) {
+            note_date(first + i,
+                      std::string_view(stats::last_call_date(block, i), stats::kDateLength));
+          }
+        });
   }
   if (odd == 0) {
     account.line("  every date is three pairs of digits");
@@ -178,7 +175,7 @@ void note_bulletin(Account& account, Stage stage, const std::string& name,
   account.line("bulletin " + quoted(name));
   if (account.first_failure()) account.line("  not reached: the run stops before it");
   account.step(stage, "  ", [&] {
-    const rt::ReplacementTarget target = rt::Replacement::probe(name);
+    const system::ReplacementTarget target = system::Replacement::probe(name);
     account.line("  resolves to " + quoted(target.path) + ": would be " +
                  (target.exists ? "replaced" : "created"));
     if (counts == nullptr) return;
@@ -221,7 +218,7 @@ void check_the_rest(Account& account, const stats::ConfigLines& config) {
   stats::AgeStats counts;
   const std::optional<RunError> scan_failure = account.step(Stage::kScan, "  ", [&] {
     counts = stats::scan_stage(config);
-    account.line("  resolves to " + quoted(rt::host_path(users_name)) + ": readable");
+    account.line("  resolves to " + quoted(system::host_path(users_name)) + ": readable");
     note_users(account, counts);
   });
   // The dates are told when the file could be read, even if the scan stopped on one.
@@ -234,17 +231,17 @@ void check_the_rest(Account& account, const stats::ConfigLines& config) {
 
   const stats::AgeStats* built = counted ? &counts : nullptr;
   if (config.bulletin_base.empty()) {
-    account.line("line 4 is empty: the bulletins are \".ANS\" and \".BBS\" in this directory");
+    account.line("line 4 is empty: the bulletins are " + quoted(bulletin::ansi_bulletin_name("")) +
+                 " and " + quoted(bulletin::plain_bulletin_name("")) + " in this directory");
   }
-  note_bulletin(account, Stage::kAnsiBulletin, bulletin::ansi_bulletin_name(config), config, built,
-                bulletin::ansi_colours());
-  note_bulletin(account, Stage::kPlainBulletin, bulletin::plain_bulletin_name(config), config,
-                built, {});
+  note_bulletin(account, Stage::kAnsiBulletin, bulletin::ansi_bulletin_name(config.bulletin_base),
+                config, built, bulletin::ansi_colours());
+  note_bulletin(account, Stage::kPlainBulletin, bulletin::plain_bulletin_name(config.bulletin_base),
+                config, built, {});
 }
 
-}  // namespace
-
-int check_board(rt::Output& out) {
+// The account of the whole board; returns the run's outcome.
+int account_for_board(rt::Output& out) {
   Account account(out);
   account.line("quilmb --check: what a run here would do; nothing is written");
 
@@ -254,12 +251,12 @@ int check_board(rt::Output& out) {
     config = stats::config_stage([&](int number, const std::string& text, stats::LineEnd end) {
       note_config_line(account, number, text, end);
     });
-    account.line("  resolves to " + quoted(rt::host_path(stats::kConfigName)) + ": readable");
+    account.line("  resolves to " + quoted(system::host_path(stats::kConfigName)) + ": readable");
   });
   if (config_read) check_the_rest(account, config);
 
   if (const auto& failure = account.first_failure()) {
-    account.line("the run would end with " + report_line(*failure) + "; exit status " +
+    account.line("the run would end with " + rt::report_line(*failure) + "; exit status " +
                  std::to_string(failure->number()));
   } else {
     account.line(
@@ -268,6 +265,21 @@ int check_board(rt::Output& out) {
   }
   out.flush();
   return account.outcome();
+}
+
+}  // namespace
+
+int check_board(rt::Output& out) {
+  try {
+    return account_for_board(out);
+  } catch (const std::bad_alloc&) {
+    // The check itself ran out of memory: it stops as a run does then.
+    const RunError error(rt::kOutOfStringSpace);
+    out.write("the check ran out of memory and stops: " + rt::report_line(error) +
+              "; exit status " + std::to_string(error.number()) + "\n");
+    out.flush();
+    return error.number();
+  }
 }
 
 }  // namespace quilmb::check

@@ -2,7 +2,7 @@
 
 #include "rt/error.h"
 
-namespace quilmb::rt {
+namespace quilmb::dos {
 
 namespace {
 
@@ -21,15 +21,15 @@ bool has_drive_letter(std::string_view name) {
 }
 
 void check_name_bytes(std::string_view name) {
-  if (name.empty()) fail(kBadFileName);
+  if (name.empty()) rt::fail(rt::kBadFileName);
   for (std::size_t i = 0; i < name.size(); ++i) {
     const unsigned char byte = static_cast<unsigned char>(name[i]);
     const bool drive_colon = i == 1 && has_drive_letter(name);
     if (byte < 32 || kForbiddenBytes.find(name[i]) != std::string_view::npos ||
         (byte == ':' && !drive_colon)) {
-      fail(kBadFileName);
+      rt::fail(rt::kBadFileName);
     }
   }
 }
 
-}  // namespace quilmb::rt
+}  // namespace quilmb::dos

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace quilmb::rt {
+namespace quilmb::dos {
 
 bool is_separator(char byte);  // '\' or '/'
 
@@ -14,4 +14,4 @@ bool has_drive_letter(std::string_view name);
 // " + , ; < = > [ ] | * ?, or a colon other than one after a drive letter.
 void check_name_bytes(std::string_view name);
 
-}  // namespace quilmb::rt
+}  // namespace quilmb::dos

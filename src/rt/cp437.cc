@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "rt/utf8.h"
+
 namespace quilmb::rt {
 
 namespace {
@@ -45,18 +47,7 @@ char32_t cp437_code_point(std::uint8_t byte) {
 }
 
 void append_cp437_glyph(std::string& out, std::uint8_t byte) {
-  const char32_t code = cp437_code_point(byte);
-  const auto put = [&out](char32_t bits) { out += static_cast<char>(bits); };
-  if (code < 0x80) {
-    put(code);
-  } else if (code < 0x800) {
-    put(0xC0 | code >> 6);
-    put(0x80 | (code & 0x3F));
-  } else {
-    put(0xE0 | code >> 12);
-    put(0x80 | (code >> 6 & 0x3F));
-    put(0x80 | (code & 0x3F));
-  }
+  append_utf8(out, cp437_code_point(byte));
 }
 
 }  // namespace quilmb::rt

@@ -133,11 +133,6 @@ decltype(auto) about_file(std::string_view name, Body&& body) {
   }
 }
 
-// "quilmb: NAME: cannot ACTION: REASON", the line that explains a failure
-// beside the report; the name's bytes shown safely, the reason the system's
-// or else the report's message.
-std::string explanation_text(const RunError& error);
-
 // Runs body; an error escaping it that has no stage yet gets this one.
 template <typename Body>
 decltype(auto) in_stage(Stage stage, Body&& body) {

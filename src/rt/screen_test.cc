@@ -5,17 +5,11 @@
 #include <string>
 
 #include "rt/error.h"
+#include "rt/error_testing.h"
+#include "rt/model_console_testing.h"
 
 namespace quilmb::rt {
 namespace {
-
-std::string row_bytes(const Screen& screen, int row) {
-  std::string bytes;
-  for (int column = 1; column <= kScreenWidth; ++column) {
-    bytes += static_cast<char>(screen.cell(row, column).byte);
-  }
-  return bytes;
-}
 
 std::string blanks(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
 
@@ -86,13 +80,10 @@ TEST(Screen, ArgumentsOutOfRangeAreIllegalFunctionCalls) {
   for (const Case& c : cases) {
     Screen screen;
     screen.move_cursor(2, 5);
-    try {
-      c.call(screen);
-      ADD_FAILURE() << c.name << " was accepted";
-    } catch (const RunError& error) {
-      EXPECT_EQ(error.number(), kIllegalFunctionCall) << c.name;
-      EXPECT_EQ(error.place().operation, Operation::kConsole) << c.name;
-    }
+    SCOPED_TRACE(c.name);
+    const RunError error = error_of([&] { c.call(screen); });
+    EXPECT_EQ(error.number(), kIllegalFunctionCall) << c.name;
+    EXPECT_EQ(error.place().operation, Operation::kConsole) << c.name;
     expect_cursor(screen, 2, 5);
     EXPECT_EQ(screen.attribute(), 7) << c.name;
   }
@@ -306,26 +297,6 @@ TEST(Screen, StandardOutputLineFeedsScrollOnTheLastTwoRows) {
   EXPECT_EQ(row_bytes(screen, 24), blanks(80));
   EXPECT_EQ(screen.cell(24, 1).attribute, 7) << "the colours under the cursor, not the current";
   EXPECT_EQ(screen.cell(25, 1).byte, 'Y');
-}
-
-TEST(Screen, TheErrorReportAfterTheBannerStandsOnRowsThreeAndFive) {
-  Screen screen;
-  screen.clear_screen();
-  screen.set_colours(0, 11);
-  screen.write_text(" Quillomanterbrisk v1.0 ");
-  screen.set_colours(0, 15);
-  screen.write_text(" Oskadun Software ");
-  screen.end_line();
-  const std::string report = "File not found in module QUILMB10 at address 0101:0000";
-  screen.write_stdout("\r\n" + report + "\r\n");
-  screen.write_stdout("\r\nHit any key to return to system");
-  screen.write_stdout("\r\n");
-  EXPECT_EQ(row_bytes(screen, 2), blanks(80));
-  EXPECT_EQ(row_bytes(screen, 3), report + blanks(80 - static_cast<int>(report.size())));
-  EXPECT_EQ(screen.cell(3, 1).attribute, 7);
-  EXPECT_EQ(row_bytes(screen, 4), blanks(80));
-  EXPECT_EQ(row_bytes(screen, 5).substr(0, 31), "Hit any key to return to system");
-  expect_cursor(screen, 6, 1);
 }
 
 }  // namespace

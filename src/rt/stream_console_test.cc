@@ -4,29 +4,13 @@
 
 #include "rt/console.h"
 #include "rt/error.h"
+#include "rt/error_testing.h"
 #include "rt/output.h"
 
 namespace quilmb::rt {
 namespace {
 
 using namespace std::string_literals;
-
-TEST(StreamConsole, WritesTextsAndLineEndsOnly) {
-  StringOutput output;
-  auto console = make_stream_console(output);
-  console->clear_screen();
-  console->set_colours(0, 11);
-  console->write_text(" Quillomanterbrisk v1.0 ");
-  console->set_colours(0, 15);
-  console->write_text(" Oskadun Software ");
-  console->end_line();
-  console->move_cursor(3, 1);
-  console->write_text("\xFE");
-  console->end_line();
-  console->write_text("a\nb\rc\0d\x1b[2J\t\a"s);
-  EXPECT_EQ(output.text,
-            " Quillomanterbrisk v1.0  Oskadun Software \r\n\xFE\r\na\r\nb\r\ncd\x1b[2J\t\a"s);
-}
 
 TEST(StreamConsole, LongTextsStartAfterALineEndCountedFromTheStream) {
   struct Case {
@@ -70,12 +54,7 @@ TEST(StreamConsole, ChecksArgumentsThoughItDrawsNothing) {
                            +[](Console& c) { c.set_colours(0, 16); },
                            +[](Console& c) { c.move_cursor(26, 1); },
                            +[](Console& c) { c.move_cursor(1, 0); }}) {
-    try {
-      call(*console);
-      ADD_FAILURE() << "accepted";
-    } catch (const RunError& error) {
-      EXPECT_EQ(error.number(), kIllegalFunctionCall);
-    }
+    EXPECT_EQ(error_of([&] { call(*console); }).number(), kIllegalFunctionCall);
   }
   EXPECT_EQ(output.text, "");
 }

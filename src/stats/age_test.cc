@@ -5,6 +5,7 @@
 #include <string>
 
 #include "rt/error.h"
+#include "rt/error_testing.h"
 #include "stats/scan.h"
 
 namespace quilmb::stats {
@@ -65,14 +66,12 @@ TEST(Age, CenturyRuleDayNumbers) {
 
 TEST(Age, PercentInADatePieceIsTypeMismatchAtItsRecord) {
   for (const char* date : {"%1-01-26", "01-%1-26", "01-01-%6"}) {
-    try {
-      record_class(today_of("12-22-26"), date, 70000);
-      ADD_FAILURE() << date;
-    } catch (const rt::RunError& error) {
-      EXPECT_EQ(error.number(), rt::kTypeMismatch);
-      EXPECT_EQ(error.place().operation, rt::Operation::kDatePiece);
-      EXPECT_EQ(error.place().detail, 0xFFFF);  // record number past four hex digits
-    }
+    SCOPED_TRACE(date);
+    const rt::RunError error =
+        rt::error_of([&] { record_class(today_of("12-22-26"), date, 70000); });
+    EXPECT_EQ(error.number(), rt::kTypeMismatch);
+    EXPECT_EQ(error.place().operation, rt::Operation::kDatePiece);
+    EXPECT_EQ(error.place().detail, 0xFFFF);  // record number past four hex digits
   }
 }
 

@@ -74,7 +74,7 @@ ConfigLines read_config_lines(ConfigLineReader& reader, const LineSeen& seen) {
 }
 
 ConfigLines load_config(const LineSeen& seen) {
-  rt::ReadFile file = rt::ReadFile::open(kConfigName);
+  system::ReadFile file = system::ReadFile::open(kConfigName);
   ConfigLineReader reader([&file](char* buffer, std::size_t size) { return file.read(buffer, size); });
   ConfigLines lines = read_config_lines(reader, seen);
   rt::at_operation(rt::Operation::kClose, 0, [&] { file.close(); });

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rt/error.h"
+#include "rt/error_testing.h"
 #include "rt/format.h"
 
 namespace quilmb::stats {
@@ -68,27 +69,21 @@ TEST(ConfigLines, InputPastEndOfFileAtTheLineThatIsMissing) {
       {"a\r\nb\r\nc\x1a" "c\r\nd\r\ne\r\nf\r\n", 4},  // Ctrl-Z in line 3 cuts it there
   };
   for (const auto& c : cases) {
-    try {
-      read_all(c.data);
-      ADD_FAILURE() << "no error for " << testing::PrintToString(c.data);
-    } catch (const rt::RunError& error) {
-      EXPECT_EQ(error.number(), rt::kInputPastEndOfFile);
-      EXPECT_EQ(error.place().operation, rt::Operation::kReadLine);
-      EXPECT_EQ(error.place().detail, c.failing_line) << testing::PrintToString(c.data);
-    }
+    SCOPED_TRACE(testing::PrintToString(c.data));
+    const rt::RunError error = rt::error_of([&] { read_all(c.data); });
+    EXPECT_EQ(error.number(), rt::kInputPastEndOfFile);
+    EXPECT_EQ(error.place().operation, rt::Operation::kReadLine);
+    EXPECT_EQ(error.place().detail, c.failing_line) << testing::PrintToString(c.data);
   }
 }
 
 TEST(ConfigLines, LongestLineIsAText) {
   const std::string longest(rt::kLongestText, 'x');
   EXPECT_EQ(read_all(longest + "\r\n2\r\n3\r\n4\r\n5\r\n6")[0], longest);
-  try {
-    read_all("1\r\n2\r\n" + longest + "y\r\n4\r\n5\r\n6");
-    ADD_FAILURE() << "a line of 32,768 bytes was taken";
-  } catch (const rt::RunError& error) {
-    EXPECT_EQ(error.number(), rt::kIllegalFunctionCall);
-    EXPECT_EQ(error.place().detail, 3);
-  }
+  const rt::RunError error =
+      rt::error_of([&] { read_all("1\r\n2\r\n" + longest + "y\r\n4\r\n5\r\n6"); });
+  EXPECT_EQ(error.number(), rt::kIllegalFunctionCall) << "a line of 32,768 bytes is refused";
+  EXPECT_EQ(error.place().detail, 3);
 }
 
 }  // namespace

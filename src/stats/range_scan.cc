@@ -1,6 +1,6 @@
-// The file is looked at through a memory map, a window of records at a time;
-// where the system will not map it, or a window loses pages while it is read,
-// the window is read again by plain reads, block by block, as a scan without
+// The file is looked at through a memory map, a piece of records at a time;
+// where the system will not map it, or a piece loses pages while it is read,
+// the piece is read again by plain reads, block by block, as a scan without
 // the map would read it, so results and failures are the same either way.
 // Each range has its own thread, map and tally; the failure of the earliest
 // range that failed is the one a scan in record order would have met first.
@@ -8,74 +8,45 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <exception>
-#include <memory>
 #include <system_error>
 #include <thread>
 
 #include "rt/error.h"
+#include "stats/record_blocks.h"
 #include "system/mapped_file.h"
 
 namespace quilmb::stats {
 
 namespace {
 
-// A copy into a buffer aligned this far runs several times faster.
-constexpr std::size_t kBufferAlignment = 64;
-
 // One thread's view of the file: its own map and, when needed, its own block.
 class UserScan {
  public:
-  UserScan(rt::ReadFile& file, const RecordTally& records)
-      : file_(file),
-        records_(records),
-        mapped_(file.handle(), kRecordsPerWindow * kRecordSize) {}
+  UserScan(system::ReadFile& file, const RecordTally& record_tally)
+      : record_tally_(record_tally),
+        mapped_(file.handle(), kRecordsPerPiece * kRecordSize),
+        blocks_(file) {}
 
-  // Records first to first + count - 1, at most a window of them.
-  void add_window(std::uint64_t first, std::uint64_t count, ClassTally& tally) {
-    const char* window_records = mapped_.map((first - 1) * kRecordSize, count * kRecordSize);
-    ClassTally window{};
-    if (window_records == nullptr ||
-        !mapped_.look([&] { records_.add(window, window_records, first, count); })) {
-      window = {};
-      read_blocks(window, first, count);
+  // Records first to first + count - 1, at most a piece of them.
+  void add_piece(std::uint64_t first, std::uint64_t count, ClassTally& tally) {
+    const char* piece_records = mapped_.map((first - 1) * kRecordSize, count * kRecordSize);
+    ClassTally piece{};
+    if (piece_records == nullptr ||
+        !mapped_.look([&] { record_tally_.add(piece, piece_records, first, count); })) {
+      piece = {};
+      blocks_.read(first, count,
+                   [&](const char* records, std::uint64_t block_first, std::uint64_t block_count) {
+                     record_tally_.add(piece, records, block_first, block_count);
+                   });
     }
-    for (int k = 1; k <= kClassCount; ++k) tally[k] += window[k];
+    for (int k = 1; k <= kClassCount; ++k) tally[k] += piece[k];
   }
 
  private:
-  void read_blocks(ClassTally& tally, std::uint64_t first, std::uint64_t count) {
-    char* block = block_buffer();
-    for (std::uint64_t done = 0; done < count; done += kRecordsPerBlock) {
-      const std::uint64_t block_first = first + done;
-      const std::uint64_t block_records = std::min(kRecordsPerBlock, count - done);
-      const std::size_t wanted = block_records * kRecordSize;
-      const std::size_t got = rt::at_operation(rt::Operation::kReadRecord, block_first, [&] {
-        return file_.read_at((block_first - 1) * kRecordSize, block, wanted);
-      });
-      // A file cut short under the scan reads as NUL bytes from where it ends.
-      std::memset(block + got, 0, wanted - got);
-      records_.add(tally, block, block_first, block_records);
-    }
-  }
-
-  char* block_buffer() {
-    if (block_storage_.empty()) {
-      block_storage_.resize(kRecordsPerBlock * kRecordSize + kBufferAlignment);
-      void* start = block_storage_.data();
-      std::size_t room = block_storage_.size();
-      block_ = static_cast<char*>(
-          std::align(kBufferAlignment, kRecordsPerBlock * kRecordSize, start, room));
-    }
-    return block_;
-  }
-
-  rt::ReadFile& file_;
-  const RecordTally& records_;
-  rt::MappedFile mapped_;
-  std::vector<char> block_storage_;  // only for plain reads, made when first needed
-  char* block_ = nullptr;
+  const RecordTally& record_tally_;
+  system::MappedFile mapped_;
+  RecordBlocks blocks_;
 };
 
 struct RangeResult {
@@ -88,19 +59,23 @@ struct RangeResult {
 // failure can be the one reported.
 class RangeScan {
  public:
-  RangeScan(rt::ReadFile& file, const RecordTally& records, std::vector<RecordRange> ranges)
-      : file_(file), records_(records), ranges_(std::move(ranges)), results_(ranges_.size()),
+  RangeScan(system::ReadFile& file, const RecordTally& record_tally,
+            std::vector<RecordRange> ranges)
+      : file_(file),
+        record_tally_(record_tally),
+        ranges_(std::move(ranges)),
+        results_(ranges_.size()),
         first_failed_(ranges_.size()) {}
 
   void scan(std::size_t index) {
     RangeResult& result = results_[index];
     try {
-      UserScan user_scan(file_, records_);
+      UserScan user_scan(file_, record_tally_);
       const RecordRange range = ranges_[index];
-      for (std::uint64_t done = 0; done < range.count; done += kRecordsPerWindow) {
+      for (std::uint64_t done = 0; done < range.count; done += kRecordsPerPiece) {
         if (first_failed_.load(std::memory_order_relaxed) < index) return;
-        user_scan.add_window(range.first + done, std::min(kRecordsPerWindow, range.count - done),
-                             result.tally);
+        user_scan.add_piece(range.first + done, std::min(kRecordsPerPiece, range.count - done),
+                            result.tally);
       }
     } catch (...) {
       result.failure = std::current_exception();
@@ -139,8 +114,8 @@ class RangeScan {
   }
 
  private:
-  rt::ReadFile& file_;
-  const RecordTally& records_;
+  system::ReadFile& file_;
+  const RecordTally& record_tally_;
   const std::vector<RecordRange> ranges_;
   std::vector<RangeResult> results_;
   std::atomic<std::size_t> first_failed_;
@@ -148,10 +123,10 @@ class RangeScan {
 
 }  // namespace
 
-ClassTally scan_records(rt::ReadFile& file, const Today& today,
+ClassTally scan_records(system::ReadFile& file, const Today& today,
                         const std::vector<RecordRange>& ranges) {
-  const RecordTally records(today);
-  RangeScan range_scan(file, records, ranges);
+  const RecordTally record_tally(today);
+  RangeScan range_scan(file, record_tally, ranges);
   range_scan.scan_all();
   return range_scan.total();
 }

@@ -14,7 +14,7 @@ namespace quilmb::stats {
 // The users of each class in those ranges, summed. Results and failures are
 // those of one scan through the ranges in order: of a refused date piece and
 // a failed read, the one met first in record order is thrown.
-ClassTally scan_records(rt::ReadFile& file, const Today& today,
+ClassTally scan_records(system::ReadFile& file, const Today& today,
                         const std::vector<RecordRange>& ranges);
 
 }  // namespace quilmb::stats

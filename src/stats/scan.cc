@@ -18,13 +18,13 @@ namespace quilmb::stats {
 namespace {
 
 float date_piece(std::size_t first_byte, bool last_two) {
-  const std::string date = rt::system_date_text();
+  const std::string date = system::system_date_text();
   return read_number(std::string_view(date).substr(last_two ? date.size() - 2 : first_byte, 2));
 }
 
 // The scan of the file named users_file.
 AgeStats scan_file(const std::string& users_file) {
-  rt::ReadFile file = rt::ReadFile::open(users_file);
+  system::ReadFile file = system::ReadFile::open(users_file);
   const std::uint64_t user_count =
       rt::at_operation(rt::Operation::kFileLength, 0, [&] { return file.length(); }) / kRecordSize;
   AgeStats stats;

@@ -14,6 +14,12 @@ inline constexpr std::uint64_t kRecordSize = 256;
 inline constexpr std::uint64_t kLastCallOffset = 109;
 inline constexpr std::size_t kDateLength = 8;
 
+// The last-call date (kDateLength bytes) of the record `index` records after
+// the first of records laid out as in USERS.DAT.
+inline const char* last_call_date(const char* records, std::uint64_t index) {
+  return records + index * kRecordSize + kLastCallOffset;
+}
+
 struct Today {
   float day_number = 0;
   float year = 0;

@@ -4,30 +4,25 @@
 
 namespace quilmb::stats {
 
-namespace {
-
-// Windows from record 2 on, the last one perhaps partly filled.
-std::uint64_t windows_of(std::uint64_t users) {
-  return users < 2 ? 0 : (users - 1 + kRecordsPerWindow - 1) / kRecordsPerWindow;
+std::uint64_t pieces_of(std::uint64_t users) {
+  return users < 2 ? 0 : (users - 1 + kRecordsPerPiece - 1) / kRecordsPerPiece;
 }
 
-}  // namespace
-
 unsigned scan_threads(std::uint64_t users, unsigned hardware) {
-  const std::uint64_t by_size = std::max<std::uint64_t>(1, windows_of(users) / kWindowsPerThread);
+  const std::uint64_t by_size = std::max<std::uint64_t>(1, pieces_of(users) / kPiecesPerThread);
   const std::uint64_t most = std::min(kMostThreads, std::max(hardware, 1u));
   return static_cast<unsigned>(std::min(by_size, most));
 }
 
 std::vector<RecordRange> scan_ranges(std::uint64_t users, unsigned threads) {
-  const std::uint64_t windows = windows_of(users);
-  const std::uint64_t parts = std::min<std::uint64_t>(std::max(threads, 1u), windows);
+  const std::uint64_t pieces = pieces_of(users);
+  const std::uint64_t parts = std::min<std::uint64_t>(std::max(threads, 1u), pieces);
   std::vector<RecordRange> ranges;
   std::uint64_t first = 2;
   for (std::uint64_t part = 0; part < parts; ++part) {
-    // The windows shared out as evenly as whole windows allow, the larger shares first.
-    const std::uint64_t share = windows / parts + (part < windows % parts ? 1 : 0);
-    const std::uint64_t count = std::min(share * kRecordsPerWindow, users + 1 - first);
+    // The pieces shared out as evenly as whole pieces allow, the larger shares first.
+    const std::uint64_t share = pieces / parts + (part < pieces % parts ? 1 : 0);
+    const std::uint64_t count = std::min(share * kRecordsPerPiece, users + 1 - first);
     ranges.push_back({first, count});
     first += count;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rt/error.h"
+#include "rt/error_testing.h"
 
 namespace quilmb::stats {
 namespace {
@@ -92,14 +93,10 @@ TEST(ComputeShares, AShareTooLargeForSingleIsOverflowAtItsClass) {
   AgeStats stats;
   stats.user_count = 1;
   stats.class_count[2] = 1e37f;
-  try {
-    compute_shares(stats, "");
-    FAIL() << "no error";
-  } catch (const rt::RunError& error) {
-    EXPECT_EQ(error.number(), rt::kOverflow);
-    EXPECT_EQ(error.place().operation, rt::Operation::kClassShare);
-    EXPECT_EQ(error.place().detail, 3);
-  }
+  const rt::RunError error = rt::error_of([&] { compute_shares(stats, ""); });
+  EXPECT_EQ(error.number(), rt::kOverflow);
+  EXPECT_EQ(error.place().operation, rt::Operation::kClassShare);
+  EXPECT_EQ(error.place().detail, 3);
 }
 
 TEST(ComputeShares, TitleIndentIsHalfTheRoomLeftRoundedDown) {

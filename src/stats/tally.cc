@@ -19,7 +19,7 @@ RecordTally::RecordTally(const Today& today)
 void RecordTally::add(ClassTally& tally, const char* records, std::uint64_t first,
                       std::uint64_t count) const {
   for (std::uint64_t i = 0; i < count; ++i) {
-    const char* date = records + i * kRecordSize + kLastCallOffset;
+    const char* date = last_call_date(records, i);
     if (i + kRecordsAhead < count) __builtin_prefetch(date + kRecordsAhead * kRecordSize);
     int age_class = fast_.class_of(date);
     if (age_class == 0) {

@@ -7,7 +7,7 @@
 // the instant before its rename, which the next run clears.
 #pragma once
 
-namespace quilmb::rt {
+namespace quilmb::system {
 
 // One at a time: the system's handling at its start comes back at its end.
 class BreakGuard {
@@ -18,4 +18,4 @@ class BreakGuard {
   BreakGuard& operator=(const BreakGuard&) = delete;
 };
 
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

@@ -5,7 +5,7 @@
 #include "system/files.h"
 #include "system/terminal.h"
 
-namespace quilmb::rt {
+namespace quilmb::system {
 
 namespace {
 
@@ -44,4 +44,4 @@ BreakGuard::~BreakGuard() {
   sigaction(SIGINT, &saved_interrupt, nullptr);
 }
 
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

@@ -7,7 +7,7 @@
 #include "system/files.h"
 #include "system/terminal.h"
 
-namespace quilmb::rt {
+namespace quilmb::system {
 
 namespace {
 
@@ -25,4 +25,4 @@ BreakGuard::BreakGuard() { SetConsoleCtrlHandler(on_console_event, TRUE); }
 
 BreakGuard::~BreakGuard() { SetConsoleCtrlHandler(on_console_event, FALSE); }
 
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

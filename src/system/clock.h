@@ -3,9 +3,9 @@
 
 #include <string>
 
-namespace quilmb::rt {
+namespace quilmb::system {
 
 // Today in local time as the 10 bytes MM-DD-YYYY, leading zeros kept.
 std::string system_date_text();
 
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

@@ -5,18 +5,18 @@
 
 #include "rt/error.h"
 
-namespace quilmb::rt {
+namespace quilmb::system {
 
 std::string system_date_text() {
   // time() rather than a finer clock: it is what a faked clock is sure to
   // reach, and the date needs no more.
   const std::time_t now = std::time(nullptr);
   std::tm local{};
-  if (localtime_r(&now, &local) == nullptr) fail(kOverflow);
+  if (localtime_r(&now, &local) == nullptr) rt::fail(rt::kOverflow);
   char text[32];
   std::snprintf(text, sizeof text, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday,
                 local.tm_year + 1900);
   return text;
 }
 
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

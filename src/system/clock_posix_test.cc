@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace quilmb::rt {
+namespace quilmb::system {
 namespace {
 
 // Set for the copy of this test run under a faked clock: the date it must see.
@@ -93,4 +93,4 @@ TEST(Clock, FakedClockGivesItsDateWithLeadingZeros) {
 }
 
 }  // namespace
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

@@ -4,7 +4,7 @@
 
 #include "system/clock.h"
 
-namespace quilmb::rt {
+namespace quilmb::system {
 
 std::string system_date_text() {
   SYSTEMTIME local{};
@@ -14,4 +14,4 @@ std::string system_date_text() {
   return text;
 }
 
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

@@ -17,7 +17,7 @@
 #include "system/files_posix.h"
 #include "system/os_error.h"
 
-namespace quilmb::rt {
+namespace quilmb::system {
 
 namespace {
 
@@ -31,7 +31,7 @@ char ascii_upper(char byte) {
 
 // The directory of the name's drive, when it names a mapped one.
 std::optional<std::string> mapped_drive(std::string_view name, const DriveMap& drives) {
-  if (!has_drive_letter(name)) return std::nullopt;
+  if (!dos::has_drive_letter(name)) return std::nullopt;
   return drives(ascii_upper(name[0]));
 }
 
@@ -52,7 +52,7 @@ std::vector<std::string> components_of(std::string_view name) {
   std::size_t start = 0;
   while (start <= name.size()) {
     std::size_t end = start;
-    while (end < name.size() && !is_separator(name[end])) ++end;
+    while (end < name.size() && !dos::is_separator(name[end])) ++end;
     if (end > start || end == name.size()) parts.emplace_back(name.substr(start, end - start));
     start = end + 1;
   }
@@ -90,11 +90,12 @@ std::string directory_on_the_way(const std::string& dir, std::string_view compon
   if (retry_on_interrupt([&] { return stat(path.c_str(), &info); }) != 0) {
     if (errno != ENOENT) fail_for_errno();
     const std::optional<std::string> match = entry_matching_case(dir, component);
-    if (!match) fail(kPathNotFound);
+    if (!match) rt::fail(rt::kPathNotFound);
     path = joined(dir, *match);
-    if (retry_on_interrupt([&] { return stat(path.c_str(), &info); }) != 0) fail(kPathNotFound);
+    if (retry_on_interrupt([&] { return stat(path.c_str(), &info); }) != 0)
+      rt::fail(rt::kPathNotFound);
   }
-  if (!S_ISDIR(info.st_mode)) fail(kPathNotFound);
+  if (!S_ISDIR(info.st_mode)) rt::fail(rt::kPathNotFound);
   return path;
 }
 
@@ -129,9 +130,10 @@ std::optional<std::string> environment_drive(char letter) {
 }
 
 void check_dos_name(std::string_view name, const DriveMap& drives) {
-  check_name_bytes(name);
-  if (has_drive_letter(name) && !mapped_drive(name, drives)) {
-    fail(name.size() > 2 && is_separator(name[2]) ? kPathNotFound : kDeviceUnavailable);
+  dos::check_name_bytes(name);
+  if (dos::has_drive_letter(name) && !mapped_drive(name, drives)) {
+    rt::fail(name.size() > 2 && dos::is_separator(name[2]) ? rt::kPathNotFound
+                                                           : rt::kDeviceUnavailable);
   }
 }
 
@@ -143,8 +145,9 @@ void require_drive_directory(std::string_view name, const DosRoute& route) {
                   : S_ISDIR(info.st_mode)                                          ? 0
                                                                                    : ENOTDIR;
   if (err != 0) {
-    fail_with_reason(kDeviceUnavailable, std::string("drive ") + ascii_upper(name[0]) +
-                                             ": is mapped to " + dir + ": " + std::strerror(err));
+    fail_with_reason(rt::kDeviceUnavailable, std::string("drive ") + ascii_upper(name[0]) +
+                                                 ": is mapped to " + dir + ": " +
+                                                 std::strerror(err));
   }
 }
 
@@ -154,7 +157,7 @@ DosRoute dos_route(std::string_view name, const DriveMap& drives) {
     route.start = std::move(*drive);
     route.on_mapped_drive = true;
     name.remove_prefix(2);
-  } else if (!name.empty() && is_separator(name.front())) {
+  } else if (!name.empty() && dos::is_separator(name.front())) {
     route.start.push_back('/');
   }
   route.components = components_of(name);
@@ -166,7 +169,7 @@ void check_dos_name(std::string_view name) { check_dos_name(name, environment_dr
 std::string host_path(std::string_view name) { return host_path(name, environment_drive); }
 
 std::string host_path(std::string_view name, const DriveMap& drives) {
-  if (name.empty()) fail(kBadFileName);
+  if (name.empty()) rt::fail(rt::kBadFileName);
   const DosRoute route = dos_route(name, drives);
   require_drive_directory(name, route);
   std::string dir = route.start;
@@ -175,4 +178,4 @@ std::string host_path(std::string_view name, const DriveMap& drives) {
   return last_component(dir, parts.back());
 }
 
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

@@ -9,7 +9,7 @@
 #include "rt/error_testing.h"
 #include "system/files_posix.h"
 
-namespace quilmb::rt {
+namespace quilmb::system {
 namespace {
 
 std::optional<std::string> only_c(char letter) {
@@ -51,22 +51,24 @@ TEST(DosRoute, OnlyUnmappedDrivesAreRefusedByTheNameRules) {
       {"C:\\BBS\\USERS.DAT", 0},
       {"c:BBS", 0},
       {"C:", 0},
-      {"D:\\BBS\\USERS.DAT", kPathNotFound},
-      {"d:BBS", kDeviceUnavailable},
-      {"C:\\B:S", kBadFileName},
-      {"C:\\A+B", kBadFileName},
+      {"D:\\BBS\\USERS.DAT", rt::kPathNotFound},
+      {"d:BBS", rt::kDeviceUnavailable},
+      {"C:\\B:S", rt::kBadFileName},
+      {"C:\\A+B", rt::kBadFileName},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(error_number_of([&] { check_dos_name(c.name, only_c); }), c.expected) << c.name;
+    EXPECT_EQ(rt::error_number_of([&] { check_dos_name(c.name, only_c); }), c.expected) << c.name;
   }
 }
 
 TEST(DosRoute, AMappedDriveThatIsNotThereIsUnavailable) {
   const auto nowhere = [](char) -> std::optional<std::string> { return "/nonexistent/quilmb/c"; };
-  EXPECT_EQ(error_number_of([&] { host_path("C:\\USERS.DAT", nowhere); }), kDeviceUnavailable);
+  EXPECT_EQ(rt::error_number_of([&] { host_path("C:\\USERS.DAT", nowhere); }),
+            rt::kDeviceUnavailable);
   const auto a_file = [](char) -> std::optional<std::string> { return "/dev/null"; };
-  EXPECT_EQ(error_number_of([&] { host_path("C:\\USERS.DAT", a_file); }), kDeviceUnavailable);
+  EXPECT_EQ(rt::error_number_of([&] { host_path("C:\\USERS.DAT", a_file); }),
+            rt::kDeviceUnavailable);
 }
 
 }  // namespace
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

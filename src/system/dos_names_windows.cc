@@ -7,7 +7,7 @@
 #include "system/files.h"
 #include "system/windows_system.h"
 
-namespace quilmb::rt {
+namespace quilmb::system {
 
 namespace {
 
@@ -16,14 +16,14 @@ constexpr UINT kCodePage437 = 437;
 }  // namespace
 
 void check_dos_name(std::string_view name) {
-  check_name_bytes(name);
-  if (!has_drive_letter(name)) return;
+  dos::check_name_bytes(name);
+  if (!dos::has_drive_letter(name)) return;
   const wchar_t root[] = {static_cast<wchar_t>(name[0]), L':', L'\\', 0};
-  if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) fail(kDeviceUnavailable);
+  if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) rt::fail(rt::kDeviceUnavailable);
 }
 
 std::string host_path(std::string_view name) {
-  if (name.empty()) fail(kBadFileName);
+  if (name.empty()) rt::fail(rt::kBadFileName);
   return std::string(name);
 }
 
@@ -32,10 +32,10 @@ std::wstring wide_name(std::string_view name) {
   const int size = static_cast<int>(name.size());
   const int length =
       MultiByteToWideChar(kCodePage437, MB_ERR_INVALID_CHARS, name.data(), size, nullptr, 0);
-  if (length <= 0) fail(kBadFileName);
+  if (length <= 0) rt::fail(rt::kBadFileName);
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
   MultiByteToWideChar(kCodePage437, MB_ERR_INVALID_CHARS, name.data(), size, wide.data(), length);
   return wide;
 }
 
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

@@ -1,6 +1,6 @@
 #include "system/fd_output.h"
 
-namespace quilmb::rt {
+namespace quilmb::system {
 
 namespace {
 
@@ -13,4 +13,4 @@ void FdOutput::write(std::string_view bytes) {
   if (buffer_.size() >= kBufferLimit) flush();
 }
 
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

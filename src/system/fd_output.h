@@ -7,14 +7,14 @@
 
 #include "rt/output.h"
 
-namespace quilmb::rt {
+namespace quilmb::system {
 
 // Whether descriptor fd is open.
 bool is_open(int fd);
 
 // Buffers bytes for a file descriptor. Writes retry an interrupted call; any
 // other failure (a closed pipe, a full disk) drops what was buffered.
-class FdOutput final : public Output {
+class FdOutput final : public rt::Output {
  public:
   explicit FdOutput(int fd) : fd_(fd) {}
   ~FdOutput() override { flush(); }
@@ -29,4 +29,4 @@ class FdOutput final : public Output {
   std::string buffer_;
 };
 
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

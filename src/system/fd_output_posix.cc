@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace quilmb::rt {
+namespace quilmb::system {
 
 bool is_open(int fd) { return fcntl(fd, F_GETFD) != -1; }
 
@@ -21,4 +21,4 @@ void FdOutput::flush() {
   buffer_.clear();
 }
 
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace quilmb::rt {
+namespace quilmb::system {
 namespace {
 
 std::string read_all(int fd) {
@@ -53,4 +53,4 @@ TEST(FdOutput, ABrokenPipeLosesTheBytesQuietly) {
 }
 
 }  // namespace
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

@@ -3,7 +3,7 @@
 #include "system/fd_output.h"
 #include "system/windows_system.h"
 
-namespace quilmb::rt {
+namespace quilmb::system {
 
 bool is_open(int fd) { return handle_of(fd) != INVALID_HANDLE_VALUE; }
 
@@ -21,4 +21,4 @@ void FdOutput::flush() {
   buffer_.clear();
 }
 
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

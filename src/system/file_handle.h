@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-namespace quilmb::rt {
+namespace quilmb::system {
 
 using FileHandle = std::intptr_t;
 // Both systems' "none": -1 and INVALID_HANDLE_VALUE.
 inline constexpr FileHandle kNoFile = -1;
 
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

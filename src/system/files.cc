@@ -4,7 +4,7 @@
 
 #include "system/replacement_platform.h"
 
-namespace quilmb::rt {
+namespace quilmb::system {
 
 Replacement::Replacement(std::unique_ptr<Platform> platform) : platform_(std::move(platform)) {}
 
@@ -15,21 +15,21 @@ Replacement& Replacement::operator=(Replacement&& other) noexcept = default;
 
 Replacement::~Replacement() = default;
 
-Replacement::Platform& Replacement::platform(Operation operation) const {
-  if (!platform_) fail(kIllegalFunctionCall, operation);
+Replacement::Platform& Replacement::platform(rt::Operation operation) const {
+  if (!platform_) rt::fail(rt::kIllegalFunctionCall, operation);
   return *platform_;
 }
 
-void Replacement::write(std::string_view bytes) { platform(Operation::kWrite).write(bytes); }
+void Replacement::write(std::string_view bytes) { platform(rt::Operation::kWrite).write(bytes); }
 
 void Replacement::start_flush() noexcept {
   if (platform_) platform_->start_flush();
 }
 
-void Replacement::flush() { platform(Operation::kFlush).flush(); }
+void Replacement::flush() { platform(rt::Operation::kFlush).flush(); }
 
 void Replacement::put_in_place(DirectoryFlush& directories) {
-  platform(Operation::kReplace).put_in_place(directories);
+  platform(rt::Operation::kReplace).put_in_place(directories);
 }
 
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

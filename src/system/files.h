@@ -12,7 +12,7 @@
 #include "rt/error.h"
 #include "system/file_handle.h"
 
-namespace quilmb::rt {
+namespace quilmb::system {
 
 // DOS name rules (files_posix.h has the drives of POSIX): Bad file name for
 // a byte below 32, " + , ; < = > [ ] | * ? or a colon other than one after a
@@ -134,7 +134,7 @@ class Replacement {
  private:
   explicit Replacement(std::unique_ptr<Platform> platform);
   // Illegal function call for a replacement moved from.
-  Platform& platform(Operation operation) const;
+  Platform& platform(rt::Operation operation) const;
 
   std::unique_ptr<Platform> platform_;
 };
@@ -144,4 +144,4 @@ class Replacement {
 // leaves no half-written file behind. Async-signal-safe.
 void remove_pending_replacements() noexcept;
 
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

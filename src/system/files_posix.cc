@@ -23,7 +23,7 @@
 #include "system/replacement_platform.h"
 #include "system/safe_walk.h"
 
-namespace quilmb::rt {
+namespace quilmb::system {
 
 namespace {
 
@@ -31,7 +31,7 @@ namespace {
 // opening's, and names the file.
 template <typename Body>
 auto opening(std::string_view dos_name, Body&& body) {
-  return about_file(dos_name, [&] { return at_operation(Operation::kOpen, 0, body); });
+  return rt::about_file(dos_name, [&] { return rt::at_operation(rt::Operation::kOpen, 0, body); });
 }
 
 int fd_of(FileHandle handle) { return static_cast<int>(handle); }
@@ -140,8 +140,10 @@ bool unnamed_files_refused(int err) {
 // any write bit is read-only, as the DOS attribute was, even for root.
 void refuse_unwritable(const WalkEnd& target) {
   if (!target.exists) return;
-  if (!S_ISREG(target.info.st_mode)) fail_with_reason(kPathFileAccessError, "Not a regular file");
-  if ((target.info.st_mode & 0222) == 0) fail_with_reason(kPathFileAccessError, "Read-only file");
+  if (!S_ISREG(target.info.st_mode))
+    fail_with_reason(rt::kPathFileAccessError, "Not a regular file");
+  if ((target.info.st_mode & 0222) == 0)
+    fail_with_reason(rt::kPathFileAccessError, "Read-only file");
   if (retry_on_interrupt([&] {
         return faccessat(target.dir.get(), target.name.c_str(), W_OK, AT_EACCESS);
       }) != 0) {
@@ -210,8 +212,8 @@ ReadFile ReadFile::open(std::string_view dos_name) {
     ReadFile file(FileHandle{fd}, std::string(dos_name));
     struct stat info;
     if (retry_on_interrupt([&] { return fstat(fd, &info); }) != 0) fail_for_errno();
-    if (S_ISDIR(info.st_mode)) fail_with_reason(kPathFileAccessError, EISDIR);
-    if (!S_ISREG(info.st_mode)) fail_with_reason(kPathFileAccessError, "Not a regular file");
+    if (S_ISDIR(info.st_mode)) fail_with_reason(rt::kPathFileAccessError, EISDIR);
+    if (!S_ISREG(info.st_mode)) fail_with_reason(rt::kPathFileAccessError, "Not a regular file");
     if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) fail_for_errno();
     return file;
   });
@@ -236,13 +238,13 @@ ReadFile::~ReadFile() {
 std::uint64_t ReadFile::length() const {
   struct stat info;
   if (retry_on_interrupt([&] { return fstat(fd_of(handle_), &info); }) != 0) {
-    about_file(name_, [] { fail_for_errno(); });
+    rt::about_file(name_, [] { fail_for_errno(); });
   }
   return static_cast<std::uint64_t>(info.st_size);
 }
 
 std::size_t ReadFile::read(char* buffer, std::size_t size) {
-  return about_file(name_, [&] {
+  return rt::about_file(name_, [&] {
     return read_fully(buffer, size, [this](char* into, std::size_t count, std::size_t) {
       return ::read(fd_of(handle_), into, count);
     });
@@ -253,7 +255,7 @@ std::size_t ReadFile::read_at(std::uint64_t offset, char* buffer, std::size_t si
   constexpr std::uint64_t kLastOffset = std::numeric_limits<off_t>::max();
   if (offset >= kLastOffset) return 0;
   size = static_cast<std::size_t>(std::min<std::uint64_t>(size, kLastOffset - offset));
-  return about_file(name_, [&] {
+  return rt::about_file(name_, [&] {
     return read_fully(buffer, size, [this, offset](char* into, std::size_t count, std::size_t done) {
       return ::pread(fd_of(handle_), into, count, static_cast<off_t>(offset + done));
     });
@@ -262,7 +264,8 @@ std::size_t ReadFile::read_at(std::uint64_t offset, char* buffer, std::size_t si
 
 void ReadFile::close() {
   if (handle_ == kNoFile) return;
-  if (!close_succeeds(fd_of(std::exchange(handle_, kNoFile)))) about_file(name_, [] { fail_for_errno(); });
+  if (!close_succeeds(fd_of(std::exchange(handle_, kNoFile))))
+    rt::about_file(name_, [] { fail_for_errno(); });
 }
 
 // ---- Replacement
@@ -287,7 +290,7 @@ class PosixReplacement final : public Replacement::Platform {
   // Closes and removes the new file; the target is left as it was.
   void abandon() noexcept;
   // Fails with errno value err.
-  [[noreturn]] void abandon_and_fail(int err, Operation operation);
+  [[noreturn]] void abandon_and_fail(int err, rt::Operation operation);
 
   Descriptor dir_;  // the target's directory
   struct stat dir_info_ {};
@@ -372,7 +375,7 @@ void PosixReplacement::make_new_file() {
     return ::openat(dir_.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   });
   if (fd_ < 0 && !unnamed_files_refused(errno)) {
-    fail_with_reason(errno == ENOENT ? kPathNotFound : error_for_errno(errno), errno);
+    fail_with_reason(errno == ENOENT ? rt::kPathNotFound : error_for_errno(errno), errno);
   }
   // The file is named through /proc when complete; without it, a named file
   // from the start.
@@ -400,7 +403,7 @@ void PosixReplacement::make_named_file() {
     }
     if (errno != EEXIST) break;
   }
-  fail_with_reason(errno == ENOENT ? kPathNotFound : error_for_errno(errno), errno);
+  fail_with_reason(errno == ENOENT ? rt::kPathNotFound : error_for_errno(errno), errno);
 }
 
 // Removes, beside the target, the new files of earlier runs that a kill or
@@ -442,23 +445,23 @@ void PosixReplacement::abandon() noexcept {
   disarm_pending(std::exchange(pending_ticket_, 0));
 }
 
-void PosixReplacement::abandon_and_fail(int err, Operation operation) {
+void PosixReplacement::abandon_and_fail(int err, rt::Operation operation) {
   abandon();
   try {
     fail_for_errno(err);
-  } catch (RunError& error) {
+  } catch (rt::RunError& error) {
     error.at_operation(operation).about_file(name_);
     throw;
   }
 }
 
 void PosixReplacement::write(std::string_view bytes) {
-  if (fd_ < 0) fail(kIllegalFunctionCall, Operation::kWrite);
+  if (fd_ < 0) rt::fail(rt::kIllegalFunctionCall, rt::Operation::kWrite);
   while (!bytes.empty()) {
     const ssize_t written =
         retry_on_interrupt([&] { return ::write(fd_, bytes.data(), bytes.size()); });
-    if (written < 0) abandon_and_fail(errno, Operation::kWrite);
-    if (written == 0) abandon_and_fail(ENOSPC, Operation::kWrite);
+    if (written < 0) abandon_and_fail(errno, rt::Operation::kWrite);
+    if (written == 0) abandon_and_fail(ENOSPC, rt::Operation::kWrite);
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
 }
@@ -470,18 +473,18 @@ void PosixReplacement::start_flush() noexcept {
 }
 
 void PosixReplacement::flush() {
-  if (fd_ < 0) fail(kIllegalFunctionCall, Operation::kFlush);
+  if (fd_ < 0) rt::fail(rt::kIllegalFunctionCall, rt::Operation::kFlush);
   // Owner before mode: a change of owner clears the set-id bits. Both before
   // the flush, so that they reach the disk with the bytes.
   if (given_owner_ && retry_on_interrupt([&] { return fchown(fd_, owner_, group_); }) != 0 &&
       errno != EPERM) {
-    abandon_and_fail(errno, Operation::kReplace);
+    abandon_and_fail(errno, rt::Operation::kReplace);
   }
   if (retry_on_interrupt([&] { return fchmod(fd_, mode_); }) != 0) {
-    abandon_and_fail(errno, Operation::kReplace);
+    abandon_and_fail(errno, rt::Operation::kReplace);
   }
   if (retry_on_interrupt([&] { return fsync(fd_); }) != 0) {
-    abandon_and_fail(errno, Operation::kFlush);
+    abandon_and_fail(errno, rt::Operation::kFlush);
   }
   flushed_ = true;
 }
@@ -502,19 +505,19 @@ void PosixReplacement::give_name() {
     }
     if (errno != EEXIST) break;
   }
-  abandon_and_fail(errno, Operation::kReplace);
+  abandon_and_fail(errno, rt::Operation::kReplace);
 }
 
 void PosixReplacement::put_in_place(DirectoryFlush& directories) {
-  if (fd_ < 0 || !flushed_) fail(kIllegalFunctionCall, Operation::kReplace);
+  if (fd_ < 0 || !flushed_) rt::fail(rt::kIllegalFunctionCall, rt::Operation::kReplace);
   if (unnamed_) give_name();
   if (!close_succeeds(std::exchange(fd_, -1))) {
-    abandon_and_fail(errno, Operation::kFlush);
+    abandon_and_fail(errno, rt::Operation::kFlush);
   }
   if (retry_on_interrupt([&] {
         return ::renameat(dir_.get(), new_name_.c_str(), dir_.get(), target_name_.c_str());
       }) != 0) {
-    abandon_and_fail(errno, Operation::kReplace);
+    abandon_and_fail(errno, rt::Operation::kReplace);
   }
   new_name_.clear();
   disarm_pending(std::exchange(pending_ticket_, 0));
@@ -549,4 +552,4 @@ void remove_pending_replacements() noexcept {
   }
 }
 
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

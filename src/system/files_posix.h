@@ -13,7 +13,7 @@
 
 #include "system/files.h"
 
-namespace quilmb::rt {
+namespace quilmb::system {
 
 // The Linux directory that stands for a DOS drive, by its upper-case letter;
 // none for a drive that is not mapped.
@@ -65,4 +65,4 @@ std::string joined(const std::string& dir, std::string_view component);
 // "." + the name (cut to leave room) + "." + six ASCII letters or digits.
 bool is_new_file_name(std::string_view entry, std::string_view target_name);
 
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

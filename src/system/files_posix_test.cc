@@ -23,7 +23,7 @@
 #include "rt/error_testing.h"
 #include "system/os_error.h"
 
-namespace quilmb::rt {
+namespace quilmb::system {
 namespace {
 
 namespace fs = std::filesystem;
@@ -92,22 +92,22 @@ TEST(DosName, ForbiddenBytesAndDrives) {
   };
   std::vector<Case> cases;
   for (char byte : std::string("\"+,;<=>[]|*?:") + std::string("\0\1\t\n\r\x1f", 6)) {
-    cases.push_back({std::string("AB") + byte + "C.TXT", kBadFileName});
+    cases.push_back({std::string("AB") + byte + "C.TXT", rt::kBadFileName});
   }
   for (char byte : std::string(" .-_~!#$%&'()@^`{}\x7f\x80\xff\\/")) {
     cases.push_back({std::string("AB") + byte + "C.TXT", 0});
   }
   const std::vector<Case> named = {
-      {"", kBadFileName},
-      {":X", kBadFileName},
-      {"1:\\X", kBadFileName},
-      {"CC:\\X", kBadFileName},
-      {"C:\\A:B", kBadFileName},
-      {"C:X.DAT", kDeviceUnavailable},
-      {"z:", kDeviceUnavailable},
-      {"C:\\BBS\\USERS.DAT", kPathNotFound},
-      {"c:/BBS/STATS.BBS", kPathNotFound},
-      {"C:\\BBS\\*.DAT", kBadFileName},
+      {"", rt::kBadFileName},
+      {":X", rt::kBadFileName},
+      {"1:\\X", rt::kBadFileName},
+      {"CC:\\X", rt::kBadFileName},
+      {"C:\\A:B", rt::kBadFileName},
+      {"C:X.DAT", rt::kDeviceUnavailable},
+      {"z:", rt::kDeviceUnavailable},
+      {"C:\\BBS\\USERS.DAT", rt::kPathNotFound},
+      {"c:/BBS/STATS.BBS", rt::kPathNotFound},
+      {"C:\\BBS\\*.DAT", rt::kBadFileName},
       {std::string(300, 'A'), 0},
       {"\\BBS\\USERS.DAT", 0},
   };
@@ -115,7 +115,7 @@ TEST(DosName, ForbiddenBytesAndDrives) {
 
   for (const Case& c : cases) {
     SCOPED_TRACE("name \"" + c.name + "\"");
-    EXPECT_EQ(error_number_of([&] { check_dos_name(c.name); }), c.expected);
+    EXPECT_EQ(rt::error_number_of([&] { check_dos_name(c.name); }), c.expected);
   }
 }
 
@@ -158,16 +158,16 @@ TEST_F(FilesTest, HostPathRefusesMissingDirectoriesAndOverlongNames) {
     std::string name;
     int expected;
   } cases[] = {
-      {"NOPE\\USERS.DAT", kPathNotFound},
-      {"NOPE\\DEEPER\\USERS.DAT", kPathNotFound},
-      {"users.dat\\X", kPathNotFound},  // a file where a directory is needed
-      {"GONE\\X", kPathNotFound},
-      {std::string(300, 'a'), kBadFileName},
-      {"NOPE\\" + std::string(300, 'a'), kPathNotFound},
+      {"NOPE\\USERS.DAT", rt::kPathNotFound},
+      {"NOPE\\DEEPER\\USERS.DAT", rt::kPathNotFound},
+      {"users.dat\\X", rt::kPathNotFound},  // a file where a directory is needed
+      {"GONE\\X", rt::kPathNotFound},
+      {std::string(300, 'a'), rt::kBadFileName},
+      {"NOPE\\" + std::string(300, 'a'), rt::kPathNotFound},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("name \"" + c.name + "\"");
-    EXPECT_EQ(error_number_of([&] { host_path(c.name); }), c.expected);
+    EXPECT_EQ(rt::error_number_of([&] { host_path(c.name); }), c.expected);
   }
 }
 
@@ -177,17 +177,17 @@ TEST_F(FilesTest, OpenForReadingRefusals) {
     std::string name;
     int expected;
   } cases[] = {
-      {"USERS.DAT", kFileNotFound},
-      {"quilmb.cfg", kPathFileAccessError},  // a directory
-      {"NOPE\\USERS.DAT", kPathNotFound},
-      {"USERS?.DAT", kBadFileName},
-      {"C:USERS.DAT", kDeviceUnavailable},
+      {"USERS.DAT", rt::kFileNotFound},
+      {"quilmb.cfg", rt::kPathFileAccessError},  // a directory
+      {"NOPE\\USERS.DAT", rt::kPathNotFound},
+      {"USERS?.DAT", rt::kBadFileName},
+      {"C:USERS.DAT", rt::kDeviceUnavailable},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("name \"" + c.name + "\"");
-    const RunError error = error_of([&] { ReadFile::open(c.name); });
+    const rt::RunError error = rt::error_of([&] { ReadFile::open(c.name); });
     EXPECT_EQ(error.number(), c.expected);
-    EXPECT_EQ(error.place().operation, Operation::kOpen);
+    EXPECT_EQ(error.place().operation, rt::Operation::kOpen);
   }
   EXPECT_FALSE(fs::exists("USERS.DAT"));
 }
@@ -332,21 +332,21 @@ TEST_F(FilesTest, ReplacementRefusalsLeaveEverythingAsItWas) {
     std::string name;
     int expected;
   } cases[] = {
-      {"readonly.bbs", kPathFileAccessError},  // even for root
-      {"DIR.BBS", kPathFileAccessError},
-      {"DIR.BBS\\", kPathFileAccessError},
-      {"PIPE.BBS", kPathFileAccessError},
-      {"NOPE\\STATS.BBS", kPathNotFound},
-      {"LOOP.BBS", kPathNotFound},
-      {"STATS|.BBS", kBadFileName},
-      {"A:STATS.BBS", kDeviceUnavailable},
-      {std::string(300, 'S') + ".BBS", kBadFileName},
+      {"readonly.bbs", rt::kPathFileAccessError},  // even for root
+      {"DIR.BBS", rt::kPathFileAccessError},
+      {"DIR.BBS\\", rt::kPathFileAccessError},
+      {"PIPE.BBS", rt::kPathFileAccessError},
+      {"NOPE\\STATS.BBS", rt::kPathNotFound},
+      {"LOOP.BBS", rt::kPathNotFound},
+      {"STATS|.BBS", rt::kBadFileName},
+      {"A:STATS.BBS", rt::kDeviceUnavailable},
+      {std::string(300, 'S') + ".BBS", rt::kBadFileName},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("name \"" + c.name + "\"");
-    const RunError error = error_of([&] { Replacement::create(c.name); });
+    const rt::RunError error = rt::error_of([&] { Replacement::create(c.name); });
     EXPECT_EQ(error.number(), c.expected);
-    EXPECT_EQ(error.place().operation, Operation::kOpen);
+    EXPECT_EQ(error.place().operation, rt::Operation::kOpen);
   }
   EXPECT_EQ(contents_of("READONLY.BBS"), "kept");
   EXPECT_EQ(tree_of(), before);
@@ -358,9 +358,9 @@ TEST_F(FilesTest, DirectoryWithoutWriteAccessIsRefused) {
   }
   fs::create_directory("locked");
   fs::permissions("locked", static_cast<fs::perms>(0555));
-  const RunError error = error_of([] { Replacement::create("LOCKED\\STATS.BBS"); });
-  EXPECT_EQ(error.number(), kPathFileAccessError);
-  EXPECT_EQ(error.place().operation, Operation::kOpen);
+  const rt::RunError error = rt::error_of([] { Replacement::create("LOCKED\\STATS.BBS"); });
+  EXPECT_EQ(error.number(), rt::kPathFileAccessError);
+  EXPECT_EQ(error.place().operation, rt::Operation::kOpen);
 }
 
 TEST_F(FilesTest, MediumTakingFewerBytesIsDiskFullAndTheTargetStays) {
@@ -374,18 +374,18 @@ TEST_F(FilesTest, MediumTakingFewerBytesIsDiskFullAndTheTargetStays) {
   small_limit.rlim_cur = 100;
   const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small_limit), 0);
-  const RunError error = error_of([&] { replacement.write(std::string(300, 'x')); });
+  const rt::RunError error = rt::error_of([&] { replacement.write(std::string(300, 'x')); });
   setrlimit(RLIMIT_FSIZE, &old_limit);
   std::signal(SIGXFSZ, old_handler);
 
-  EXPECT_EQ(error.number(), kDiskFull);
-  EXPECT_EQ(error.place().operation, Operation::kWrite);
+  EXPECT_EQ(error.number(), rt::kDiskFull);
+  EXPECT_EQ(error.place().operation, rt::Operation::kWrite);
   EXPECT_EQ(contents_of("FULL.BBS"), "old contents");
   EXPECT_EQ(tree_of(), (std::set<std::string>{"FULL.BBS"}));
-  EXPECT_EQ(error_of([&] { replacement.flush(); }).number(), kIllegalFunctionCall);
+  EXPECT_EQ(rt::error_of([&] { replacement.flush(); }).number(), rt::kIllegalFunctionCall);
   DirectoryFlush directories;
-  EXPECT_EQ(error_of([&] { replacement.put_in_place(directories); }).number(),
-            kIllegalFunctionCall);
+  EXPECT_EQ(rt::error_of([&] { replacement.put_in_place(directories); }).number(),
+            rt::kIllegalFunctionCall);
 }
 
 TEST_F(FilesTest, ReplacementIsPutInPlaceOnlyOnceFlushed) {
@@ -394,8 +394,8 @@ TEST_F(FilesTest, ReplacementIsPutInPlaceOnlyOnceFlushed) {
   replacement.write("new");
   replacement.start_flush();
   DirectoryFlush directories;
-  EXPECT_EQ(error_of([&] { replacement.put_in_place(directories); }).number(),
-            kIllegalFunctionCall);
+  EXPECT_EQ(rt::error_of([&] { replacement.put_in_place(directories); }).number(),
+            rt::kIllegalFunctionCall);
   replacement.flush();
   EXPECT_EQ(contents_of("STATS.BBS"), "old contents");
   replacement.put_in_place(directories);
@@ -503,9 +503,9 @@ TEST_F(FilesTest, ReplacementRefusesAStepFromOneUsersEntryToAnothers) {
                            "BOARD/ROOTDIR/NEW.BBS", "BOARD/ROOTDIR/../TARGET.BBS",
                            "BOARD/../ROOT-ONLY/NEW.BBS", "BOARD/ABSOLUTE/NEW.BBS"}) {
     SCOPED_TRACE(name);
-    const RunError error = error_of([&] { Replacement::create(name); });
-    EXPECT_EQ(error.number(), kPathFileAccessError);
-    EXPECT_EQ(error.place().operation, Operation::kOpen);
+    const rt::RunError error = rt::error_of([&] { Replacement::create(name); });
+    EXPECT_EQ(error.number(), rt::kPathFileAccessError);
+    EXPECT_EQ(error.place().operation, rt::Operation::kOpen);
   }
   EXPECT_EQ(contents_of("board/secret"), "root's");
   EXPECT_EQ(tree_of(), before);
@@ -527,19 +527,32 @@ TEST(ErrorTable, OperatingSystemErrorsToRunErrors) {
     int err;
     int expected;
   } cases[] = {
-      {ENOENT, kFileNotFound},          {ENOTDIR, kPathNotFound},
-      {ELOOP, kPathNotFound},           {EACCES, kPathFileAccessError},
-      {EPERM, kPathFileAccessError},    {EISDIR, kPathFileAccessError},
-      {EROFS, kPermissionDenied},       {EAGAIN, kPermissionDenied},
-      {EWOULDBLOCK, kPermissionDenied}, {ETXTBSY, kPermissionDenied},
-      {EBUSY, kPermissionDenied},       {EMFILE, kTooManyFiles},
-      {ENFILE, kTooManyFiles},          {ENOSPC, kDiskFull},
-      {EDQUOT, kDiskFull},              {EFBIG, kDiskFull},
-      {EIO, kDeviceIoError},            {ENXIO, kDeviceUnavailable},
-      {ENODEV, kDeviceUnavailable},     {ENOMEDIUM, kDiskNotReady},
-      {EMEDIUMTYPE, kDiskMediaError},   {ENAMETOOLONG, kBadFileName},
-      {EILSEQ, kBadFileName},           {ENOMEM, kOutOfStringSpace},
-      {EXDEV, kPathFileAccessError},    {EINVAL, kPathFileAccessError},
+      {ENOENT, rt::kFileNotFound},
+      {ENOTDIR, rt::kPathNotFound},
+      {ELOOP, rt::kPathNotFound},
+      {EACCES, rt::kPathFileAccessError},
+      {EPERM, rt::kPathFileAccessError},
+      {EISDIR, rt::kPathFileAccessError},
+      {EROFS, rt::kPermissionDenied},
+      {EAGAIN, rt::kPermissionDenied},
+      {EWOULDBLOCK, rt::kPermissionDenied},
+      {ETXTBSY, rt::kPermissionDenied},
+      {EBUSY, rt::kPermissionDenied},
+      {EMFILE, rt::kTooManyFiles},
+      {ENFILE, rt::kTooManyFiles},
+      {ENOSPC, rt::kDiskFull},
+      {EDQUOT, rt::kDiskFull},
+      {EFBIG, rt::kDiskFull},
+      {EIO, rt::kDeviceIoError},
+      {ENXIO, rt::kDeviceUnavailable},
+      {ENODEV, rt::kDeviceUnavailable},
+      {ENOMEDIUM, rt::kDiskNotReady},
+      {EMEDIUMTYPE, rt::kDiskMediaError},
+      {ENAMETOOLONG, rt::kBadFileName},
+      {EILSEQ, rt::kBadFileName},
+      {ENOMEM, rt::kOutOfStringSpace},
+      {EXDEV, rt::kPathFileAccessError},
+      {EINVAL, rt::kPathFileAccessError},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(error_for_errno(c.err), c.expected) << "errno " << c.err;
@@ -547,4 +560,4 @@ TEST(ErrorTable, OperatingSystemErrorsToRunErrors) {
 }
 
 }  // namespace
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

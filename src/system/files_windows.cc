@@ -12,7 +12,7 @@
 #include "system/replacement_platform.h"
 #include "system/windows_system.h"
 
-namespace quilmb::rt {
+namespace quilmb::system {
 
 namespace {
 
@@ -28,7 +28,7 @@ HANDLE as_handle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
 // opening's, and names the file.
 template <typename Body>
 auto opening(std::string_view dos_name, Body&& body) {
-  return about_file(dos_name, [&] { return at_operation(Operation::kOpen, 0, body); });
+  return rt::about_file(dos_name, [&] { return rt::at_operation(rt::Operation::kOpen, 0, body); });
 }
 
 std::size_t read_fully(HANDLE handle, char* buffer, std::size_t size, std::uint64_t* offset) {
@@ -96,7 +96,7 @@ DWORD move_refusal(DWORD code, const std::wstring& target) {
 std::string directory_of(const std::string& path) {
   const std::size_t at = path.find_last_of("\\/");
   if (at != std::string::npos) return path.substr(0, at + 1);
-  return has_drive_letter(path) ? path.substr(0, 2) : std::string();
+  return dos::has_drive_letter(path) ? path.substr(0, 2) : std::string();
 }
 
 }  // namespace
@@ -113,7 +113,7 @@ ReadFile ReadFile::open(std::string_view dos_name) {
                     OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) fail_for_last_error();
     ReadFile file(reinterpret_cast<FileHandle>(handle), std::string(dos_name));
-    if (GetFileType(handle) != FILE_TYPE_DISK) fail(kPathFileAccessError);
+    if (GetFileType(handle) != FILE_TYPE_DISK) rt::fail(rt::kPathFileAccessError);
     return file;
   });
 }
@@ -136,12 +136,14 @@ ReadFile::~ReadFile() {
 
 std::uint64_t ReadFile::length() const {
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(as_handle(handle_), &size)) about_file(name_, [] { fail_for_last_error(); });
+  if (!GetFileSizeEx(as_handle(handle_), &size))
+    rt::about_file(name_, [] { fail_for_last_error(); });
   return static_cast<std::uint64_t>(size.QuadPart);
 }
 
 std::size_t ReadFile::read(char* buffer, std::size_t size) {
-  return about_file(name_, [&] { return read_fully(as_handle(handle_), buffer, size, nullptr); });
+  return rt::about_file(name_,
+                        [&] { return read_fully(as_handle(handle_), buffer, size, nullptr); });
 }
 
 // A read at an offset moves a handle's file position too; the sequential
@@ -149,7 +151,7 @@ std::size_t ReadFile::read(char* buffer, std::size_t size) {
 // threads read at their offsets through the one handle, which the system
 // takes one read at a time.
 std::size_t ReadFile::read_at(std::uint64_t offset, char* buffer, std::size_t size) {
-  return about_file(name_, [&] {
+  return rt::about_file(name_, [&] {
     const HANDLE handle = as_handle(handle_);
     LARGE_INTEGER position{};
     if (!SetFilePointerEx(handle, LARGE_INTEGER{}, &position, FILE_CURRENT)) fail_for_last_error();
@@ -162,7 +164,7 @@ std::size_t ReadFile::read_at(std::uint64_t offset, char* buffer, std::size_t si
 void ReadFile::close() {
   if (handle_ == kNoFile) return;
   if (!CloseHandle(as_handle(std::exchange(handle_, kNoFile)))) {
-    about_file(name_, [] { fail_for_last_error(); });
+    rt::about_file(name_, [] { fail_for_last_error(); });
   }
 }
 
@@ -181,14 +183,15 @@ struct Target {
 Target replaceable_target(std::string_view dos_name) {
   check_dos_name(dos_name);
   Target target{host_path(dos_name)};
-  if (is_separator(target.path.back())) fail(kPathFileAccessError);  // names a directory
+  if (dos::is_separator(target.path.back()))
+    rt::fail(rt::kPathFileAccessError);  // names a directory
   target.attributes = GetFileAttributesW(wide_name(target.path).c_str());
   target.exists = target.attributes != INVALID_FILE_ATTRIBUTES;
   if (!target.exists && GetLastError() != ERROR_FILE_NOT_FOUND) fail_for_last_error();
   // A directory, or a bulletin with the read-only attribute, is left alone.
   if (target.exists &&
       (target.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
-    fail(kPathFileAccessError);
+    rt::fail(rt::kPathFileAccessError);
   }
   return target;
 }
@@ -222,14 +225,14 @@ class WindowsReplacement final : public Replacement::Platform {
   ~WindowsReplacement() override { abandon(); }
 
   void write(std::string_view bytes) override {
-    if (handle_ == INVALID_HANDLE_VALUE) fail(kIllegalFunctionCall, Operation::kWrite);
+    if (handle_ == INVALID_HANDLE_VALUE) rt::fail(rt::kIllegalFunctionCall, rt::Operation::kWrite);
     while (!bytes.empty()) {
       DWORD written = 0;
       const DWORD count = static_cast<DWORD>(std::min(bytes.size(), kLargestCall));
       if (!WriteFile(handle_, bytes.data(), count, &written, nullptr)) {
-        abandon_and_fail(GetLastError(), Operation::kWrite);
+        abandon_and_fail(GetLastError(), rt::Operation::kWrite);
       }
-      if (written == 0) abandon_and_fail(ERROR_DISK_FULL, Operation::kWrite);
+      if (written == 0) abandon_and_fail(ERROR_DISK_FULL, rt::Operation::kWrite);
       bytes.remove_prefix(written);
     }
   }
@@ -239,19 +242,19 @@ class WindowsReplacement final : public Replacement::Platform {
   void start_flush() noexcept override {}
 
   void flush() override {
-    if (handle_ == INVALID_HANDLE_VALUE) fail(kIllegalFunctionCall, Operation::kFlush);
+    if (handle_ == INVALID_HANDLE_VALUE) rt::fail(rt::kIllegalFunctionCall, rt::Operation::kFlush);
     // The old bulletin's attributes, and no longer hidden, before the flush
     // so that they reach the disk with the bytes.
     FILE_BASIC_INFO basic{};
     basic.FileAttributes = attributes_ != 0 ? attributes_ : FILE_ATTRIBUTE_NORMAL;
     if (!SetFileInformationByHandle(handle_, FileBasicInfo, &basic, sizeof basic)) {
-      abandon_and_fail(GetLastError(), Operation::kReplace);
+      abandon_and_fail(GetLastError(), rt::Operation::kReplace);
     }
     if (!FlushFileBuffers(handle_)) {
-      abandon_and_fail(GetLastError(), Operation::kFlush);
+      abandon_and_fail(GetLastError(), rt::Operation::kFlush);
     }
     if (!CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE))) {
-      abandon_and_fail(GetLastError(), Operation::kFlush);
+      abandon_and_fail(GetLastError(), rt::Operation::kFlush);
     }
   }
 
@@ -259,12 +262,12 @@ class WindowsReplacement final : public Replacement::Platform {
   // replaced: Permission denied, as a busy file was on DOS.
   void put_in_place(DirectoryFlush&) override {
     if (handle_ != INVALID_HANDLE_VALUE || new_path_.empty()) {
-      fail(kIllegalFunctionCall, Operation::kReplace);
+      rt::fail(rt::kIllegalFunctionCall, rt::Operation::kReplace);
     }
     const std::wstring target = wide_name(target_path_);
     if (!MoveFileExW(new_path_.c_str(), target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      abandon_and_fail(move_refusal(GetLastError(), target), Operation::kReplace);
+      abandon_and_fail(move_refusal(GetLastError(), target), rt::Operation::kReplace);
     }
     new_path_.clear();
     disarm_pending(std::exchange(pending_ticket_, 0));
@@ -279,11 +282,11 @@ class WindowsReplacement final : public Replacement::Platform {
   }
 
   // Fails with Windows error code code.
-  [[noreturn]] void abandon_and_fail(DWORD code, Operation operation) {
+  [[noreturn]] void abandon_and_fail(DWORD code, rt::Operation operation) {
     abandon();
     try {
       fail_for_windows_code(code);
-    } catch (RunError& error) {
+    } catch (rt::RunError& error) {
       error.at_operation(operation).about_file(name_);
       throw;
     }
@@ -331,4 +334,4 @@ void remove_pending_replacements() noexcept {
   }
 }
 
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

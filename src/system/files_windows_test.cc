@@ -12,7 +12,7 @@
 #include "rt/error_testing.h"
 #include "system/files.h"
 
-namespace quilmb::rt {
+namespace quilmb::system {
 namespace {
 
 namespace fs = std::filesystem;
@@ -107,14 +107,14 @@ TEST_F(WindowsFilesTest, RefusedReplacementsLeaveTheOldBulletin) {
   ASSERT_NE(board, INVALID_HANDLE_VALUE);
   const std::set<std::wstring> before = entries();
 
-  const RunError held = error_of([] { replace("HELD.ANS", "new"); });
-  EXPECT_EQ(held.number(), kPermissionDenied);
-  EXPECT_EQ(held.place().operation, Operation::kReplace);
+  const rt::RunError held = rt::error_of([] { replace("HELD.ANS", "new"); });
+  EXPECT_EQ(held.number(), rt::kPermissionDenied);
+  EXPECT_EQ(held.place().operation, rt::Operation::kReplace);
   CloseHandle(board);
   for (const char* name : {"LOCKED.BBS", "DIR.ANS"}) {
-    const RunError refused = error_of([name] { replace(name, "new"); });
-    EXPECT_EQ(refused.number(), kPathFileAccessError) << name;
-    EXPECT_EQ(refused.place().operation, Operation::kOpen) << name;
+    const rt::RunError refused = rt::error_of([name] { replace(name, "new"); });
+    EXPECT_EQ(refused.number(), rt::kPathFileAccessError) << name;
+    EXPECT_EQ(refused.place().operation, rt::Operation::kOpen) << name;
   }
   EXPECT_EQ(read("HELD.ANS"), "old held");
   EXPECT_EQ(read("LOCKED.BBS"), "old read-only");
@@ -126,18 +126,20 @@ TEST_F(WindowsFilesTest, DrivesPathsAndNames) {
     const char* name;
     int number;
   } cases[] = {
-      {"Q:USERS.DAT", kDeviceUnavailable},      // no drive Q:
-      {"Q:\\BBS\\USERS.DAT", kDeviceUnavailable},
-      {"NOWHERE\\USERS.DAT", kPathNotFound},
-      {"USERS.DAT", kFileNotFound},
-      {"US|ERS.DAT", kBadFileName},
-      {".", kPathFileAccessError},              // a directory
+      {"Q:USERS.DAT", rt::kDeviceUnavailable},  // no drive Q:
+      {"Q:\\BBS\\USERS.DAT", rt::kDeviceUnavailable},
+      {"NOWHERE\\USERS.DAT", rt::kPathNotFound},
+      {"USERS.DAT", rt::kFileNotFound},
+      {"US|ERS.DAT", rt::kBadFileName},
+      {".", rt::kPathFileAccessError},  // a directory
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(error_of([&] { ReadFile::open(c.name); }).number(), c.number) << c.name;
+    EXPECT_EQ(rt::error_of([&] { ReadFile::open(c.name); }).number(), c.number) << c.name;
   }
-  EXPECT_EQ(error_of([] { Replacement::create("Q:\\STATS.ANS"); }).number(), kDeviceUnavailable);
-  EXPECT_EQ(error_of([] { Replacement::create("NOWHERE\\STATS.ANS"); }).number(), kPathNotFound);
+  EXPECT_EQ(rt::error_of([] { Replacement::create("Q:\\STATS.ANS"); }).number(),
+            rt::kDeviceUnavailable);
+  EXPECT_EQ(rt::error_of([] { Replacement::create("NOWHERE\\STATS.ANS"); }).number(),
+            rt::kPathNotFound);
 }
 
 // The configuration's bytes are code page 437: 0x81 is u with diaeresis.
@@ -148,4 +150,4 @@ TEST_F(WindowsFilesTest, NamesAreCodePage437) {
 }
 
 }  // namespace
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

@@ -9,7 +9,7 @@
 
 #include "system/file_handle.h"
 
-namespace quilmb::rt {
+namespace quilmb::system {
 
 class MappedFile {
  public:
@@ -48,4 +48,4 @@ class MappedFile {
   char* reserved_ = nullptr;  // the address range every window is mapped into
 };
 
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <mutex>
 
-namespace quilmb::rt {
+namespace quilmb::system {
 
 namespace {
 
@@ -134,4 +134,4 @@ bool MappedFile::look_through(void (*call)(void*), void* body) {
   return true;
 }
 
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace quilmb::rt {
+namespace quilmb::system {
 namespace {
 
 const std::size_t kPage = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
@@ -155,4 +155,4 @@ TEST_F(MappedFileTest, AFileTheSystemCannotMapIsLeftToReads) {
 }
 
 }  // namespace
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

@@ -3,7 +3,7 @@
 // the run where a read reports an error.
 #include "system/mapped_file.h"
 
-namespace quilmb::rt {
+namespace quilmb::system {
 
 MappedFile::MappedFile(FileHandle file, std::size_t window_size)
     : file_(file), page_size_(0), reserved_size_(window_size) {}
@@ -19,4 +19,4 @@ bool MappedFile::look_through(void (*call)(void*), void* body) {
   return true;
 }
 
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <string_view>
 
-namespace quilmb::rt {
+namespace quilmb::system {
 
 // The error number for errno value err met by a file operation.
 int error_for_errno(int err);
@@ -27,4 +27,4 @@ auto retry_on_interrupt(Call&& call) {
   return result;
 }
 
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

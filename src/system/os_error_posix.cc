@@ -5,13 +5,13 @@
 
 #include "rt/error.h"
 
-namespace quilmb::rt {
+namespace quilmb::system {
 
 int error_for_errno(int err) {
   switch (err) {
-    case ENOENT: return kFileNotFound;
+    case ENOENT: return rt::kFileNotFound;
     case ENOTDIR:
-    case ELOOP: return kPathNotFound;
+    case ELOOP: return rt::kPathNotFound;
     // Permission denied is a write-protected medium or a file held by
     // another program (a lock or sharing refusal).
     case EROFS:
@@ -20,21 +20,21 @@ int error_for_errno(int err) {
     case EWOULDBLOCK:
 #endif
     case ETXTBSY:
-    case EBUSY: return kPermissionDenied;
+    case EBUSY: return rt::kPermissionDenied;
     case EMFILE:
-    case ENFILE: return kTooManyFiles;
+    case ENFILE: return rt::kTooManyFiles;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return kDiskFull;
-    case EIO: return kDeviceIoError;
+    case EFBIG: return rt::kDiskFull;
+    case EIO: return rt::kDeviceIoError;
     case ENXIO:
-    case ENODEV: return kDeviceUnavailable;
-    case ENOMEDIUM: return kDiskNotReady;
-    case EMEDIUMTYPE: return kDiskMediaError;
+    case ENODEV: return rt::kDeviceUnavailable;
+    case ENOMEDIUM: return rt::kDiskNotReady;
+    case EMEDIUMTYPE: return rt::kDiskMediaError;
     case ENAMETOOLONG:
-    case EILSEQ: return kBadFileName;
-    case ENOMEM: return kOutOfStringSpace;
-    default: return kPathFileAccessError;  // EACCES, EPERM, EISDIR and the rest
+    case EILSEQ: return rt::kBadFileName;
+    case ENOMEM: return rt::kOutOfStringSpace;
+    default: return rt::kPathFileAccessError;  // EACCES, EPERM, EISDIR and the rest
   }
 }
 
@@ -43,9 +43,9 @@ void fail_for_errno(int err) { fail_with_reason(error_for_errno(err), err); }
 void fail_with_reason(int number, int err) { fail_with_reason(number, std::strerror(err)); }
 
 void fail_with_reason(int number, std::string_view reason) {
-  RunError error(number);
+  rt::RunError error(number);
   error.because(reason);
   throw error;
 }
 
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

@@ -6,7 +6,7 @@
 
 #include "system/files.h"
 
-namespace quilmb::rt {
+namespace quilmb::system {
 
 class Replacement::Platform {
  public:
@@ -17,4 +17,4 @@ class Replacement::Platform {
   virtual void put_in_place(DirectoryFlush& directories) = 0;
 };
 
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <utility>
 
-namespace quilmb::rt {
+namespace quilmb::system {
 
 // A descriptor, closed when it goes. Nothing is written through the ones
 // kept here, so a failed close costs nothing and is let pass.
@@ -63,4 +63,4 @@ struct WalkEnd {
 // A last component that matches nothing is kept as written.
 WalkEnd walk_to_entry(std::string_view dos_name);
 
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

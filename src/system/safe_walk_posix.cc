@@ -13,7 +13,7 @@
 #include "system/files_posix.h"
 #include "system/os_error.h"
 
-namespace quilmb::rt {
+namespace quilmb::system {
 
 Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
   if (this != &other) {
@@ -96,7 +96,7 @@ void put_link_in_front(std::deque<Step>& steps, const std::string& text) {
 }
 
 [[noreturn]] void fail_unsafe_step() {
-  fail_with_reason(kPathFileAccessError,
+  fail_with_reason(rt::kPathFileAccessError,
                    "a directory or link of one user leads to an entry of another's");
 }
 
@@ -109,7 +109,7 @@ class Walk {
   // Takes the step to the entry named; true once the walk has ended there.
   bool step(Step step, bool last) {
     if (step.name.empty() || step.name == ".") {
-      if (last) fail_with_reason(kPathFileAccessError, EISDIR);
+      if (last) fail_with_reason(rt::kPathFileAccessError, EISDIR);
       return false;
     }
     Descriptor next = open_at(end_.dir.get(), step.name.c_str(), O_PATH | O_NOFOLLOW);
@@ -123,7 +123,7 @@ class Walk {
     }
     if (!next.is_open()) {
       if (errno != ENOENT) fail_for_errno();
-      if (!last) fail_with_reason(kPathNotFound, ENOENT);
+      if (!last) fail_with_reason(rt::kPathNotFound, ENOENT);
       end_.name = std::move(step.name);  // a new file
       return true;
     }
@@ -131,21 +131,22 @@ class Walk {
     if (!safe_step(owner_, info.st_uid)) fail_unsafe_step();
     owner_ = info.st_uid;
     if (S_ISLNK(info.st_mode)) {
-      if (++hops_ > kMostLinkHops) fail_with_reason(kPathNotFound, ELOOP);
+      if (++hops_ > kMostLinkHops) fail_with_reason(rt::kPathNotFound, ELOOP);
       const std::string text = link_text(next);
       put_link_in_front(pending_, text);
       if (text.starts_with('/')) enter(open_at(AT_FDCWD, "/", O_PATH | O_DIRECTORY), "/");
-      if (last && pending_.empty()) fail_with_reason(kPathFileAccessError, EISDIR);  // a link to "/"
+      if (last && pending_.empty())
+        fail_with_reason(rt::kPathFileAccessError, EISDIR);  // a link to "/"
       return false;
     }
     if (S_ISDIR(info.st_mode)) {
-      if (last) fail_with_reason(kPathFileAccessError, EISDIR);
+      if (last) fail_with_reason(rt::kPathFileAccessError, EISDIR);
       end_.dir = std::move(next);
       end_.dir_info = info;
       end_.dir_path = joined(end_.dir_path, step.name);
       return false;
     }
-    if (!last) fail_with_reason(kPathNotFound, ENOTDIR);  // a file where a directory is needed
+    if (!last) fail_with_reason(rt::kPathNotFound, ENOTDIR);  // a file where a directory is needed
     end_.name = std::move(step.name);
     end_.exists = true;
     end_.info = info;
@@ -159,7 +160,7 @@ class Walk {
       pending_.pop_front();
       if (step(std::move(next), pending_.empty())) return std::move(end_);
     }
-    fail(kPathFileAccessError);
+    rt::fail(rt::kPathFileAccessError);
   }
 
  private:
@@ -184,11 +185,11 @@ class Walk {
 }  // namespace
 
 WalkEnd walk_to_entry(std::string_view dos_name) {
-  if (dos_name.empty()) fail(kBadFileName);
+  if (dos_name.empty()) rt::fail(rt::kBadFileName);
   const DosRoute route = dos_route(dos_name);
   require_drive_directory(dos_name, route);
   const char* start = route.start.empty() ? "." : route.start.c_str();
   return Walk(open_at(AT_FDCWD, start, O_PATH | O_DIRECTORY), route.start).walk(route.components);
 }
 
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

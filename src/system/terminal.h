@@ -5,10 +5,10 @@
 
 #include "rt/renderer.h"
 
-namespace quilmb::rt {
+namespace quilmb::system {
 
 // The size of the terminal on fd; 80 x 25 when it cannot tell.
-TerminalSize terminal_size(int fd);
+rt::TerminalSize terminal_size(int fd);
 
 bool is_terminal(int fd);
 
@@ -23,4 +23,4 @@ void note_drawing_terminal(int fd) noexcept;
 // Attributes reset and autowrap on, on the noted terminal. Async-signal-safe.
 void restore_terminal_after_signal() noexcept;
 
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

@@ -4,11 +4,11 @@
 #include "system/terminal.h"
 #include "system/terminal_console.h"
 
-namespace quilmb::rt {
+namespace quilmb::system {
 
 namespace {
 
-class TerminalConsole final : public ScreenConsole {
+class TerminalConsole final : public rt::ScreenConsole {
  public:
   explicit TerminalConsole(int out_fd) : fd_(out_fd), output_(out_fd) {
     note_drawing_terminal(out_fd);
@@ -22,20 +22,20 @@ class TerminalConsole final : public ScreenConsole {
   void flush() override { output_.flush(); }
 
  private:
-  void show(const Screen& screen, int bells) override {
+  void show(const rt::Screen& screen, int bells) override {
     output_.write(renderer_.draw(screen, terminal_size(fd_), bells));
     output_.flush();
   }
 
   int fd_;
   FdOutput output_;
-  Renderer renderer_;
+  rt::Renderer renderer_;
 };
 
 }  // namespace
 
-std::unique_ptr<Console> make_terminal_console(int out_fd) {
+std::unique_ptr<rt::Console> make_terminal_console(int out_fd) {
   return std::make_unique<TerminalConsole>(out_fd);
 }
 
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

@@ -14,7 +14,7 @@
 #include "system/terminal_console.h"
 #include "system/windows_system.h"
 
-namespace quilmb::rt {
+namespace quilmb::system {
 
 namespace {
 
@@ -40,7 +40,7 @@ void give_back(const ConsoleState& state) {
   SetConsoleTextAttribute(state.output, state.attributes);
 }
 
-class WindowsConsole final : public ScreenConsole {
+class WindowsConsole final : public rt::ScreenConsole {
  public:
   explicit WindowsConsole(int out_fd) : fd_(out_fd), output_(out_fd) {
     ConsoleState before;
@@ -68,7 +68,7 @@ class WindowsConsole final : public ScreenConsole {
   void flush() override { output_.flush(); }
 
  private:
-  void show(const Screen& screen, int bells) override {
+  void show(const rt::Screen& screen, int bells) override {
     if (sequences_) {
       output_.write(renderer_.draw(screen, terminal_size(fd_), bells));
       output_.flush();
@@ -79,31 +79,32 @@ class WindowsConsole final : public ScreenConsole {
 
   // The whole screen in one call, at the top left of the console's window;
   // the part beyond a smaller window is clipped by the console.
-  void draw_cells(const Screen& screen, int bells) {
+  void draw_cells(const rt::Screen& screen, int bells) {
     const HANDLE handle = handle_of(fd_);
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!GetConsoleScreenBufferInfo(handle, &info)) return;
-    std::vector<CHAR_INFO> cells(kScreenWidth * kScreenHeight);
-    for (int row = 1; row <= kScreenHeight; ++row) {
-      for (int column = 1; column <= kScreenWidth; ++column) {
-        const Cell& cell = screen.cell(row, column);
-        CHAR_INFO& shown = cells[static_cast<std::size_t>((row - 1) * kScreenWidth + column - 1)];
-        shown.Char.UnicodeChar = static_cast<WCHAR>(cp437_code_point(cell.byte));
+    std::vector<CHAR_INFO> cells(rt::kScreenWidth * rt::kScreenHeight);
+    for (int row = 1; row <= rt::kScreenHeight; ++row) {
+      for (int column = 1; column <= rt::kScreenWidth; ++column) {
+        const rt::Cell& cell = screen.cell(row, column);
+        CHAR_INFO& shown =
+            cells[static_cast<std::size_t>((row - 1) * rt::kScreenWidth + column - 1)];
+        shown.Char.UnicodeChar = static_cast<WCHAR>(rt::cp437_code_point(cell.byte));
         shown.Attributes = cell.attribute & kColourBits;
       }
     }
     const SHORT left = info.srWindow.Left;
     const SHORT top = info.srWindow.Top;
-    SMALL_RECT area{left, top, static_cast<SHORT>(left + kScreenWidth - 1),
-                    static_cast<SHORT>(top + kScreenHeight - 1)};
-    WriteConsoleOutputW(handle, cells.data(), COORD{kScreenWidth, kScreenHeight}, COORD{0, 0},
-                        &area);
+    SMALL_RECT area{left, top, static_cast<SHORT>(left + rt::kScreenWidth - 1),
+                    static_cast<SHORT>(top + rt::kScreenHeight - 1)};
+    WriteConsoleOutputW(handle, cells.data(), COORD{rt::kScreenWidth, rt::kScreenHeight},
+                        COORD{0, 0}, &area);
     for (int bell = 0; bell < bells; ++bell) {
       DWORD written = 0;
       WriteConsoleW(handle, L"\a", 1, &written, nullptr);
     }
     // A pending wrap shows in column 80.
-    const int column = std::min(screen.cursor_column(), kScreenWidth);
+    const int column = std::min(screen.cursor_column(), rt::kScreenWidth);
     SetConsoleCursorPosition(handle, COORD{static_cast<SHORT>(left + column - 1),
                                            static_cast<SHORT>(top + screen.cursor_row() - 1)});
     SetConsoleTextAttribute(handle, screen.attribute() & kColourBits);
@@ -111,13 +112,13 @@ class WindowsConsole final : public ScreenConsole {
 
   int fd_;
   FdOutput output_;
-  Renderer renderer_;
+  rt::Renderer renderer_;
   bool sequences_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<Console> make_terminal_console(int out_fd) {
+std::unique_ptr<rt::Console> make_terminal_console(int out_fd) {
   return std::make_unique<WindowsConsole>(out_fd);
 }
 
@@ -128,4 +129,4 @@ void restore_terminal_after_signal() noexcept {
   if (drawing.exchange(false)) give_back(state_before);
 }
 
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <csignal>
 
-namespace quilmb::rt {
+namespace quilmb::system {
 
 namespace {
 
@@ -17,7 +17,7 @@ volatile std::sig_atomic_t drawing_fd = -1;
 
 }  // namespace
 
-TerminalSize terminal_size(int fd) {
+rt::TerminalSize terminal_size(int fd) {
   winsize window{};
   if (ioctl(fd, TIOCGWINSZ, &window) != 0 || window.ws_row == 0 || window.ws_col == 0) {
     return {};
@@ -55,4 +55,4 @@ void wait_for_key(int in_fd) {
   if (have_modes) tcsetattr(in_fd, TCSAFLUSH, &saved);
 }
 
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

@@ -3,7 +3,7 @@
 #include "system/terminal.h"
 #include "system/windows_system.h"
 
-namespace quilmb::rt {
+namespace quilmb::system {
 
 namespace {
 
@@ -14,7 +14,7 @@ bool is_modifier(WORD key) {
 
 }  // namespace
 
-TerminalSize terminal_size(int fd) {
+rt::TerminalSize terminal_size(int fd) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (!GetConsoleScreenBufferInfo(handle_of(fd), &info)) return {};
   const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
@@ -51,4 +51,4 @@ void wait_for_key(int in_fd) {
   if (have_mode) SetConsoleMode(input, saved);
 }
 
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

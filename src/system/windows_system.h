@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace quilmb::rt {
+namespace quilmb::system {
 
 // The error number for a Windows error code met by a file operation.
 int error_for_windows_code(DWORD code);
@@ -25,4 +25,4 @@ std::wstring wide_name(std::string_view name);
 // The handle a C runtime descriptor stands for; INVALID_HANDLE_VALUE for none.
 HANDLE handle_of(int fd);
 
-}  // namespace quilmb::rt
+}  // namespace quilmb::system

@@ -1,0 +1,21 @@
+#include "stats/stages.h"
+
+#include "rt/error.h"
+#include "stats/scan.h"
+#include "stats/shares.h"
+
+namespace quilmb::stats {
+
+ConfigLines config_stage(const LineSeen& seen) {
+  return rt::in_stage(rt::Stage::kConfig, [&] { return load_config(seen); });
+}
+
+AgeStats scan_stage(const ConfigLines& config) {
+  return rt::in_stage(rt::Stage::kScan, [&] { return scan_users(config.users_path); });
+}
+
+void shares_stage(AgeStats& stats, const ConfigLines& config) {
+  rt::in_stage(rt::Stage::kShares, [&] { compute_shares(stats, config.bbs_name); });
+}
+
+}  // namespace quilmb::stats

@@ -1,0 +1,3 @@
+#include "rt/fine.h"
+namespace quilmb::rt::detail {}
+namespace quilmb::stats::detail {}
