@@ -1,10 +1,25 @@
-# quilmb-VERSION-win64.zip: quilmb.exe, README.txt for Windows (CR LF line
-# ends) and the licence.
+# quilmb-VERSION-win64.zip: quilmb.exe, README.txt for Windows, the manual as
+# plain text (quilmb.txt) and the licence, each with CR LF line ends.
 configure_file(packaging/README-windows.txt.in README.txt @ONLY NEWLINE_STYLE CRLF)
 configure_file(packaging/copyright LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
 
+# The manual is the manual page, rendered on the build machine.
+configure_file(man/quilmb.1.in quilmb.1 @ONLY)
+find_program(QUILMB_MANUAL_RENDERER NAMES mandoc groff)
+if(NOT QUILMB_MANUAL_RENDERER)
+  message(FATAL_ERROR "The Windows zip's manual, quilmb.txt, is rendered from the manual page "
+    "by mandoc or groff: apt-get install mandoc")
+endif()
+add_custom_command(OUTPUT quilmb.txt
+  COMMAND ${CMAKE_COMMAND} -DRENDERER=${QUILMB_MANUAL_RENDERER} -DPAGE=${PROJECT_BINARY_DIR}/quilmb.1
+    -DOUTPUT=${PROJECT_BINARY_DIR}/quilmb.txt -P ${CMAKE_CURRENT_LIST_DIR}/render_manual.cmake
+  DEPENDS ${PROJECT_BINARY_DIR}/quilmb.1 ${CMAKE_CURRENT_LIST_DIR}/render_manual.cmake
+  VERBATIM)
+add_custom_target(quilmb_manual_text ALL DEPENDS quilmb.txt)
+
 install(TARGETS quilmb RUNTIME DESTINATION .)
-install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
+install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt
+  ${PROJECT_BINARY_DIR}/quilmb.txt DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME quilmb)

@@ -1,6 +1,8 @@
 // The manual page, the README and the Windows zip's README.txt are where a sysop looks up an error report:
 // they must name every exit code with the message the program prints for it,
-// agree on which ones there are, and the manual page must explain each.
+// agree on which ones there are, and the manual page must explain each. The
+// manual page's options are the program's, and it quotes the bulletins' fixed
+// texts as the layout writes them.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -11,6 +13,8 @@
 #include <vector>
 
 #include "board.h"
+#include "bulletin/layout.h"
+#include "cli/options.h"
 #include "rt/error.h"
 
 namespace quilmb {
@@ -32,13 +36,17 @@ std::vector<std::string> manual_section(const std::string& manual, const std::st
   return lines;
 }
 
-// ".It 75 Ta Path/File access error" rows of EXIT STATUS, 0 left out.
+// Exit statuses that are no error number: a run complete, and a command line
+// at fault. The tables show them too, with no message of the report.
+bool is_error_number(int status) { return status != 0 && status != cli::kUsageStatus; }
+
+// ".It 75 Ta Path/File access error" rows of EXIT STATUS, error numbers only.
 ExitTable manual_exit_table(const std::string& manual) {
   static const std::regex row(R"(\.It ([0-9]+) Ta (.+))");
   ExitTable table;
   for (const std::string& line : manual_section(manual, "EXIT STATUS")) {
     std::smatch match;
-    if (std::regex_match(line, match, row) && match[1] != "0") {
+    if (std::regex_match(line, match, row) && is_error_number(std::stoi(match[1]))) {
       table[std::stoi(match[1])] = match[2];
     }
   }
@@ -56,7 +64,8 @@ std::set<std::string> manual_explained_messages(const std::string& manual) {
   return messages;
 }
 
-// "| 75 | Path/File access error | ..." rows of the README's exit table, 0 left out.
+// "| 75 | Path/File access error | ..." rows of the README's exit table, error
+// numbers only.
 ExitTable readme_exit_table(const std::string& readme) {
   static const std::regex row(R"(\| ([0-9]+) \| ([^|]+) \|.*)");
   std::istringstream in(readme);
@@ -66,7 +75,7 @@ ExitTable readme_exit_table(const std::string& readme) {
   ExitTable table;
   while (std::getline(in, line) && line.starts_with("|")) {
     std::smatch match;
-    if (std::regex_match(line, match, row) && match[1] != "0") {
+    if (std::regex_match(line, match, row) && is_error_number(std::stoi(match[1]))) {
       table[std::stoi(match[1])] = match[2];
     }
   }
@@ -74,14 +83,16 @@ ExitTable readme_exit_table(const std::string& readme) {
 }
 
 // "    75  Path/File access error  access refused, ..." lines of the README.txt
-// of the Windows zip.
+// of the Windows zip, error numbers only.
 ExitTable windows_readme_exit_table(const std::string& readme) {
   static const std::regex row(R"( +([0-9]+)  (\S+(?: \S+)*)(?:  .*)?)");
   std::istringstream in(readme);
   ExitTable table;
   for (std::string line; std::getline(in, line);) {
     std::smatch match;
-    if (std::regex_match(line, match, row)) table[std::stoi(match[1])] = match[2];
+    if (std::regex_match(line, match, row) && is_error_number(std::stoi(match[1]))) {
+      table[std::stoi(match[1])] = match[2];
+    }
   }
   return table;
 }
@@ -104,6 +115,102 @@ TEST(Documentation, ExitCodesShowTheProgramsMessagesAndEachIsExplained) {
                 testing::read_file(kSourceDir + "/packaging/README-windows.txt.in")),
             manual_exits)
       << "the Windows README.txt and the manual page list other exit codes";
+}
+
+// Each status that is no error number is in each table too.
+TEST(Documentation, ExitTablesShowTheStatusesThatAreNoErrorNumber) {
+  const std::string manual = testing::read_file(kSourceDir + "/man/quilmb.1.in");
+  const std::string readme = testing::read_file(kSourceDir + "/README.md");
+  const std::string windows = testing::read_file(kSourceDir + "/packaging/README-windows.txt.in");
+  for (const int status : {0, cli::kUsageStatus}) {
+    const std::string number = std::to_string(status);
+    EXPECT_NE(manual.find("\n.It " + number + " Ta "), std::string::npos) << status;
+    EXPECT_NE(readme.find("\n| " + number + " | "), std::string::npos) << status;
+    EXPECT_TRUE(std::regex_search(windows, std::regex("\n +" + number + "  "))) << status;
+  }
+}
+
+// ".It Fl h , Fl -help" items of OPTIONS, as the options are written:
+// "-h", "--help".
+std::set<std::string> manual_options(const std::string& manual) {
+  static const std::regex flag(R"(Fl (-?[A-Za-z-]+))");
+  std::set<std::string> options;
+  for (const std::string& line : manual_section(manual, "OPTIONS")) {
+    if (!line.starts_with(".It ")) continue;
+    for (std::sregex_iterator it(line.begin(), line.end(), flag), end; it != end; ++it) {
+      options.insert("-" + (*it)[1].str());
+    }
+  }
+  return options;
+}
+
+TEST(Documentation, TheManualPagesOptionsAreTheProgramsOwn) {
+  std::set<std::string> program;
+  for (const cli::OptionSpec& spec : cli::quilmb_options()) {
+    program.insert("--" + std::string(spec.long_name));
+    if (spec.short_name != '\0') program.insert(std::string("-") + spec.short_name);
+  }
+  EXPECT_EQ(manual_options(testing::read_file(kSourceDir + "/man/quilmb.1.in")), program);
+}
+
+std::string trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return "";
+  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+// The texts every bulletin shows besides the configured lines, taken from a
+// plain bulletin: the title's words after the board's name, the headings,
+// class labels and the credit line. The README names the first and last
+// label only.
+struct FixedText {
+  std::string text;
+  bool in_readme = true;
+};
+
+std::vector<FixedText> fixed_texts() {
+  stats::ConfigLines config;
+  config.bbs_name = "X";
+  const std::string plain = bulletin::bulletin_bytes(config, stats::AgeStats{}, {});
+  std::vector<std::string> rows;
+  std::istringstream in(plain);
+  for (std::string row; std::getline(in, row, '\n');) rows.push_back(row.substr(0, row.size() - 1));
+  const std::string vertical = "\xB3";
+  std::vector<FixedText> texts;
+  const std::string& title = rows[2];
+  const std::size_t name_end = title.find(config.bbs_name) + config.bbs_name.size();
+  texts.push_back({trimmed(title.substr(name_end, title.rfind(vertical) - name_end))});
+  std::string headings = rows[4].substr(rows[4].find(vertical) + 1);
+  for (std::size_t bar; (bar = headings.find(vertical)) != std::string::npos;) {
+    texts.push_back({trimmed(headings.substr(0, bar))});
+    headings.erase(0, bar + 1);
+  }
+  for (const int k : {1, 2, 12, 13}) {
+    texts.push_back({trimmed(bulletin::class_label(k)), k == 1 || k == 13});
+  }
+  texts.push_back({trimmed(rows[20])});
+  return texts;
+}
+
+TEST(Documentation, TheManualPageAndTheReadmeQuoteTheBulletinsFixedTexts) {
+  const std::vector<FixedText> texts = fixed_texts();
+  ASSERT_EQ(texts.size(), 9u);
+  std::string section;
+  const std::string manual = testing::read_file(kSourceDir + "/man/quilmb.1.in");
+  for (const std::string& line : manual_section(manual, "DESCRIPTION")) section += line + "\n";
+  const std::string readme = testing::read_file(kSourceDir + "/README.md");
+  for (const auto& [text, in_readme] : texts) {
+    // ".Dq TEXT", perhaps with a mark after it.
+    const std::size_t at = section.find(".Dq " + text);
+    EXPECT_TRUE(at != std::string::npos && at > 0 && section[at - 1] == '\n' &&
+                (section[at + 4 + text.size()] == '\n' || section[at + 4 + text.size()] == ' '))
+        << text;
+    // The README gives the title's words with the blank before them.
+    const std::string quoted = "\"" + std::string(text.starts_with("presents") ? " " : "") + text + "\"";
+    if (in_readme) {
+      EXPECT_NE(readme.find(quoted), std::string::npos) << quoted;
+    }
+  }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
-// Runs killed with SIGKILL at random instants over the length of a run, the
-// flushes included, and runs made at the same moment: every bulletin is
-// always the old one or the complete new one, and what a killed run leaves
-// (a new file named for the instant before its rename, or, where the file
-// system makes no unnamed files, the named new file itself) is cleared by
-// the next run once a minute old.
+// What a run killed with SIGKILL leaves: a new file named for the instant
+// before its rename, or, where the file system makes no unnamed files, the
+// named new file itself. The window is hit exactly by stopping the run there;
+// the next run keeps what is left while it may be a run going on, and clears
+// it once a minute old. Then runs killed at random instants over the length
+// of a run, the flushes included, and runs made at the same moment: every
+// bulletin is always the old one or the complete new one, and nothing is left
+// that the next run keeps.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -55,10 +58,69 @@ std::vector<std::string> left_behind(const Board& board) {
   return extra;
 }
 
-void make_old(const Board& board, const std::vector<std::string>& names) {
-  const timespec two_minutes_ago[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
+// Sets the files' times `seconds` before now: the run takes their age
+// against its own new file's time, so this is the age they have for it.
+void make_aged(const Board& board, const std::vector<std::string>& names, time_t seconds) {
+  const time_t then = time(nullptr) - seconds;
+  const timespec times[2] = {{then, 0}, {then, 0}};
   for (const std::string& name : names) {
-    utimensat(AT_FDCWD, board.path(name).c_str(), two_minutes_ago, AT_SYMLINK_NOFOLLOW);
+    ASSERT_EQ(utimensat(AT_FDCWD, board.path(name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << name;
+  }
+}
+
+std::vector<std::string> prefixes_of(const std::vector<std::string>& names) {
+  std::vector<std::string> prefixes;
+  for (const std::string& name : names) prefixes.push_back(name.substr(0, name.rfind('.') + 1));
+  return prefixes;
+}
+
+TEST(KillStorm, ARunKilledBetweenNameAndRenameLeavesAFileTheNextRunClearsOnceAMinuteOld) {
+  const struct Case {
+    std::string what;
+    bool unnamed;     // new files unnamed until complete, else named from the start
+    Call stop_after;  // the run is killed right after this call
+    std::vector<std::string> left;  // what it leaves, by the names' prefixes
+    bool ansi_new;    // the ANSI bulletin was in place before the kill
+  } cases[] = {
+      {"the ANSI bulletin's new file given its name", true, {"link", ".STATS.ANS."},
+       {".STATS.ANS."}, false},
+      {"the plain bulletin's new file given its name", true, {"link", ".STATS.BBS."},
+       {".STATS.BBS."}, true},
+      {"both new files named from the start", false, {"open", ".STATS.BBS."},
+       {".STATS.ANS.", ".STATS.BBS."}, false},
+      {"the ANSI bulletin renamed, the plain one's new file named", false,
+       {"rename", ".STATS.ANS."}, {".STATS.BBS."}, true},
+  };
+  Board reference;
+  set_up(reference);
+  run(Launch(reference.dir()));
+  const Snapshot complete = snapshot(reference);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const NewFiles& way = kNewFileWays[c.unnamed ? 0 : 1];
+    Board board;
+    set_up(board);
+    Launch stopped(board.dir(), true);
+    stopped.env = way.env;
+    for (const std::string& setting : stop_after(c.stop_after)) stopped.env.push_back(setting);
+    Child child(stopped);
+    ASSERT_TRUE(child.wait_until_stopped()) << "the run never made that call";
+    child.send(SIGKILL);
+    EXPECT_EQ(child.finish().exit_code, 128 + SIGKILL);
+    const std::vector<std::string> left = left_behind(board);
+    EXPECT_EQ(prefixes_of(left), c.left);
+    EXPECT_EQ(board.read("STATS.ANS"), c.ansi_new ? complete.at("STATS.ANS") : kOldAnsi);
+    EXPECT_EQ(board.read("STATS.BBS"), kOldPlain);
+
+    // Just made, it may be a run going on at this moment: kept.
+    const Launch next = launch_for(board, way);
+    make_aged(board, left, 0);
+    EXPECT_EQ(run(next).exit_code, 0);
+    EXPECT_EQ(left_behind(board), left);
+    // A minute on, cleared, and nothing else touched.
+    make_aged(board, left, 60);
+    EXPECT_EQ(run(next).exit_code, 0);
+    EXPECT_EQ(differences(snapshot(board), complete), std::vector<std::string>{});
   }
 }
 
@@ -111,22 +173,23 @@ TEST(KillStorm, AKilledRunLeavesEveryBulletinOldOrCompleteAndNothingTheNextRunKe
                   board.read("STATS.BBS") == complete.at("STATS.BBS")) << "run " << i;
       if (left_behind(board).size() > before) ++leaving;
     }
-    if (!way.faults) {
-      EXPECT_LE(leaving * 50, std::max(killed, 50)) << leaving << " of " << killed;
-    }
-
-    // A minute on, the next run clears every file left.
-    make_old(board, left_behind(board));
+    // How many killed runs leave a file is the share of a run spent in the
+    // windows above, which a loaded machine stretches: it is reported, not
+    // bounded. A minute on, the next run clears every file left.
+    make_aged(board, left_behind(board), 60);
     const Board::Result next = run(launch);
     EXPECT_EQ(next.exit_code, 0) << next.output;
     EXPECT_EQ(left_behind(board), std::vector<std::string>{});
     EXPECT_EQ(differences(snapshot(board), complete), std::vector<std::string>{});
-    figures << "| " << way.what << " | " << kRuns << " | " << killed << " | " << leaving
-            << " | " << left_behind(board).size() << " |\n";
+    char share[16];
+    std::snprintf(share, sizeof share, "%.1f %%", killed == 0 ? 0.0 : 100.0 * leaving / killed);
+    figures << "| " << way.what << " | " << kRuns << " | " << killed << " | " << leaving << " | "
+            << share << " | " << left_behind(board).size() << " |\n";
   }
-  write_figures("kill_storm.md", "| SIGKILL at a random instant | runs | killed | left a file | "
-                                 "left after the next run |\n|---|---|---|---|---|\n" +
-                                     figures.str());
+  write_figures("kill_storm.md",
+                "| SIGKILL at a random instant | runs | killed | left a file | of the killed | "
+                "left after the next run |\n|---|---|---|---|---|---|\n" +
+                    figures.str());
 }
 
 TEST(KillStorm, RunsAtTheSameMomentAllCompleteAndLeaveNothing) {

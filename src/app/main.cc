@@ -1,6 +1,6 @@
 // quilmb: reads QUILMB.CFG, counts the board's users by the days since their
 // last call and writes the ANSI and plain bulletins. --version, --help and
-// --check are the only arguments it heeds.
+// --check are the only arguments it heeds; any other option stops it.
 #include <unistd.h>
 
 #include <memory>
@@ -56,7 +56,13 @@ int main(int argc, char** argv) {
   using cli::Mode;
   const std::span<const char* const> arguments(argv + (argc > 0 ? 1 : 0),
                                                argc > 0 ? static_cast<std::size_t>(argc - 1) : 0);
-  switch (cli::mode_of(arguments)) {
+  const cli::Request request = cli::request_of(arguments);
+  switch (request.mode) {
+    case Mode::kMisused: {
+      system::FdOutput standard_error(STDERR_FILENO);
+      standard_error.write(request.complaint);
+      return cli::kUsageStatus;
+    }
     case Mode::kVersion: return show(cli::version_text(QUILMB_VERSION));
     case Mode::kHelp: return show(cli::help_text());
     case Mode::kCheck: return check_board();

@@ -1,14 +1,28 @@
 #include "cli/options.h"
 
+#include <array>
+
 namespace quilmb::cli {
 
-Mode mode_of(std::span<const char* const> arguments) {
-  for (const std::string_view argument : arguments) {
-    if (argument == "--version") return Mode::kVersion;
-    if (argument == "--help") return Mode::kHelp;
-    if (argument == "--check") return Mode::kCheck;
-  }
-  return Mode::kRun;
+namespace {
+
+constexpr std::array<OptionSpec, 3> kOptions = {{
+    {"check", '\0', false},
+    {"help", 'h', false},
+    {"version", 'V', false},
+}};
+// What each of kOptions asks for.
+constexpr std::array<Mode, kOptions.size()> kModes = {Mode::kCheck, Mode::kHelp, Mode::kVersion};
+
+}  // namespace
+
+std::span<const OptionSpec> quilmb_options() { return kOptions; }
+
+Request request_of(std::span<const char* const> arguments) {
+  const CommandLine line = read_command_line(arguments, kOptions);
+  if (!line.fault.empty()) return {Mode::kMisused, fault_report("quilmb", line.fault)};
+  if (line.options.empty()) return {Mode::kRun, {}};
+  return {kModes[static_cast<std::size_t>(line.options.front().spec - kOptions.data())], {}};
 }
 
 std::string version_text(std::string_view version) {
@@ -28,18 +42,22 @@ std::string help_text() {
          "\n"
          "Run it in the board's directory, where QUILMB.CFG is: its lines name the\n"
          "board, the directory of USERS.DAT and the bulletins' base name.\n"
-         "Other arguments are ignored.\n"
          "\n"
-         "  --check    read what a run reads, write nothing, and tell in words what\n"
-         "             the run would do; exit with the status the run would have\n"
-         "  --help     show this help and exit\n"
-         "  --version  show the version and exit\n"
+         "      --check    read what a run reads, write nothing, and tell in words\n"
+         "                 what the run would do; exit with the status the run\n"
+         "                 would have\n"
+         "  -h, --help     show this help and exit\n"
+         "  -V, --version  show the version and exit\n"
+         "\n"
+         "Arguments that are not options, such as a node number that a board's\n"
+         "event passes, are ignored, and so is every argument after \"--\". Any\n"
+         "other option ends quilmb with status 2 before it reads or writes a file.\n"
          "\n" +
          std::string(environment_help()) +
-         "Exit status: 0 when both bulletins are written; else the error number of\n"
-         "the report (53 File not found, 75 Path/File access error, ...). When\n"
-         "standard error is not a terminal, a failure also writes there the file\n"
-         "and the system's reason.\n"
+         "Exit status: 0 when both bulletins are written; 2 for an option it does\n"
+         "not know; else the error number of the report (53 File not found,\n"
+         "75 Path/File access error, ...). When standard error is not a terminal,\n"
+         "a failure also writes there the file and the system's reason.\n"
          "\n" +
          std::string(documentation_help());
 }

@@ -1,18 +1,31 @@
-// What the command line asks for. Arguments other than the three options are
-// ignored: a board's event may pass arguments of its own.
+// What quilmb's command line asks for. Its options are --check, --help (-h)
+// and --version (-V); an argument that is no option is ignored, since a
+// board's event may pass arguments of its own (a node number, a path). Any
+// other option is a typo, and nothing is read or written.
 #pragma once
 
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "cli/command_line.h"
+
 namespace quilmb::cli {
 
-enum class Mode { kRun, kVersion, kHelp, kCheck };
+enum class Mode { kRun, kVersion, kHelp, kCheck, kMisused };
 
-// The first of --version, --help and --check among the arguments (program
-// name excluded); kRun when none is there.
-Mode mode_of(std::span<const char* const> arguments);
+// The options, for the usage and the manual to agree with.
+std::span<const OptionSpec> quilmb_options();
+
+struct Request {
+  Mode mode = Mode::kRun;
+  std::string complaint;  // for kMisused: the lines for standard error
+};
+
+// From the arguments (program name excluded): an option quilmb does not know
+// anywhere makes it kMisused; else the first of the three options decides,
+// and kRun when none is there.
+Request request_of(std::span<const char* const> arguments);
 
 // "quilmb VERSION", the copyright and the licence line.
 std::string version_text(std::string_view version);

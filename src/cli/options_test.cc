@@ -7,19 +7,49 @@
 namespace quilmb::cli {
 namespace {
 
-TEST(Options, TheFirstKnownOptionDecidesAndOthersAreIgnored) {
+TEST(Options, TheFirstOptionDecidesAndOperandsAreIgnored) {
   const struct {
     std::vector<const char*> arguments;
     Mode expected;
   } cases[] = {
       {{}, Mode::kRun},
-      {{"NODE1", "-v", "--verbose", "--checks", "-h"}, Mode::kRun},
+      {{"NODE1", "/srv/bbs", "-"}, Mode::kRun},
+      {{"--", "--chek", "-h"}, Mode::kRun},
       {{"--version"}, Mode::kVersion},
+      {{"-V"}, Mode::kVersion},
       {{"/event", "--help"}, Mode::kHelp},
+      {{"-h"}, Mode::kHelp},
+      {{"-hV"}, Mode::kHelp},
+      {{"-Vh"}, Mode::kVersion},
       {{"--check", "--help"}, Mode::kCheck},
       {{"--help", "--version"}, Mode::kHelp},
+      {{"--check", "--", "--help"}, Mode::kCheck},
   };
-  for (const auto& c : cases) EXPECT_EQ(mode_of(c.arguments), c.expected);
+  for (const auto& c : cases) {
+    const Request request = request_of(c.arguments);
+    EXPECT_EQ(request.mode, c.expected) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(request.complaint, "") << ::testing::PrintToString(c.arguments);
+  }
+}
+
+// A typo anywhere, even beside a good option, runs nothing.
+TEST(Options, AnOptionNotKnownIsMisuse) {
+  const struct {
+    std::vector<const char*> arguments;
+    std::string first_line;
+  } cases[] = {
+      {{"--chek"}, "quilmb: unrecognized option '--chek'\n"},
+      {{"--check", "--verbose"}, "quilmb: unrecognized option '--verbose'\n"},
+      {{"--help", "-x"}, "quilmb: invalid option -- 'x'\n"},
+      {{"-v"}, "quilmb: invalid option -- 'v'\n"},
+      {{"--vers"}, "quilmb: unrecognized option '--vers'\n"},
+      {{"--check=now"}, "quilmb: option '--check' doesn't allow an argument\n"},
+  };
+  for (const auto& c : cases) {
+    const Request request = request_of(c.arguments);
+    EXPECT_EQ(request.mode, Mode::kMisused);
+    EXPECT_EQ(request.complaint, c.first_line + "Try 'quilmb --help' for more information.\n");
+  }
 }
 
 }  // namespace

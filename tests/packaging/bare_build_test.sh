@@ -3,6 +3,7 @@
 # not looked for, pkg-config finding nothing) the default configure says in
 # one line which Debian packages the tests need, goes on, and the build makes
 # a quilmb that runs the example board; asking for the tests fails instead.
+# Without pkg-config the line still names libvterm-dev when it is missing.
 . "$(dirname "$0")/helpers.sh"
 hidden=(-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -G "$QUILMB_GENERATOR"
         -DCMAKE_CXX_COMPILER="$QUILMB_CXX_COMPILER" -DCMAKE_C_COMPILER="$QUILMB_C_COMPILER")
@@ -26,3 +27,13 @@ status=0
 [ "$status" -ne 0 ] || fail "-DBUILD_TESTING=ON configured without the tests' packages"
 tr -s ' \n' ' ' <"$scratch/asked.log" | grep -qF -- "BUILD_TESTING is ON, but $needs" ||
   { cat "$scratch/asked.log"; fail "-DBUILD_TESTING=ON did not name the missing packages"; }
+
+# Without pkg-config, libvterm-dev is looked for by its header and named in
+# the same line (here hidden: the system's headers ignored).
+"$QUILMB_CMAKE" -S "$QUILMB_SOURCE_DIR" -B "$scratch/no-pkg-config" "${hidden[@]}" \
+  -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON -DCMAKE_IGNORE_PATH=/usr/include \
+  >"$scratch/no-pkg-config.log" 2>&1 ||
+  { cat "$scratch/no-pkg-config.log"; fail "the configure step failed without pkg-config"; }
+grep -qxF -- "-- Tests not built: ${needs%%; missing:*}; missing: libgtest-dev libvterm-dev pkg-config" \
+  "$scratch/no-pkg-config.log" ||
+  { cat "$scratch/no-pkg-config.log"; fail "without pkg-config, the configure step did not name every missing package"; }

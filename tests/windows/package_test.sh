@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# cpack makes quilmb-VERSION-win64.zip holding quilmb.exe, README.txt with CR
-# LF line ends and the licence; the program imports no DLL beyond Windows'
-# own, and the one in the zip runs under wine.
+# cpack makes quilmb-VERSION-win64.zip holding quilmb.exe, README.txt, the
+# manual quilmb.txt and the licence, the texts with CR LF line ends; the
+# program imports no DLL beyond Windows' own, and the one in the zip runs
+# under wine and points to the manual it came with.
 set -euo pipefail
 fail() {
   echo "FAIL: $*" >&2
@@ -18,8 +19,8 @@ zip=$scratch/out/quilmb-$QUILMB_VERSION-win64.zip
 mkdir "$scratch/root"
 (cd "$scratch/root" && "$QUILMB_CMAKE" -E tar xf "$zip")
 packaged=$(cd "$scratch/root" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')
-[ "$packaged" = "LICENSE.txt README.txt quilmb.exe " ] || fail "packaged files: $packaged"
-for text in README.txt LICENSE.txt; do
+[ "$packaged" = "LICENSE.txt README.txt quilmb.exe quilmb.txt " ] || fail "packaged files: $packaged"
+for text in README.txt LICENSE.txt quilmb.txt; do
   # Every line ended by CR LF: no LF without its CR, no CR without its LF.
   [ "$(tr -cd '\n' <"$scratch/root/$text" | wc -c)" -gt 0 ] || fail "$text is empty"
   [ "$(grep -c $'\r$' "$scratch/root/$text")" -eq "$(tr -cd '\n' <"$scratch/root/$text" | wc -c)" ] ||
@@ -29,6 +30,9 @@ for text in README.txt LICENSE.txt; do
 done
 grep -q "quilmb $QUILMB_VERSION for 64-bit Windows" "$scratch/root/README.txt" ||
   fail "README.txt does not show version $QUILMB_VERSION"
+bash "$(dirname "$0")/manual_text_check.sh" "$scratch/root" "$QUILMB_BUILD_DIR/quilmb.1"
+grep -qF "quilmb $QUILMB_VERSION" "$scratch/root/quilmb.txt" ||
+  fail "quilmb.txt does not show version $QUILMB_VERSION"
 
 # Windows' own DLLs only: no C++, GCC or thread library of MinGW's.
 for program in "$QUILMB_BUILD_DIR/quilmb.exe" "$scratch/root/quilmb.exe"; do
@@ -43,3 +47,6 @@ status=0
 [ "$status" -eq 53 ] || fail "the zip's quilmb.exe ended with $status"
 grep -q "^File not found in module QUILMB10 at address 0101:0000"$'\r$' "$scratch/board/run.out" ||
   fail "the zip's quilmb.exe wrote: $(cat "$scratch/board/run.out")"
+# Its help names the manual beside it in the zip.
+"$QUILMB_WINE" "$scratch/root/quilmb.exe" --help </dev/null >"$scratch/help.out"
+grep -qF "quilmb.txt" "$scratch/help.out" || fail "quilmb.exe --help does not name quilmb.txt"

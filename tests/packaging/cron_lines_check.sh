@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The cron lines of the README and the manual page, run as cron runs them:
+# the command after the five time fields, by sh with cron's PATH, as the
+# board's user (nobody), from a home directory that holds an old quilmb.log
+# of its own. What the job writes is what cron mails. Each line's board is
+# made afresh; then the mail must hold this run's output only, its control
+# bytes shown as text:
+#   a good run          exit 0, no mail, the bulletins and this run's log
+#   no user file        exit 53, the report and the line on standard error,
+#                       an escape sequence of line 4 shown as ^[
+#   no board directory  the shell's words, no old log
+#   root's old log      the shell's words, no old log, nothing run
+# scripts/clean-machine-check runs it as root on a clean machine, with quilmb
+# installed in /usr/local/bin. Usage: cron_lines_check.sh MAKE_USERS LINE...
+set -euo pipefail
+make_users=$(realpath "$1")
+shift
+fail() {
+  echo "FAIL: $*" >&2
+  [ -f "$mail" ] && { echo "the mail:"; cat -v "$mail"; } >&2
+  exit 1
+}
+stale='the log of an earlier night'
+home=$(mktemp -d)
+mail=$(mktemp)
+trap 'rm -rf "$home" "$mail"' EXIT
+chmod 755 "$home"
+echo "$stale" >"$home/quilmb.log"
+
+# job COMMAND: runs it; sets status.
+job() {
+  status=0
+  (cd "$home" && setpriv --reuid=nobody --regid=nogroup --clear-groups \
+    env -i PATH=/usr/bin:/bin sh -c "$1") >"$mail" 2>&1 || status=$?
+}
+
+expect_status() {
+  [ "$status" "$@" ] || fail "$scenario: the job ended with $status"
+}
+
+mail_has() {
+  grep -qF -- "$1" "$mail" || fail "$scenario: the mail does not hold: $1"
+}
+
+# No old log, and no byte that a terminal would act on.
+mail_is_this_runs() {
+  ! grep -qF -- "$stale" "$mail" || fail "$scenario: the mail holds an old log"
+  ! grep -q $'[\x01-\x08\x0b-\x1f\x7f]' "$mail" || fail "$scenario: the mail holds control bytes"
+}
+
+for line in "$@"; do
+  command=$(sed 's/^\([^ ]* \)\{5\}//' <<<"$line")
+  dir=$(sed -n 's/^cd \([^ ]*\) .*/\1/p' <<<"$command")
+  [ -n "$dir" ] || fail "no cd in: $line"
+  # A DOS board names its files by drive C:, which the line maps.
+  drive=$(sed -n 's/.*QUILMB_DRIVE_C=\([^ ]*\) .*/\1/p' <<<"$command")
+  if [ -n "$drive" ]; then
+    users_line='C:\BBS\DATA\' bulletin_line='C:\BBS\BULLETIN\STATS'
+    users=$drive/BBS/DATA/USERS.DAT bulletins=$drive/BBS/BULLETIN/STATS top=$drive
+  else
+    users_line='' bulletin_line='STATS' users=$dir/USERS.DAT bulletins=$dir/STATS top=$dir
+  fi
+  # board [LINE4_PREFIX]: the board afresh, the board user's, with an old log.
+  board() {
+    rm -rf "$top"
+    mkdir -p "$dir" "$(dirname "$users")" "$(dirname "$bulletins")"
+    printf '%s\r\n' "Cron line board" unused "$users_line" "${1-}$bulletin_line" top bottom \
+      >"$dir/QUILMB.CFG"
+    "$make_users" "$users"
+    echo "$stale" >"$dir/quilmb.log"
+    chown -R nobody:nogroup "$top"
+  }
+
+  scenario="$line, a good run"
+  board
+  job "$command"
+  expect_status -eq 0
+  [ ! -s "$mail" ] || fail "$scenario: cron would mail this"
+  [ -s "$bulletins.ANS" ] && [ -s "$bulletins.BBS" ] || fail "$scenario: no bulletins"
+  grep -q 'Generating' "$dir/quilmb.log" && ! grep -qF "$stale" "$dir/quilmb.log" ||
+    fail "$scenario: the log is not this run's"
+
+  scenario="$line, no user file"
+  board $'\e[2J'
+  rm "$users"
+  job "$command"
+  expect_status -eq 53
+  mail_has 'File not found in module QUILMB10 at address 0201:0000'
+  mail_has 'quilmb: '
+  mail_has '^[[2J'
+  mail_is_this_runs
+
+  scenario="$line, no board directory"
+  board
+  mv "$dir" "$dir.away"
+  job "$command"
+  mv "$dir.away" "$dir"
+  expect_status -ne 0
+  mail_has "$dir"
+  mail_is_this_runs
+
+  scenario="$line, root's old log"
+  board
+  rm "$dir/quilmb.log"
+  echo "$stale" >"$dir/quilmb.log"
+  job "$command"
+  expect_status -ne 0
+  mail_has 'quilmb.log'
+  mail_is_this_runs
+  [ ! -e "$bulletins.ANS" ] || fail "$scenario: the board ran without its log"
+  rm -rf "$top"
+done
+echo "the cron lines mail this run's output only"
