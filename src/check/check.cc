@@ -18,7 +18,9 @@
 #include "stats/scan.h"
 #include "stats/scan_plan.h"
 #include "stats/stages.h"
-#include "system/files.h"
+#include "system/dos_names.h"
+#include "system/read_file.h"
+#include "system/replacement.h"
 
 namespace quilmb::check {
 

@@ -14,8 +14,10 @@
 
 #include "dos/dos_name_rules.h"
 #include "rt/error.h"
-#include "system/files_posix.h"
+#include "system/dos_names.h"
+#include "system/dos_names_posix.h"
 #include "system/os_error.h"
+#include "system/os_error_posix.h"
 
 namespace quilmb::system {
 

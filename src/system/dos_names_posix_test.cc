@@ -1,16 +1,23 @@
-// The drive mapping's rules, with a map given by the test; the lookup below
-// a mapped drive is the whole-run tests' part.
+// The name rules, the drive mapping's rules with a map given by the test,
+// and the lookup of names in a scratch directory; the lookup below a mapped
+// drive is the whole-run tests' part.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "rt/error.h"
 #include "rt/error_testing.h"
-#include "system/files_posix.h"
+#include "system/dos_names.h"
+#include "system/dos_names_posix.h"
+#include "system/files_testing.h"
 
 namespace quilmb::system {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::optional<std::string> only_c(char letter) {
   if (letter == 'C') return std::string("/srv/dos/c");
@@ -68,6 +75,92 @@ TEST(DosRoute, AMappedDriveThatIsNotThereIsUnavailable) {
   const auto a_file = [](char) -> std::optional<std::string> { return "/dev/null"; };
   EXPECT_EQ(rt::error_number_of([&] { host_path("C:\\USERS.DAT", a_file); }),
             rt::kDeviceUnavailable);
+}
+
+TEST(DosName, ForbiddenBytesAndDrives) {
+  struct Case {
+    std::string name;
+    int expected;  // 0: accepted
+  };
+  std::vector<Case> cases;
+  for (char byte : std::string("\"+,;<=>[]|*?:") + std::string("\0\1\t\n\r\x1f", 6)) {
+    cases.push_back({std::string("AB") + byte + "C.TXT", rt::kBadFileName});
+  }
+  for (char byte : std::string(" .-_~!#$%&'()@^`{}\x7f\x80\xff\\/")) {
+    cases.push_back({std::string("AB") + byte + "C.TXT", 0});
+  }
+  const std::vector<Case> named = {
+      {"", rt::kBadFileName},
+      {":X", rt::kBadFileName},
+      {"1:\\X", rt::kBadFileName},
+      {"CC:\\X", rt::kBadFileName},
+      {"C:\\A:B", rt::kBadFileName},
+      {"C:X.DAT", rt::kDeviceUnavailable},
+      {"z:", rt::kDeviceUnavailable},
+      {"C:\\BBS\\USERS.DAT", rt::kPathNotFound},
+      {"c:/BBS/STATS.BBS", rt::kPathNotFound},
+      {"C:\\BBS\\*.DAT", rt::kBadFileName},
+      {std::string(300, 'A'), 0},
+      {"\\BBS\\USERS.DAT", 0},
+  };
+  cases.insert(cases.end(), named.begin(), named.end());
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE("name \"" + c.name + "\"");
+    EXPECT_EQ(rt::error_number_of([&] { check_dos_name(c.name); }), c.expected);
+  }
+}
+
+TEST_F(FilesTest, HostPathMatchesComponentsWithoutRegardToCase) {
+  fs::create_directories("Data");
+  make_file("Data/Users.dat", "");
+  for (const char* name : {"bbs", "BBS", "Bbs"}) fs::create_directory(name);
+  make_file("STATS.BBS", "");
+  make_file("stats.bbs", "");
+  make_file("sTATS.BBS", "");
+
+  const std::string absolute = dir().string();
+  const struct {
+    std::string name;
+    std::string expected;
+  } cases[] = {
+      {"DATA\\USERS.DAT", "Data/Users.dat"},
+      {"data/users.dat", "Data/Users.dat"},
+      {"Data\\Users.dat", "Data/Users.dat"},
+      {"bBs\\x", "BBS/x"},  // several candidates: the first in byte order
+      {"bbs\\x", "bbs/x"},  // as written when it exists
+      {"Stats.Bbs", "STATS.BBS"},
+      {"stats.bbs", "stats.bbs"},
+      {"DATA\\New.Txt", "Data/New.Txt"},  // a new file keeps its name as written
+      {"DATA\\\\USERS.DAT", "Data/Users.dat"},
+      {".\\DATA\\..\\data\\USERS.DAT", "./Data/../Data/Users.dat"},
+      {"DATA\\", "Data/"},
+      {absolute + "\\DATA\\USERS.DAT", absolute + "/Data/Users.dat"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("name \"" + c.name + "\"");
+    EXPECT_EQ(host_path(c.name), c.expected);
+  }
+}
+
+TEST_F(FilesTest, HostPathRefusesMissingDirectoriesAndOverlongNames) {
+  make_file("USERS.DAT", "");
+  fs::create_symlink("nowhere", "gone");
+  const struct {
+    std::string name;
+    int expected;
+  } cases[] = {
+      {"NOPE\\USERS.DAT", rt::kPathNotFound},
+      {"NOPE\\DEEPER\\USERS.DAT", rt::kPathNotFound},
+      {"users.dat\\X", rt::kPathNotFound},  // a file where a directory is needed
+      {"GONE\\X", rt::kPathNotFound},
+      {std::string(300, 'a'), rt::kBadFileName},
+      {"NOPE\\" + std::string(300, 'a'), rt::kPathNotFound},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("name \"" + c.name + "\"");
+    EXPECT_EQ(rt::error_number_of([&] { host_path(c.name); }), c.expected);
+  }
 }
 
 }  // namespace

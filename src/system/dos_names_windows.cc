@@ -1,11 +1,13 @@
 // DOS names on Windows: the name rules, and then the system's own drive
 // letters, separators and case-insensitive names.
+#include <windows.h>
+
 #include <string>
 
 #include "dos/dos_name_rules.h"
 #include "rt/error.h"
-#include "system/files.h"
-#include "system/windows_system.h"
+#include "system/dos_names.h"
+#include "system/dos_names_windows.h"
 
 namespace quilmb::system {
 

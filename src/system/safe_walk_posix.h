@@ -1,43 +1,18 @@
 // The walk to a bulletin: its name resolved one component at a time from a
 // directory descriptor, each symbolic link read and followed by hand, and
 // every step checked, so that a run is never led by one user's directory or
-// link to another user's file.
+// link to another user's file. Only *_posix.cc files include it.
 #pragma once
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
 #include <string_view>
-#include <utility>
+
+#include "system/descriptor_posix.h"
 
 namespace quilmb::system {
-
-// A descriptor, closed when it goes. Nothing is written through the ones
-// kept here, so a failed close costs nothing and is let pass.
-class Descriptor {
- public:
-  Descriptor() = default;
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept;
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor();
-
-  int get() const { return fd_; }
-  bool is_open() const { return fd_ >= 0; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_ = -1;
-};
-
-// The directory of descriptor dir (one for paths only will do) opened again
-// for reading, and listed; not open, or nullptr, when it cannot be read.
-Descriptor reopened_for_reading(int dir);
-DIR* listing_of(int dir);
 
 // A step from a directory or link owned by `from` to an entry owned by `to`:
 // out of something root owns it is always safe; otherwise the owner must

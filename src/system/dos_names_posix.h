@@ -1,6 +1,6 @@
-// What the POSIX file layer adds to files.h: DOS drives mapped onto
-// directories by QUILMB_DRIVE_*, the route of a name and its case matching,
-// and the names of the replacements' new files.
+// What the POSIX files add to dos_names.h: DOS drives mapped onto
+// directories by QUILMB_DRIVE_*, and the route a name's lookup takes. Only
+// *_posix.cc files include it.
 #pragma once
 
 #include <dirent.h>
@@ -10,8 +10,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "system/files.h"
 
 namespace quilmb::system {
 
@@ -23,17 +21,14 @@ using DriveMap = std::function<std::optional<std::string>(char letter)>;
 // it stands.
 std::optional<std::string> environment_drive(char letter);
 
-// DOS name rules: Bad file name for a byte below 32, " + , ; < = > [ ] | * ?
-// or a colon other than one after a drive letter in the second byte. A drive
-// letter and colon of a drive not mapped: Device unavailable unless a '\' or
-// '/' follows, then Path not found.
+// The name rules of dos_names.h with these drives.
 void check_dos_name(std::string_view name, const DriveMap& drives);
 
 // Where the lookup of a checked DOS name starts, and the components below.
 struct DosRoute {
   std::string start;  // "" the current directory, "/", or a mapped drive's directory
   bool on_mapped_drive = false;
-  // '\' and '/' both separate; a trailing separator leaves an empty last one.
+  // Doubled separators give no component, a trailing one an empty last one.
   std::vector<std::string> components;
 };
 // A mapped drive's letter, of either case, starts at its directory: with a
@@ -60,9 +55,5 @@ std::vector<std::string> components_of(std::string_view name);
 // current one).
 std::optional<std::string> first_entry_matching_case(DIR* listing, std::string_view name);
 std::string joined(const std::string& dir, std::string_view component);
-
-// Whether entry is a new file of a replacement of the file target_name:
-// "." + the name (cut to leave room) + "." + six ASCII letters or digits.
-bool is_new_file_name(std::string_view entry, std::string_view target_name);
 
 }  // namespace quilmb::system
