@@ -18,7 +18,6 @@
 #include "stats/scan.h"
 #include "stats/scan_plan.h"
 #include "stats/stages.h"
-#include "system/dos_names.h"
 #include "system/read_file.h"
 #include "system/replacement.h"
 

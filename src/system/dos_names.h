@@ -11,15 +11,11 @@
 // ASCII case: the first such entry in byte order.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 namespace quilmb::system {
 
 // Applies the name rules.
 void check_dos_name(std::string_view name);
-
-// The host's path for a checked DOS name, as the run's --check shows it.
-std::string host_path(std::string_view name);
 
 }  // namespace quilmb::system

@@ -3,8 +3,6 @@
 // *_posix.cc files include it.
 #pragma once
 
-#include <dirent.h>
-
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,21 +37,5 @@ DosRoute dos_route(std::string_view name, const DriveMap& drives = environment_d
 // A mapped drive's directory must be there, as a drive must be: Device
 // unavailable when it is missing or no directory.
 void require_drive_directory(std::string_view name, const DosRoute& route);
-
-// Maps a checked DOS name onto the host along its route: a component that
-// does not exist as written is matched without regard to case (the first
-// such entry in byte order). A missing directory on the way is Path not
-// found; a last component that matches nothing is kept as written.
-std::string host_path(std::string_view name, const DriveMap& drives);
-
-// The components of a name: doubled separators give none, a trailing one an
-// empty last component.
-std::vector<std::string> components_of(std::string_view name);
-// The pieces of host_path that the walk to a bulletin shares with it: the
-// entry of an open listing that equals name but for ASCII case, the first in
-// byte order; and the path of an entry in the directory at dir ("" for the
-// current one).
-std::optional<std::string> first_entry_matching_case(DIR* listing, std::string_view name);
-std::string joined(const std::string& dir, std::string_view component);
 
 }  // namespace quilmb::system

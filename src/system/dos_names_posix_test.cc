@@ -1,9 +1,8 @@
-// The name rules, the drive mapping's rules with a map given by the test,
-// and the lookup of names in a scratch directory; the lookup below a mapped
-// drive is the whole-run tests' part.
+// The name rules, and the drive mapping's rules with a map given by the
+// test; the lookup of names is read_file_posix_test.cc's part, the lookup
+// below a mapped drive the whole-run tests'.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,12 +11,9 @@
 #include "rt/error_testing.h"
 #include "system/dos_names.h"
 #include "system/dos_names_posix.h"
-#include "system/files_testing.h"
 
 namespace quilmb::system {
 namespace {
-
-namespace fs = std::filesystem;
 
 std::optional<std::string> only_c(char letter) {
   if (letter == 'C') return std::string("/srv/dos/c");
@@ -70,11 +66,13 @@ TEST(DosRoute, OnlyUnmappedDrivesAreRefusedByTheNameRules) {
 
 TEST(DosRoute, AMappedDriveThatIsNotThereIsUnavailable) {
   const auto nowhere = [](char) -> std::optional<std::string> { return "/nonexistent/quilmb/c"; };
-  EXPECT_EQ(rt::error_number_of([&] { host_path("C:\\USERS.DAT", nowhere); }),
-            rt::kDeviceUnavailable);
   const auto a_file = [](char) -> std::optional<std::string> { return "/dev/null"; };
-  EXPECT_EQ(rt::error_number_of([&] { host_path("C:\\USERS.DAT", a_file); }),
-            rt::kDeviceUnavailable);
+  for (const DriveMap& drives : {DriveMap(nowhere), DriveMap(a_file)}) {
+    EXPECT_EQ(rt::error_number_of([&] {
+                require_drive_directory("C:\\USERS.DAT", dos_route("C:\\USERS.DAT", drives));
+              }),
+              rt::kDeviceUnavailable);
+  }
 }
 
 TEST(DosName, ForbiddenBytesAndDrives) {
@@ -108,58 +106,6 @@ TEST(DosName, ForbiddenBytesAndDrives) {
   for (const Case& c : cases) {
     SCOPED_TRACE("name \"" + c.name + "\"");
     EXPECT_EQ(rt::error_number_of([&] { check_dos_name(c.name); }), c.expected);
-  }
-}
-
-TEST_F(FilesTest, HostPathMatchesComponentsWithoutRegardToCase) {
-  fs::create_directories("Data");
-  make_file("Data/Users.dat", "");
-  for (const char* name : {"bbs", "BBS", "Bbs"}) fs::create_directory(name);
-  make_file("STATS.BBS", "");
-  make_file("stats.bbs", "");
-  make_file("sTATS.BBS", "");
-
-  const std::string absolute = dir().string();
-  const struct {
-    std::string name;
-    std::string expected;
-  } cases[] = {
-      {"DATA\\USERS.DAT", "Data/Users.dat"},
-      {"data/users.dat", "Data/Users.dat"},
-      {"Data\\Users.dat", "Data/Users.dat"},
-      {"bBs\\x", "BBS/x"},  // several candidates: the first in byte order
-      {"bbs\\x", "bbs/x"},  // as written when it exists
-      {"Stats.Bbs", "STATS.BBS"},
-      {"stats.bbs", "stats.bbs"},
-      {"DATA\\New.Txt", "Data/New.Txt"},  // a new file keeps its name as written
-      {"DATA\\\\USERS.DAT", "Data/Users.dat"},
-      {".\\DATA\\..\\data\\USERS.DAT", "./Data/../Data/Users.dat"},
-      {"DATA\\", "Data/"},
-      {absolute + "\\DATA\\USERS.DAT", absolute + "/Data/Users.dat"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE("name \"" + c.name + "\"");
-    EXPECT_EQ(host_path(c.name), c.expected);
-  }
-}
-
-TEST_F(FilesTest, HostPathRefusesMissingDirectoriesAndOverlongNames) {
-  make_file("USERS.DAT", "");
-  fs::create_symlink("nowhere", "gone");
-  const struct {
-    std::string name;
-    int expected;
-  } cases[] = {
-      {"NOPE\\USERS.DAT", rt::kPathNotFound},
-      {"NOPE\\DEEPER\\USERS.DAT", rt::kPathNotFound},
-      {"users.dat\\X", rt::kPathNotFound},  // a file where a directory is needed
-      {"GONE\\X", rt::kPathNotFound},
-      {std::string(300, 'a'), rt::kBadFileName},
-      {"NOPE\\" + std::string(300, 'a'), rt::kPathNotFound},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE("name \"" + c.name + "\"");
-    EXPECT_EQ(rt::error_number_of([&] { host_path(c.name); }), c.expected);
   }
 }
 

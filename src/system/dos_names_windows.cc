@@ -24,11 +24,6 @@ void check_dos_name(std::string_view name) {
   if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) rt::fail(rt::kDeviceUnavailable);
 }
 
-std::string host_path(std::string_view name) {
-  if (name.empty()) rt::fail(rt::kBadFileName);
-  return std::string(name);
-}
-
 std::wstring wide_name(std::string_view name) {
   if (name.empty()) return {};
   const int size = static_cast<int>(name.size());

@@ -48,4 +48,9 @@ class ReadFile {
   std::string name_;  // as the run built it
 };
 
+// The host's path of the file ReadFile::open(dos_name) reads, as --check
+// shows it: on POSIX where the walk for reading ends, through links; on
+// Windows the name itself.
+std::string host_path(std::string_view dos_name);
+
 }  // namespace quilmb::system

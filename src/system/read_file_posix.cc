@@ -1,5 +1,5 @@
-// Files read on POSIX: the DOS name mapped onto the host, then read by
-// read(2) and pread(2).
+// Files read on POSIX: opened at the end of the walk for reading, then read
+// by read(2) and pread(2).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "system/dos_names.h"
 #include "system/os_error.h"
 #include "system/os_error_posix.h"
 #include "system/read_file.h"
+#include "system/safe_walk_posix.h"
 
 namespace quilmb::system {
 
@@ -36,20 +36,20 @@ std::size_t read_fully(char* buffer, std::size_t size, ReadSome&& read_some) {
 
 ReadFile ReadFile::open(std::string_view dos_name) {
   return opening(dos_name, [&] {
-    check_dos_name(dos_name);
-    const std::string path = host_path(dos_name);
-    // Without waiting: a FIFO would hold the open until a writer came.
-    const int fd = retry_on_interrupt(
-        [&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); });
-    if (fd < 0) fail_for_errno();
-    ReadFile file(FileHandle{fd}, std::string(dos_name));
-    struct stat info;
-    if (retry_on_interrupt([&] { return fstat(fd, &info); }) != 0) fail_for_errno();
-    if (S_ISDIR(info.st_mode)) fail_with_reason(rt::kPathFileAccessError, EISDIR);
-    if (!S_ISREG(info.st_mode)) fail_with_reason(rt::kPathFileAccessError, "Not a regular file");
+    WalkEnd end = walk_to_entry(dos_name, WalkFor::kReading);
+    if (!end.exists) fail_for_errno(ENOENT);
+    if (!S_ISREG(end.info.st_mode)) fail_with_reason(rt::kPathFileAccessError, "Not a regular file");
+    ReadFile file(FileHandle{end.entry.release()}, std::string(dos_name));
+    // Opened without waiting; read as files are, waiting for the disk.
+    const int fd = fd_of(file.handle_);
     if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) fail_for_errno();
     return file;
   });
+}
+
+// Linux releases the descriptor even when close reports an interruption.
+std::string host_path(std::string_view dos_name) {
+  return walk_to_entry(dos_name, WalkFor::kReading).path();
 }
 
 bool ReadFile::close_handle(FileHandle handle) noexcept {

@@ -1,6 +1,7 @@
 #include "system/read_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,14 +20,73 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The path is where the walk for reading ends (safe_walk_posix.h), as
+// --check shows it.
+TEST_F(FilesTest, HostPathMatchesComponentsWithoutRegardToCase) {
+  fs::create_directories("Data");
+  make_file("Data/Users.dat", "");
+  for (const char* name : {"bbs", "BBS", "Bbs"}) fs::create_directory(name);
+  make_file("STATS.BBS", "");
+  make_file("stats.bbs", "");
+  make_file("sTATS.BBS", "");
+  fs::create_symlink("Data/Users.dat", "link.dat");
+
+  const std::string absolute = fs::canonical(dir()).string();
+  const struct {
+    std::string name;
+    std::string expected;
+  } cases[] = {
+      {"DATA\\USERS.DAT", "Data/Users.dat"},
+      {"data/users.dat", "Data/Users.dat"},
+      {"Data\\Users.dat", "Data/Users.dat"},
+      {"bBs\\x", "BBS/x"},  // several candidates: the first in byte order
+      {"bbs\\x", "bbs/x"},  // as written when it exists
+      {"Stats.Bbs", "STATS.BBS"},
+      {"stats.bbs", "stats.bbs"},
+      {"DATA\\New.Txt", "Data/New.Txt"},  // a new file keeps its name as written
+      {"DATA\\\\USERS.DAT", "Data/Users.dat"},
+      {".\\DATA\\..\\data\\USERS.DAT", "Data/../Data/Users.dat"},
+      {"LINK.DAT", "Data/Users.dat"},  // the file a link leads to
+      {absolute + "\\DATA\\USERS.DAT", absolute + "/Data/Users.dat"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("name \"" + c.name + "\"");
+    EXPECT_EQ(host_path(c.name), c.expected);
+  }
+}
+
+TEST_F(FilesTest, HostPathRefusesMissingDirectoriesAndOverlongNames) {
+  make_file("USERS.DAT", "");
+  fs::create_symlink("nowhere", "gone");
+  fs::create_directory("Data");
+  const struct {
+    std::string name;
+    int expected;
+  } cases[] = {
+      {"NOPE\\USERS.DAT", rt::kPathNotFound},
+      {"NOPE\\DEEPER\\USERS.DAT", rt::kPathNotFound},
+      {"users.dat\\X", rt::kPathNotFound},  // a file where a directory is needed
+      {"GONE\\X", rt::kPathNotFound},
+      {std::string(300, 'a'), rt::kBadFileName},
+      {"NOPE\\" + std::string(300, 'a'), rt::kPathNotFound},
+      {"DATA\\", rt::kPathFileAccessError},  // a directory
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("name \"" + c.name + "\"");
+    EXPECT_EQ(rt::error_number_of([&] { host_path(c.name); }), c.expected);
+  }
+}
+
 TEST_F(FilesTest, OpenForReadingRefusals) {
   fs::create_directory("QUILMB.CFG");
+  ASSERT_EQ(mkfifo("PIPE.DAT", 0600), 0);
   const struct {
     std::string name;
     int expected;
   } cases[] = {
       {"USERS.DAT", rt::kFileNotFound},
       {"quilmb.cfg", rt::kPathFileAccessError},  // a directory
+      {"PIPE.DAT", rt::kPathFileAccessError},    // and no wait for a writer
       {"NOPE\\USERS.DAT", rt::kPathNotFound},
       {"USERS?.DAT", rt::kBadFileName},
       {"C:USERS.DAT", rt::kDeviceUnavailable},
@@ -38,6 +98,35 @@ TEST_F(FilesTest, OpenForReadingRefusals) {
     EXPECT_EQ(error.place().operation, rt::Operation::kOpen);
   }
   EXPECT_FALSE(fs::exists("USERS.DAT"));
+}
+
+// A read follows links as the system would, wherever they lead: the owner
+// rule of the walk is the bulletins' alone. As root, the board and its links
+// are nobody's and one of them leads to a file of root's.
+TEST_F(FilesTest, ReadsFollowLinksWhereverTheyLead) {
+  fs::create_directories("board/real");
+  make_file("board/real/users.dat", "records");
+  make_file("root.cfg", "root's");
+  fs::create_symlink("real/users.dat", "board/HOP");
+  fs::create_symlink("HOP", "board/USERS.DAT");
+  fs::create_symlink(fs::absolute("root.cfg"), "board/QUILMB.CFG");
+  if (geteuid() == 0) {
+    for (const char* name : {"board", "board/real", "board/real/users.dat", "board/HOP",
+                             "board/USERS.DAT", "board/QUILMB.CFG"}) {
+      ASSERT_EQ(lchown(name, 65534, 65534), 0) << name;
+    }
+  }
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {{"BOARD\\USERS.DAT", "records"}, {"BOARD\\QUILMB.CFG", "root's"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReadFile file = ReadFile::open(c.name);
+    std::string bytes(16, '\0');
+    bytes.resize(file.read(bytes.data(), bytes.size()));
+    EXPECT_EQ(bytes, c.bytes);
+  }
 }
 
 TEST_F(FilesTest, ReadsInSequenceAndAtOffsetsShortOnlyAtTheEnd) {

@@ -44,7 +44,7 @@ std::size_t read_fully(HANDLE handle, char* buffer, std::size_t size, std::uint6
 ReadFile ReadFile::open(std::string_view dos_name) {
   return opening(dos_name, [&] {
     check_dos_name(dos_name);
-    const std::wstring path = wide_name(host_path(dos_name));
+    const std::wstring path = wide_name(dos_name);
     // A directory cannot be opened without backup semantics: Access denied.
     const HANDLE handle =
         CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -54,6 +54,11 @@ ReadFile ReadFile::open(std::string_view dos_name) {
     if (GetFileType(handle) != FILE_TYPE_DISK) rt::fail(rt::kPathFileAccessError);
     return file;
   });
+}
+
+std::string host_path(std::string_view dos_name) {
+  check_dos_name(dos_name);
+  return std::string(dos_name);
 }
 
 bool ReadFile::close_handle(FileHandle handle) noexcept {

@@ -15,8 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "system/dos_names.h"
-#include "system/dos_names_posix.h"
 #include "system/os_error.h"
 #include "system/os_error_posix.h"
 #include "system/replacement.h"
@@ -137,8 +135,7 @@ void refuse_unwritable(const WalkEnd& target) {
 
 // The entry a bulletin's name finally names, refused as create refuses it.
 WalkEnd replaceable_target(std::string_view dos_name) {
-  check_dos_name(dos_name);
-  WalkEnd target = walk_to_entry(dos_name);
+  WalkEnd target = walk_to_entry(dos_name, WalkFor::kReplacing);
   refuse_unwritable(target);
   return target;
 }
@@ -282,7 +279,7 @@ ReplacementTarget Replacement::probe(std::string_view dos_name) {
             [&] { return faccessat(target.dir.get(), ".", W_OK | X_OK, AT_EACCESS); }) != 0) {
       fail_for_errno();
     }
-    return ReplacementTarget{joined(target.dir_path, target.name), target.exists};
+    return ReplacementTarget{target.path(), target.exists};
   });
 }
 

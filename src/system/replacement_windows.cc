@@ -82,7 +82,7 @@ struct Target {
 
 Target replaceable_target(std::string_view dos_name) {
   check_dos_name(dos_name);
-  Target target{host_path(dos_name)};
+  Target target{std::string(dos_name)};
   if (dos::is_separator(target.path.back()))
     rt::fail(rt::kPathFileAccessError);  // names a directory
   target.attributes = GetFileAttributesW(wide_name(target.path).c_str());
