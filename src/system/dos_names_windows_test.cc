@@ -29,6 +29,7 @@ TEST_F(FilesTest, DrivesPathsAndNames) {
   for (const auto& c : cases) {
     EXPECT_EQ(rt::error_of([&] { ReadFile::open(c.name); }).number(), c.number) << c.name;
   }
+  EXPECT_EQ(rt::error_of([] { ReadFile::open("."); }).reason(), "Is a directory");
   EXPECT_EQ(rt::error_of([] { Replacement::create("Q:\\STATS.ANS"); }).number(),
             rt::kDeviceUnavailable);
   EXPECT_EQ(rt::error_of([] { Replacement::create("NOWHERE\\STATS.ANS"); }).number(),

@@ -38,7 +38,7 @@ ReadFile ReadFile::open(std::string_view dos_name) {
   return opening(dos_name, [&] {
     WalkEnd end = walk_to_entry(dos_name, WalkFor::kReading);
     if (!end.exists) fail_for_errno(ENOENT);
-    if (!S_ISREG(end.info.st_mode)) fail_with_reason(rt::kPathFileAccessError, "Not a regular file");
+    if (!S_ISREG(end.info.st_mode)) fail_with_reason(rt::kPathFileAccessError, kNotARegularFile);
     ReadFile file(FileHandle{end.entry.release()}, std::string(dos_name));
     // Opened without waiting; read as files are, waiting for the disk.
     const int fd = fd_of(file.handle_);

@@ -83,10 +83,11 @@ TEST_F(FilesTest, OpenForReadingRefusals) {
   const struct {
     std::string name;
     int expected;
+    const char* reason = nullptr;  // the run's own words, as on Windows
   } cases[] = {
       {"USERS.DAT", rt::kFileNotFound},
-      {"quilmb.cfg", rt::kPathFileAccessError},  // a directory
-      {"PIPE.DAT", rt::kPathFileAccessError},    // and no wait for a writer
+      {"quilmb.cfg", rt::kPathFileAccessError, "Is a directory"},
+      {"PIPE.DAT", rt::kPathFileAccessError, "Not a regular file"},  // and no wait for a writer
       {"NOPE\\USERS.DAT", rt::kPathNotFound},
       {"USERS?.DAT", rt::kBadFileName},
       {"C:USERS.DAT", rt::kDeviceUnavailable},
@@ -96,6 +97,9 @@ TEST_F(FilesTest, OpenForReadingRefusals) {
     const rt::RunError error = rt::error_of([&] { ReadFile::open(c.name); });
     EXPECT_EQ(error.number(), c.expected);
     EXPECT_EQ(error.place().operation, rt::Operation::kOpen);
+    if (c.reason != nullptr) {
+      EXPECT_EQ(error.reason(), c.reason);
+    }
   }
   EXPECT_FALSE(fs::exists("USERS.DAT"));
 }

@@ -7,6 +7,7 @@
 #include "system/dos_names.h"
 #include "system/dos_names_windows.h"
 #include "system/os_error.h"
+#include "system/os_error_windows.h"
 #include "system/read_file.h"
 
 namespace quilmb::system {
@@ -17,6 +18,11 @@ namespace {
 constexpr std::size_t kLargestCall = std::size_t{1} << 30;
 
 HANDLE as_handle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
+
+bool is_directory(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
 
 std::size_t read_fully(HANDLE handle, char* buffer, std::size_t size, std::uint64_t* offset) {
   std::size_t done = 0;
@@ -45,13 +51,21 @@ ReadFile ReadFile::open(std::string_view dos_name) {
   return opening(dos_name, [&] {
     check_dos_name(dos_name);
     const std::wstring path = wide_name(dos_name);
-    // A directory cannot be opened without backup semantics: Access denied.
     const HANDLE handle =
         CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                     OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) fail_for_last_error();
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD code = GetLastError();
+      // A directory cannot be opened without backup semantics: Access denied.
+      if (code == ERROR_ACCESS_DENIED && is_directory(path)) {
+        fail_with_reason(rt::kPathFileAccessError, kIsADirectory);
+      }
+      throw windows_error(code);
+    }
     ReadFile file(reinterpret_cast<FileHandle>(handle), std::string(dos_name));
-    if (GetFileType(handle) != FILE_TYPE_DISK) rt::fail(rt::kPathFileAccessError);
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+      fail_with_reason(rt::kPathFileAccessError, kNotARegularFile);
+    }
     return file;
   });
 }

@@ -122,10 +122,8 @@ bool close_succeeds(int fd) { return ::close(fd) == 0 || errno == EINTR; }
 // any write bit is read-only, as the DOS attribute was, even for root.
 void refuse_unwritable(const WalkEnd& target) {
   if (!target.exists) return;
-  if (!S_ISREG(target.info.st_mode))
-    fail_with_reason(rt::kPathFileAccessError, "Not a regular file");
-  if ((target.info.st_mode & 0222) == 0)
-    fail_with_reason(rt::kPathFileAccessError, "Read-only file");
+  if (!S_ISREG(target.info.st_mode)) fail_with_reason(rt::kPathFileAccessError, kNotARegularFile);
+  if ((target.info.st_mode & 0222) == 0) fail_with_reason(rt::kPathFileAccessError, kReadOnlyFile);
   if (retry_on_interrupt([&] {
         return faccessat(target.dir.get(), target.name.c_str(), W_OK, AT_EACCESS);
       }) != 0) {

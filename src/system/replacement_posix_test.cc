@@ -121,11 +121,12 @@ TEST_F(FilesTest, ReplacementRefusalsLeaveEverythingAsItWas) {
   const struct {
     std::string name;
     int expected;
+    const char* reason = nullptr;  // the run's own words, as on Windows
   } cases[] = {
-      {"readonly.bbs", rt::kPathFileAccessError},  // even for root
-      {"DIR.BBS", rt::kPathFileAccessError},
-      {"DIR.BBS\\", rt::kPathFileAccessError},
-      {"PIPE.BBS", rt::kPathFileAccessError},
+      {"readonly.bbs", rt::kPathFileAccessError, "Read-only file"},  // even for root
+      {"DIR.BBS", rt::kPathFileAccessError, "Is a directory"},
+      {"DIR.BBS\\", rt::kPathFileAccessError, "Is a directory"},
+      {"PIPE.BBS", rt::kPathFileAccessError, "Not a regular file"},
       {"NOPE\\STATS.BBS", rt::kPathNotFound},
       {"LOOP.BBS", rt::kPathNotFound},
       {"STATS|.BBS", rt::kBadFileName},
@@ -137,6 +138,9 @@ TEST_F(FilesTest, ReplacementRefusalsLeaveEverythingAsItWas) {
     const rt::RunError error = rt::error_of([&] { Replacement::create(c.name); });
     EXPECT_EQ(error.number(), c.expected);
     EXPECT_EQ(error.place().operation, rt::Operation::kOpen);
+    if (c.reason != nullptr) {
+      EXPECT_EQ(error.reason(), c.reason);
+    }
   }
   EXPECT_EQ(contents_of("READONLY.BBS"), "kept");
   EXPECT_EQ(tree_of(), before);

@@ -83,15 +83,19 @@ struct Target {
 Target replaceable_target(std::string_view dos_name) {
   check_dos_name(dos_name);
   Target target{std::string(dos_name)};
-  if (dos::is_separator(target.path.back()))
-    rt::fail(rt::kPathFileAccessError);  // names a directory
+  if (dos::is_separator(target.path.back())) {
+    fail_with_reason(rt::kPathFileAccessError, kIsADirectory);
+  }
   target.attributes = GetFileAttributesW(wide_name(target.path).c_str());
   target.exists = target.attributes != INVALID_FILE_ATTRIBUTES;
   if (!target.exists && GetLastError() != ERROR_FILE_NOT_FOUND) fail_for_last_error();
+  if (!target.exists) return target;
   // A directory, or a bulletin with the read-only attribute, is left alone.
-  if (target.exists &&
-      (target.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
-    rt::fail(rt::kPathFileAccessError);
+  if ((target.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    fail_with_reason(rt::kPathFileAccessError, kIsADirectory);
+  }
+  if ((target.attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    fail_with_reason(rt::kPathFileAccessError, kReadOnlyFile);
   }
   return target;
 }

@@ -46,10 +46,18 @@ TEST_F(FilesTest, RefusedReplacementsLeaveTheOldBulletin) {
   EXPECT_EQ(held.number(), rt::kPermissionDenied);
   EXPECT_EQ(held.place().operation, rt::Operation::kReplace);
   CloseHandle(board);
-  for (const char* name : {"LOCKED.BBS", "DIR.ANS"}) {
-    const rt::RunError refused = rt::error_of([name] { replace(name, "new"); });
-    EXPECT_EQ(refused.number(), rt::kPathFileAccessError) << name;
-    EXPECT_EQ(refused.place().operation, rt::Operation::kOpen) << name;
+  // In the words the run gives on POSIX.
+  const struct {
+    const char* name;
+    const char* reason;
+  } refusals[] = {{"LOCKED.BBS", "Read-only file"}, {"DIR.ANS", "Is a directory"},
+                  {"DIR.ANS\\", "Is a directory"}};
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.name);
+    const rt::RunError refused = rt::error_of([&] { replace(r.name, "new"); });
+    EXPECT_EQ(refused.number(), rt::kPathFileAccessError);
+    EXPECT_EQ(refused.place().operation, rt::Operation::kOpen);
+    EXPECT_EQ(refused.reason(), r.reason);
   }
   EXPECT_EQ(contents_of("HELD.ANS"), "old held");
   EXPECT_EQ(contents_of("LOCKED.BBS"), "old read-only");

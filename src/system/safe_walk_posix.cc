@@ -105,7 +105,9 @@ void put_link_in_front(std::deque<Step>& steps, const std::string& text) {
                    "a directory or link of one user leads to an entry of another's");
 }
 
-[[noreturn]] void fail_names_directory() { fail_with_reason(rt::kPathFileAccessError, EISDIR); }
+[[noreturn]] void fail_names_directory() {
+  fail_with_reason(rt::kPathFileAccessError, kIsADirectory);
+}
 
 class Walk {
  public:
