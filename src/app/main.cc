@@ -1,8 +1,6 @@
 // quilmb: reads QUILMB.CFG, counts the board's users by the days since their
 // last call and writes the ANSI and plain bulletins. --version, --help and
 // --check are the only arguments it heeds; any other option stops it.
-#include <unistd.h>
-
 #include <memory>
 #include <new>
 #include <span>
@@ -13,6 +11,7 @@
 #include "rt/error.h"
 #include "system/breaks.h"
 #include "system/fd_output.h"
+#include "system/standard_streams.h"
 #include "system/terminal.h"
 #include "system/terminal_console.h"
 
@@ -24,25 +23,25 @@ int run_board() {
   const system::BreakGuard breaks;
   app::ReportEnd report_end;
   report_end.explain = app::explains_on_standard_error();
-  const bool on_screen = system::is_terminal(STDOUT_FILENO);
-  if (on_screen && system::is_terminal(STDIN_FILENO)) {
-    report_end.wait_for_key = [] { system::wait_for_key(STDIN_FILENO); };
+  const bool on_screen = system::is_terminal(system::kStandardOutput);
+  if (on_screen && system::is_terminal(system::kStandardInput)) {
+    report_end.wait_for_key = [] { system::wait_for_key(system::kStandardInput); };
   }
-  system::FdOutput standard_output(STDOUT_FILENO);
-  const std::unique_ptr<rt::Console> console = on_screen
-                                                   ? system::make_terminal_console(STDOUT_FILENO)
-                                                   : rt::make_stream_console(standard_output);
+  system::FdOutput standard_output(system::kStandardOutput);
+  const std::unique_ptr<rt::Console> console =
+      on_screen ? system::make_terminal_console(system::kStandardOutput)
+                : rt::make_stream_console(standard_output);
   return app::run_to_end(*console, report_end);
 }
 
 int show(std::string_view text) {
-  system::FdOutput standard_output(STDOUT_FILENO);
+  system::FdOutput standard_output(system::kStandardOutput);
   standard_output.write(text);
   return 0;
 }
 
 int check_board() {
-  system::FdOutput standard_output(STDOUT_FILENO);
+  system::FdOutput standard_output(system::kStandardOutput);
   try {
     return check::check_board(standard_output);
   } catch (const std::bad_alloc&) {
@@ -59,7 +58,7 @@ int main(int argc, char** argv) {
   const cli::Request request = cli::request_of(arguments);
   switch (request.mode) {
     case Mode::kMisused: {
-      system::FdOutput standard_error(STDERR_FILENO);
+      system::FdOutput standard_error(system::kStandardError);
       standard_error.write(request.complaint);
       return cli::kUsageStatus;
     }

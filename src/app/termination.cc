@@ -1,9 +1,8 @@
 #include "app/termination.h"
 
-#include <unistd.h>
-
 #include "rt/report.h"
 #include "system/fd_output.h"
+#include "system/standard_streams.h"
 #include "system/terminal.h"
 
 namespace quilmb::app {
@@ -19,14 +18,14 @@ void pause_briefly() {
 }  // namespace
 
 bool explains_on_standard_error() {
-  return system::is_open(STDERR_FILENO) && !system::is_terminal(STDERR_FILENO);
+  return system::is_open(system::kStandardError) && !system::is_terminal(system::kStandardError);
 }
 
 int stop_with_error(rt::Console& console, const rt::RunError& error, const ReportEnd& end) {
   console.write_stdout(rt::report_text(error));
   console.flush();
   if (end.explain) {
-    system::FdOutput standard_error(STDERR_FILENO);
+    system::FdOutput standard_error(system::kStandardError);
     standard_error.write(rt::explanation_text(error));
   }
   if (end.wait_for_key) {

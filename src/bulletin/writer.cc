@@ -7,7 +7,7 @@
 
 #include "bulletin/layout.h"
 #include "rt/error.h"
-#include "system/files.h"
+#include "system/replacement.h"
 
 namespace quilmb::bulletin {
 

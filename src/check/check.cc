@@ -18,7 +18,8 @@
 #include "stats/record_blocks.h"
 #include "stats/scan.h"
 #include "stats/stages.h"
-#include "system/files.h"
+#include "system/read_file.h"
+#include "system/replacement.h"
 
 namespace quilmb::check {
 

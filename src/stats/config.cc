@@ -2,7 +2,7 @@
 
 #include "rt/error.h"
 #include "rt/format.h"
-#include "system/files.h"
+#include "system/read_file.h"
 
 namespace quilmb::stats {
 

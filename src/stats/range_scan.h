@@ -7,7 +7,7 @@
 #include "stats/scan.h"
 #include "stats/scan_plan.h"
 #include "stats/tally.h"
-#include "system/files.h"
+#include "system/read_file.h"
 
 namespace quilmb::stats {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "stats/scan.h"
-#include "system/files.h"
+#include "system/read_file.h"
 
 namespace quilmb::stats {
 

@@ -11,7 +11,7 @@
 #include "stats/scan_plan.h"
 #include "stats/tally.h"
 #include "system/clock.h"
-#include "system/files.h"
+#include "system/read_file.h"
 
 namespace quilmb::stats {
 

@@ -15,7 +15,7 @@
 #include "stats/scan_plan.h"
 #include "stats/scan_testing.h"
 #include "stats/tally.h"
-#include "system/files.h"
+#include "system/read_file.h"
 
 namespace quilmb::stats {
 namespace {

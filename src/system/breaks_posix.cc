@@ -2,7 +2,7 @@
 
 #include <signal.h>
 
-#include "system/files.h"
+#include "system/replacement.h"
 #include "system/terminal.h"
 
 namespace quilmb::system {

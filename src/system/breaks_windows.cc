@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "system/breaks.h"
-#include "system/files.h"
+#include "system/replacement.h"
 #include "system/terminal.h"
 
 namespace quilmb::system {

@@ -1,13 +1,16 @@
-// The drive mapping's rules, with a map given by the test; the lookup below
-// a mapped drive is the whole-run tests' part.
+// The name rules, and the drive mapping's rules with a map given by the
+// test; the lookup of names is read_file_posix_test.cc's part, the lookup
+// below a mapped drive the whole-run tests'.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "rt/error.h"
 #include "rt/error_testing.h"
-#include "system/files_posix.h"
+#include "system/dos_names.h"
+#include "system/dos_names_posix.h"
 
 namespace quilmb::system {
 namespace {
@@ -63,11 +66,47 @@ TEST(DosRoute, OnlyUnmappedDrivesAreRefusedByTheNameRules) {
 
 TEST(DosRoute, AMappedDriveThatIsNotThereIsUnavailable) {
   const auto nowhere = [](char) -> std::optional<std::string> { return "/nonexistent/quilmb/c"; };
-  EXPECT_EQ(rt::error_number_of([&] { host_path("C:\\USERS.DAT", nowhere); }),
-            rt::kDeviceUnavailable);
   const auto a_file = [](char) -> std::optional<std::string> { return "/dev/null"; };
-  EXPECT_EQ(rt::error_number_of([&] { host_path("C:\\USERS.DAT", a_file); }),
-            rt::kDeviceUnavailable);
+  for (const DriveMap& drives : {DriveMap(nowhere), DriveMap(a_file)}) {
+    EXPECT_EQ(rt::error_number_of([&] {
+                require_drive_directory("C:\\USERS.DAT", dos_route("C:\\USERS.DAT", drives));
+              }),
+              rt::kDeviceUnavailable);
+  }
+}
+
+TEST(DosName, ForbiddenBytesAndDrives) {
+  struct Case {
+    std::string name;
+    int expected;  // 0: accepted
+  };
+  std::vector<Case> cases;
+  for (char byte : std::string("\"+,;<=>[]|*?:") + std::string("\0\1\t\n\r\x1f", 6)) {
+    cases.push_back({std::string("AB") + byte + "C.TXT", rt::kBadFileName});
+  }
+  for (char byte : std::string(" .-_~!#$%&'()@^`{}\x7f\x80\xff\\/")) {
+    cases.push_back({std::string("AB") + byte + "C.TXT", 0});
+  }
+  const std::vector<Case> named = {
+      {"", rt::kBadFileName},
+      {":X", rt::kBadFileName},
+      {"1:\\X", rt::kBadFileName},
+      {"CC:\\X", rt::kBadFileName},
+      {"C:\\A:B", rt::kBadFileName},
+      {"C:X.DAT", rt::kDeviceUnavailable},
+      {"z:", rt::kDeviceUnavailable},
+      {"C:\\BBS\\USERS.DAT", rt::kPathNotFound},
+      {"c:/BBS/STATS.BBS", rt::kPathNotFound},
+      {"C:\\BBS\\*.DAT", rt::kBadFileName},
+      {std::string(300, 'A'), 0},
+      {"\\BBS\\USERS.DAT", 0},
+  };
+  cases.insert(cases.end(), named.begin(), named.end());
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE("name \"" + c.name + "\"");
+    EXPECT_EQ(rt::error_number_of([&] { check_dos_name(c.name); }), c.expected);
+  }
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // DOS names on Windows: the name rules, and then the system's own drive
 // letters, separators and case-insensitive names.
+#include <windows.h>
+
 #include <string>
 
 #include "dos/dos_name_rules.h"
 #include "rt/error.h"
-#include "system/files.h"
-#include "system/windows_system.h"
+#include "system/dos_names.h"
+#include "system/dos_names_windows.h"
 
 namespace quilmb::system {
 
@@ -20,11 +22,6 @@ void check_dos_name(std::string_view name) {
   if (!dos::has_drive_letter(name)) return;
   const wchar_t root[] = {static_cast<wchar_t>(name[0]), L':', L'\\', 0};
   if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) rt::fail(rt::kDeviceUnavailable);
-}
-
-std::string host_path(std::string_view name) {
-  if (name.empty()) rt::fail(rt::kBadFileName);
-  return std::string(name);
 }
 
 std::wstring wide_name(std::string_view name) {

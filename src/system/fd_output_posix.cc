@@ -6,7 +6,12 @@
 
 #include <cerrno>
 
+#include "system/standard_streams.h"
+
 namespace quilmb::system {
+
+static_assert(kStandardInput == STDIN_FILENO && kStandardOutput == STDOUT_FILENO &&
+              kStandardError == STDERR_FILENO);
 
 bool is_open(int fd) { return fcntl(fd, F_GETFD) != -1; }
 

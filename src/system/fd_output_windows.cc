@@ -1,9 +1,15 @@
 // Standard output through WriteFile on the descriptor's handle: the bytes
 // exactly as given, with none of the C runtime's text-mode line ends.
+#include <stdio.h>
+
+#include "system/descriptor_windows.h"
 #include "system/fd_output.h"
-#include "system/windows_system.h"
+#include "system/standard_streams.h"
 
 namespace quilmb::system {
+
+static_assert(kStandardInput == STDIN_FILENO && kStandardOutput == STDOUT_FILENO &&
+              kStandardError == STDERR_FILENO);
 
 bool is_open(int fd) { return handle_of(fd) != INVALID_HANDLE_VALUE; }
 

@@ -1,6 +1,6 @@
-// A file read through a memory map one window at a time, for a scan that
+// A file read through a memory map one piece at a time, for a scan that
 // looks at a few bytes of every record: no system call and no copy per record,
-// and no more memory than one window whatever the size of the file.
+// and no more memory than one piece whatever the size of the file.
 #pragma once
 
 #include <cstddef>
@@ -8,30 +8,30 @@
 #include <type_traits>
 
 #include "system/file_handle.h"
+#include "system/platform_part.h"
 
 namespace quilmb::system {
 
 class MappedFile {
  public:
-  // Borrows file, open for reading, for windows of up to window_size bytes.
+  // Borrows file, open for reading, for pieces of up to piece_size bytes.
   // While any exists a SIGBUS handler is in place; each thread may look
   // through its own MappedFile at the same time as the others.
-  MappedFile(FileHandle file, std::size_t window_size);
-  ~MappedFile();
+  MappedFile(FileHandle file, std::size_t piece_size);
   MappedFile(const MappedFile&) = delete;
   MappedFile& operator=(const MappedFile&) = delete;
 
-  // Maps the size bytes (at most window_size) at offset in place of the last
-  // window and returns the first of them; nullptr when this file cannot be
-  // mapped, and then never will be (the caller reads it instead). Windows
+  // Maps a piece, the size bytes (at most piece_size) at offset, in place of
+  // the last one and returns the first of them; nullptr when this file cannot
+  // be mapped, and then never will be (the caller reads it instead). Pieces
   // whose offsets are multiples of 2 MiB are mapped fastest (large pages).
   const char* map(std::uint64_t offset, std::size_t size);
 
-  // Runs look, which reads the window last mapped, and returns true. When the
+  // Runs look, which reads the piece last mapped, and returns true. When the
   // file no longer holds a page that look touches (it was cut short since),
   // look is ended by a jump, without the SIGBUS that would end the run, and
   // false is returned: what look gathered is void. So while look reads the
-  // window it must hold nothing that needs destroying.
+  // piece it must hold nothing that needs destroying.
   template <typename Look>
   bool look(Look&& body) {
     using Body = std::remove_reference_t<Look>;
@@ -39,13 +39,12 @@ class MappedFile {
   }
 
  private:
-  bool look_through(void (*call)(void*), void* body);
-  void give_up_range();
+  // The map as the platform keeps it.
+  struct Platform;
 
-  FileHandle file_;
-  std::size_t page_size_;
-  std::size_t reserved_size_;
-  char* reserved_ = nullptr;  // the address range every window is mapped into
+  bool look_through(void (*call)(void*), void* body);
+
+  PlatformPart<Platform> platform_;
 };
 
 }  // namespace quilmb::system

@@ -1,4 +1,4 @@
-// Windows mapped into one reserved address range, each replacing the last, and
+// Pieces mapped into one reserved address range, each replacing the last, and
 // a SIGBUS handler that turns a vanished page of that range into a jump back
 // to the look that touched it. A fault is met on the thread that touched the
 // page, so each thread keeps its own guard; the handler is shared by all.
@@ -41,7 +41,7 @@ void on_bus_error(int signal, siginfo_t* info, void*) {
     guard.armed = 0;
     siglongjmp(guard.jump, 1);
   }
-  // Not a page of the window: as if this handler were not there. A fault
+  // Not a page of the piece: as if this handler were not there. A fault
   // happens again on return; a signal sent by someone is sent again.
   sigaction(SIGBUS, &previous_handler, nullptr);
   if (!from_the_kernel) raise(signal);
@@ -82,45 +82,58 @@ char* reserve(std::size_t size) {
 
 }  // namespace
 
-MappedFile::MappedFile(FileHandle file, std::size_t window_size)
-    : file_(file),
-      page_size_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))),
-      reserved_size_((window_size + 2 * page_size_ - 1) / page_size_ * page_size_),
-      reserved_(reserve(reserved_size_)) {
-  install_handler();
-}
+// The reserved range every piece is mapped into; none once the file is
+// found not to map.
+struct MappedFile::Platform {
+  Platform(FileHandle file, std::size_t piece_size)
+      : fd(static_cast<int>(file)),
+        page_size(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))),
+        reserved_size((piece_size + 2 * page_size - 1) / page_size * page_size),
+        reserved(reserve(reserved_size)) {
+    install_handler();
+  }
+  ~Platform() {
+    remove_handler();
+    give_up_range();
+  }
 
-MappedFile::~MappedFile() {
-  remove_handler();
-  give_up_range();
-}
+  void give_up_range() {
+    if (reserved != nullptr) munmap(reserved, reserved_size);
+    reserved = nullptr;
+  }
 
-void MappedFile::give_up_range() {
-  if (reserved_ != nullptr) munmap(reserved_, reserved_size_);
-  reserved_ = nullptr;
-}
+  int fd;
+  std::size_t page_size;
+  std::size_t reserved_size;
+  char* reserved;
+};
+
+MappedFile::MappedFile(FileHandle file, std::size_t piece_size)
+    : platform_(make_platform_part<Platform>(file, piece_size)) {}
 
 const char* MappedFile::map(std::uint64_t offset, std::size_t size) {
-  if (reserved_ == nullptr) return nullptr;
-  const std::size_t into_page = static_cast<std::size_t>(offset % page_size_);
-  if (into_page + size > reserved_size_) return nullptr;
-  // The whole range each time, so that nothing of the last window stays.
-  void* window = mmap(reserved_, reserved_size_, PROT_READ, MAP_SHARED | MAP_FIXED,
-                      static_cast<int>(file_), static_cast<off_t>(offset - into_page));
-  if (window == MAP_FAILED) {
+  Platform& range = *platform_;
+  if (range.reserved == nullptr) return nullptr;
+  const std::size_t into_page = static_cast<std::size_t>(offset % range.page_size);
+  if (into_page + size > range.reserved_size) return nullptr;
+  // The whole range each time, so that nothing of the last piece stays.
+  void* piece = mmap(range.reserved, range.reserved_size, PROT_READ, MAP_SHARED | MAP_FIXED,
+                     range.fd, static_cast<off_t>(offset - into_page));
+  if (piece == MAP_FAILED) {
     // A file the system will not map; a failed MAP_FIXED may have taken away
     // part of the range, so none of it is used again.
-    give_up_range();
+    range.give_up_range();
     return nullptr;
   }
-  return reserved_ + into_page;
+  return range.reserved + into_page;
 }
 
 bool MappedFile::look_through(void (*call)(void*), void* body) {
+  const Platform& range = *platform_;
   // No object that needs destroying lives between here and the jump back.
   if (sigsetjmp(guard.jump, 1) != 0) return false;
-  guard.begin = reserved_;
-  guard.end = reserved_ == nullptr ? nullptr : reserved_ + reserved_size_;
+  guard.begin = range.reserved;
+  guard.end = range.reserved == nullptr ? nullptr : range.reserved + range.reserved_size;
   // The range is in place before the handler can see the guard armed.
   std::atomic_signal_fence(std::memory_order_seq_cst);
   guard.armed = 1;

@@ -13,54 +13,59 @@
 #include <thread>
 #include <vector>
 
+#include "rt/scratch_directory_testing.h"
+
 namespace quilmb::system {
 namespace {
 
 const std::size_t kPage = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 
-// A file of distinct bytes in a temporary directory, open for reading.
+// A file of distinct bytes in a scratch directory, open for reading.
 class MappedFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/quilmb-mapped-XXXXXX";
-    const int fd = mkstemp(pattern);
-    ASSERT_GE(fd, 0);
-    path_ = pattern;
     for (std::size_t i = 0; i < 3 * kPage + 100; ++i) bytes_ += static_cast<char>(i * 7 + i / 251);
-    ASSERT_EQ(write(fd, bytes_.data(), bytes_.size()), static_cast<ssize_t>(bytes_.size()));
-    close(fd);
-    fd_ = open(path_.c_str(), O_RDONLY);
+    fd_ = file_of_bytes("users.dat");
     ASSERT_GE(fd_, 0);
   }
-  void TearDown() override {
-    close(fd_);
-    unlink(path_.c_str());
+  void TearDown() override { close(fd_); }
+
+  // A new file of the scratch directory holding bytes_, open for reading.
+  int file_of_bytes(const char* name) const {
+    const std::string path = (scratch_.path() / name).string();
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    if (fd >= 0 && write(fd, bytes_.data(), bytes_.size()) != static_cast<ssize_t>(bytes_.size())) {
+      close(fd);
+      return -1;
+    }
+    return fd;
   }
 
   // What look sees of size bytes at offset; "gone" when it is cut short.
   static std::string seen(MappedFile& file, std::uint64_t offset, std::size_t size) {
-    const char* window = file.map(offset, size);
-    if (window == nullptr) return "not mapped";
+    const char* piece = file.map(offset, size);
+    if (piece == nullptr) return "not mapped";
     std::string copy(size, '\0');
     const bool whole = file.look([&] {
-      for (std::size_t i = 0; i < size; ++i) copy[i] = window[i];
+      for (std::size_t i = 0; i < size; ++i) copy[i] = piece[i];
     });
     return whole ? copy : "gone";
   }
 
-  std::string path_;
+  rt::ScratchDirectory scratch_{"mapped"};
+  const std::string path_ = (scratch_.path() / "users.dat").string();
   std::string bytes_;
   int fd_ = -1;
 };
 
-TEST_F(MappedFileTest, EachWindowShowsTheFileBytesAtItsOffset) {
-  const std::size_t window = 2 * kPage;
-  MappedFile file(fd_, window);
+TEST_F(MappedFileTest, EachPieceShowsTheFileBytesAtItsOffset) {
+  const std::size_t piece = 2 * kPage;
+  MappedFile file(fd_, piece);
   const struct {
     std::uint64_t offset;
     std::size_t size;
   } cases[] = {
-      {0, 100},          {256, window},           {kPage - 1, window},  // across pages
+      {0, 100},          {256, piece},            {kPage - 1, piece},  // across pages
       {3 * kPage, 100},  {3 * kPage + 40, 60},    // up to the end of the file
       {100, 8},          {2 * kPage + 3000, 500},  // back again: each replaces the last
   };
@@ -92,11 +97,8 @@ TEST_F(MappedFileTest, APageTheFileNoLongerHoldsEndsTheLookNotTheRun) {
 TEST_F(MappedFileTest, EachThreadsLookIsGuardedOnItsOwn) {
   // A whole copy of the file, mapped after the cut one and looked through on
   // another thread, as the cut one's looks end again and again on this one.
-  char pattern[] = "/tmp/quilmb-mapped-XXXXXX";
-  const int copy_fd = mkstemp(pattern);
+  const int copy_fd = file_of_bytes("copy.dat");
   ASSERT_GE(copy_fd, 0);
-  ASSERT_EQ(write(copy_fd, bytes_.data(), bytes_.size()), static_cast<ssize_t>(bytes_.size()));
-  unlink(pattern);
   struct sigaction before {};
   sigaction(SIGBUS, nullptr, &before);
   {
@@ -123,7 +125,7 @@ TEST_F(MappedFileTest, AnyOtherSigbusStillEndsTheProgram) {
   const std::vector<std::function<void(MappedFile&)>> others = {
       // Sent, not a fault.
       [](MappedFile& file) { file.look([] { raise(SIGBUS); }); },
-      // A fault in a map of its own, not the window.
+      // A fault in a map of its own, not the piece.
       [path](MappedFile& file) {
         const int fd = open(path.c_str(), O_RDONLY);
         const void* own = mmap(nullptr, 2 * kPage, PROT_READ, MAP_SHARED, fd, 0);

@@ -5,12 +5,9 @@
 
 namespace quilmb::system {
 
-MappedFile::MappedFile(FileHandle file, std::size_t window_size)
-    : file_(file), page_size_(0), reserved_size_(window_size) {}
+struct MappedFile::Platform {};
 
-MappedFile::~MappedFile() = default;
-
-void MappedFile::give_up_range() {}
+MappedFile::MappedFile(FileHandle, std::size_t) : platform_(make_platform_part<Platform>()) {}
 
 const char* MappedFile::map(std::uint64_t, std::size_t) { return nullptr; }
 

@@ -1,9 +1,8 @@
-#include "system/os_error.h"
-
 #include <cerrno>
 #include <cstring>
 
-#include "rt/error.h"
+#include "system/os_error.h"
+#include "system/os_error_posix.h"
 
 namespace quilmb::system {
 
@@ -38,14 +37,16 @@ int error_for_errno(int err) {
   }
 }
 
-void fail_for_errno(int err) { fail_with_reason(error_for_errno(err), err); }
+rt::RunError errno_error(int err) {
+  rt::RunError error(error_for_errno(err));
+  error.because(std::strerror(err));
+  return error;
+}
+
+void fail_for_errno(int err) { throw errno_error(err); }
+
+void fail_for_last_error() { fail_for_errno(errno); }
 
 void fail_with_reason(int number, int err) { fail_with_reason(number, std::strerror(err)); }
-
-void fail_with_reason(int number, std::string_view reason) {
-  rt::RunError error(number);
-  error.because(reason);
-  throw error;
-}
 
 }  // namespace quilmb::system

@@ -1,10 +1,9 @@
-// The table from Windows error codes to the run's error numbers.
-#include <io.h>
-
+// The table from Windows error codes to the run's error numbers, and the
+// system's words for them.
 #include <string_view>
 
-#include "rt/error.h"
-#include "system/windows_system.h"
+#include "system/os_error.h"
+#include "system/os_error_windows.h"
 
 namespace quilmb::system {
 
@@ -67,7 +66,7 @@ int error_for_windows_code(DWORD code) {
   }
 }
 
-void fail_for_windows_code(DWORD code) {
+rt::RunError windows_error(DWORD code) {
   rt::RunError error(error_for_windows_code(code));
   char* words = nullptr;
   const DWORD length = FormatMessageA(
@@ -81,11 +80,9 @@ void fail_for_windows_code(DWORD code) {
     error.because(reason);
   }
   LocalFree(words);
-  throw error;
+  return error;
 }
 
-void fail_for_last_error() { fail_for_windows_code(GetLastError()); }
-
-HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+void fail_for_last_error() { throw windows_error(GetLastError()); }
 
 }  // namespace quilmb::system

@@ -1,4 +1,4 @@
-#include "system/safe_walk.h"
+#include "system/safe_walk_posix.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,35 +10,12 @@
 #include <vector>
 
 #include "rt/error.h"
-#include "system/files_posix.h"
+#include "system/dos_names.h"
+#include "system/dos_names_posix.h"
 #include "system/os_error.h"
+#include "system/os_error_posix.h"
 
 namespace quilmb::system {
-
-Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-Descriptor::~Descriptor() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-Descriptor reopened_for_reading(int dir) {
-  return Descriptor(retry_on_interrupt(
-      [&] { return ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
-}
-
-DIR* listing_of(int dir) {
-  Descriptor readable = reopened_for_reading(dir);
-  if (!readable.is_open()) return nullptr;
-  DIR* listing = fdopendir(readable.get());
-  if (listing != nullptr) readable.release();
-  return listing;
-}
 
 namespace {
 
@@ -59,13 +36,41 @@ struct stat status_of(const Descriptor& fd) {
   return info;
 }
 
-// None when the directory cannot be listed.
+char ascii_lower(char byte) {
+  return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The entry of directory dir that equals name but for ASCII case, the first
+// in byte order; none when the directory cannot be listed.
 std::optional<std::string> entry_matching_case(int dir, std::string_view name) {
   DIR* listing = listing_of(dir);
   if (listing == nullptr) return std::nullopt;
-  std::optional<std::string> first = first_entry_matching_case(listing, name);
+  std::optional<std::string> first;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string_view entry_name = entry->d_name;
+    if (equal_ignoring_ascii_case(entry_name, name) && (!first || entry_name < *first)) {
+      first = std::string(entry_name);
+    }
+  }
   closedir(listing);
   return first;
+}
+
+// The path of an entry in the directory at dir ("" for the current one).
+std::string joined(const std::string& dir, std::string_view component) {
+  if (dir.empty()) return std::string(component);
+  std::string path = dir;
+  if (path.back() != '/') path += '/';
+  path += component;
+  return path;
 }
 
 std::string link_text(const Descriptor& link) {
@@ -100,57 +105,16 @@ void put_link_in_front(std::deque<Step>& steps, const std::string& text) {
                    "a directory or link of one user leads to an entry of another's");
 }
 
+[[noreturn]] void fail_names_directory() {
+  fail_with_reason(rt::kPathFileAccessError, kIsADirectory);
+}
+
 class Walk {
  public:
   // start: the directory the name is taken from, at path ("" for the
   // current directory).
-  Walk(Descriptor start, std::string path) { enter(std::move(start), std::move(path)); }
-
-  // Takes the step to the entry named; true once the walk has ended there.
-  bool step(Step step, bool last) {
-    if (step.name.empty() || step.name == ".") {
-      if (last) fail_with_reason(rt::kPathFileAccessError, EISDIR);
-      return false;
-    }
-    Descriptor next = open_at(end_.dir.get(), step.name.c_str(), O_PATH | O_NOFOLLOW);
-    if (!next.is_open() && errno == ENOENT && step.from_dos_name) {
-      if (const std::optional<std::string> match = entry_matching_case(end_.dir.get(), step.name)) {
-        step.name = *match;
-        next = open_at(end_.dir.get(), step.name.c_str(), O_PATH | O_NOFOLLOW);
-      } else {
-        errno = ENOENT;
-      }
-    }
-    if (!next.is_open()) {
-      if (errno != ENOENT) fail_for_errno();
-      if (!last) fail_with_reason(rt::kPathNotFound, ENOENT);
-      end_.name = std::move(step.name);  // a new file
-      return true;
-    }
-    const struct stat info = status_of(next);
-    if (!safe_step(owner_, info.st_uid)) fail_unsafe_step();
-    owner_ = info.st_uid;
-    if (S_ISLNK(info.st_mode)) {
-      if (++hops_ > kMostLinkHops) fail_with_reason(rt::kPathNotFound, ELOOP);
-      const std::string text = link_text(next);
-      put_link_in_front(pending_, text);
-      if (text.starts_with('/')) enter(open_at(AT_FDCWD, "/", O_PATH | O_DIRECTORY), "/");
-      if (last && pending_.empty())
-        fail_with_reason(rt::kPathFileAccessError, EISDIR);  // a link to "/"
-      return false;
-    }
-    if (S_ISDIR(info.st_mode)) {
-      if (last) fail_with_reason(rt::kPathFileAccessError, EISDIR);
-      end_.dir = std::move(next);
-      end_.dir_info = info;
-      end_.dir_path = joined(end_.dir_path, step.name);
-      return false;
-    }
-    if (!last) fail_with_reason(rt::kPathNotFound, ENOTDIR);  // a file where a directory is needed
-    end_.name = std::move(step.name);
-    end_.exists = true;
-    end_.info = info;
-    return true;
+  Walk(WalkFor purpose, Descriptor start, std::string path) : purpose_(purpose) {
+    enter(std::move(start), std::move(path));
   }
 
   WalkEnd walk(const std::vector<std::string>& components) {
@@ -164,10 +128,71 @@ class Walk {
   }
 
  private:
+  // Takes the step to the entry named; true once the walk has ended there.
+  bool step(Step step, bool last) {
+    if (step.name.empty() || step.name == ".") {
+      if (last) fail_names_directory();
+      return false;
+    }
+    Descriptor next = open_entry(step.name, last);
+    if (!next.is_open() && errno == ENOENT && step.from_dos_name) {
+      if (const std::optional<std::string> match = entry_matching_case(end_.dir.get(), step.name)) {
+        step.name = *match;
+        next = open_entry(step.name, last);
+      } else {
+        errno = ENOENT;
+      }
+    }
+    if (!next.is_open()) {
+      if (errno != ENOENT) fail_for_errno();
+      if (!last) fail_with_reason(rt::kPathNotFound, ENOENT);
+      end_.name = std::move(step.name);  // a new file
+      return true;
+    }
+    const struct stat info = status_of(next);
+    if (purpose_ == WalkFor::kReplacing && !safe_step(owner_, info.st_uid)) fail_unsafe_step();
+    owner_ = info.st_uid;
+    if (S_ISLNK(info.st_mode)) {
+      if (++hops_ > kMostLinkHops) fail_with_reason(rt::kPathNotFound, ELOOP);
+      const std::string text = link_text(next);
+      put_link_in_front(pending_, text);
+      if (text.starts_with('/')) enter(open_at(AT_FDCWD, "/", O_PATH | O_DIRECTORY), "/");
+      if (last && pending_.empty()) fail_names_directory();  // a link to "/"
+      return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+      if (last) fail_names_directory();
+      end_.dir = std::move(next);
+      end_.dir_info = info;
+      end_.dir_path = joined(end_.dir_path, step.name);
+      return false;
+    }
+    if (!last) fail_with_reason(rt::kPathNotFound, ENOTDIR);  // a file where a directory is needed
+    end_.name = std::move(step.name);
+    end_.exists = true;
+    end_.info = info;
+    if (purpose_ == WalkFor::kReading) end_.entry = std::move(next);
+    return true;
+  }
+
+  // The entry for paths only, and never through a link: a link is looked at
+  // to be followed by hand. The last one of a walk for reading is opened for
+  // reading at once, without waiting (a FIFO would hold the open until a
+  // writer came); a link there refuses that (ELOOP) and is looked at then.
+  Descriptor open_entry(const std::string& name, bool last) const {
+    if (last && purpose_ == WalkFor::kReading) {
+      Descriptor file = open_at(end_.dir.get(), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+      if (file.is_open() || errno != ELOOP) return file;
+    }
+    return open_at(end_.dir.get(), name.c_str(), O_PATH | O_NOFOLLOW);
+  }
+
   void enter(Descriptor dir, std::string path) {
     if (!dir.is_open()) fail_for_errno();
     const struct stat info = status_of(dir);
-    if (owner_known_ && !safe_step(owner_, info.st_uid)) fail_unsafe_step();
+    if (purpose_ == WalkFor::kReplacing && owner_known_ && !safe_step(owner_, info.st_uid)) {
+      fail_unsafe_step();
+    }
     owner_known_ = true;
     owner_ = info.st_uid;
     end_.dir = std::move(dir);
@@ -175,6 +200,7 @@ class Walk {
     end_.dir_path = std::move(path);
   }
 
+  const WalkFor purpose_;
   WalkEnd end_;
   std::deque<Step> pending_;
   uid_t owner_ = 0;
@@ -184,12 +210,15 @@ class Walk {
 
 }  // namespace
 
-WalkEnd walk_to_entry(std::string_view dos_name) {
-  if (dos_name.empty()) rt::fail(rt::kBadFileName);
+std::string WalkEnd::path() const { return joined(dir_path, name); }
+
+WalkEnd walk_to_entry(std::string_view dos_name, WalkFor purpose) {
+  check_dos_name(dos_name);
   const DosRoute route = dos_route(dos_name);
   require_drive_directory(dos_name, route);
   const char* start = route.start.empty() ? "." : route.start.c_str();
-  return Walk(open_at(AT_FDCWD, start, O_PATH | O_DIRECTORY), route.start).walk(route.components);
+  return Walk(purpose, open_at(AT_FDCWD, start, O_PATH | O_DIRECTORY), route.start)
+      .walk(route.components);
 }
 
 }  // namespace quilmb::system

@@ -17,10 +17,13 @@ bool is_terminal(int fd);
 // The terminal's modes come back afterwards, and nothing typed is left over.
 void wait_for_key(int in_fd);
 
-// The terminal a console draws on (-1: none), so that a run ended by a
-// signal can hand it back as the normal end does.
+// The terminal a console draws on, from its start, and -1 from its end, so
+// that a run ended by a signal can hand it back as the normal end does. On
+// Windows the console's mode, output code page and colours are kept when it
+// is noted and given back at its end.
 void note_drawing_terminal(int fd) noexcept;
-// Attributes reset and autowrap on, on the noted terminal. Async-signal-safe.
+// Hands the noted terminal back: on POSIX attributes reset and autowrap on,
+// on Windows the console as it was. Async-signal-safe.
 void restore_terminal_after_signal() noexcept;
 
 }  // namespace quilmb::system

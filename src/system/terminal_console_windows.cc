@@ -1,18 +1,16 @@
 // The screen drawn on the Windows console: by the ECMA-48 renderer, in UTF-8,
 // where the console takes virtual-terminal sequences (Windows 10 and later),
 // else with the console's own cell and attribute calls. The console's mode,
-// output code page and colours come back at the end, or from a console event
-// that ends the run.
+// output code page and colours come back at the end (note_drawing_terminal).
 #include <algorithm>
-#include <atomic>
 #include <vector>
 
 #include "rt/cp437.h"
 #include "rt/screen_console.h"
+#include "system/descriptor_windows.h"
 #include "system/fd_output.h"
 #include "system/terminal.h"
 #include "system/terminal_console.h"
-#include "system/windows_system.h"
 
 namespace quilmb::system {
 
@@ -23,38 +21,21 @@ constexpr UINT kUtf8 = 65001;
 // brighten the background instead.
 constexpr std::uint8_t kColourBits = 0x7F;
 
-// What the console had before the run drew on it.
-struct ConsoleState {
-  HANDLE output = INVALID_HANDLE_VALUE;
-  DWORD mode = 0;
-  UINT code_page = 0;
-  WORD attributes = 7;
-};
-
-ConsoleState state_before;
-std::atomic<bool> drawing = false;
-
-void give_back(const ConsoleState& state) {
-  SetConsoleMode(state.output, state.mode);
-  if (state.code_page != 0) SetConsoleOutputCP(state.code_page);
-  SetConsoleTextAttribute(state.output, state.attributes);
-}
-
 class WindowsConsole final : public rt::ScreenConsole {
  public:
   explicit WindowsConsole(int out_fd) : fd_(out_fd), output_(out_fd) {
-    ConsoleState before;
-    before.output = handle_of(out_fd);
-    GetConsoleMode(before.output, &before.mode);
-    before.code_page = GetConsoleOutputCP();
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (GetConsoleScreenBufferInfo(before.output, &info)) before.attributes = info.wAttributes;
-    state_before = before;
-    drawing = true;
-    const DWORD sequences =
-        before.mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
-    sequences_ = SetConsoleMode(before.output, sequences) && SetConsoleOutputCP(kUtf8);
-    if (!sequences_) give_back(before);
+    note_drawing_terminal(out_fd);
+    const HANDLE output = handle_of(out_fd);
+    DWORD mode = 0;
+    GetConsoleMode(output, &mode);
+    sequences_ = SetConsoleMode(output, mode | ENABLE_PROCESSED_OUTPUT |
+                                            ENABLE_VIRTUAL_TERMINAL_PROCESSING) &&
+                 SetConsoleOutputCP(kUtf8);
+    // Drawn by the console's own calls instead, on the console as it was.
+    if (!sequences_) {
+      note_drawing_terminal(-1);
+      note_drawing_terminal(out_fd);
+    }
   }
 
   ~WindowsConsole() override {
@@ -62,7 +43,7 @@ class WindowsConsole final : public rt::ScreenConsole {
       output_.write(renderer_.finish(screen(), terminal_size(fd_)));
       output_.flush();
     }
-    if (drawing.exchange(false)) give_back(state_before);
+    note_drawing_terminal(-1);
   }
 
   void flush() override { output_.flush(); }
@@ -120,13 +101,6 @@ class WindowsConsole final : public rt::ScreenConsole {
 
 std::unique_ptr<rt::Console> make_terminal_console(int out_fd) {
   return std::make_unique<WindowsConsole>(out_fd);
-}
-
-// The console the run draws on is noted by the console itself, with its state.
-void note_drawing_terminal(int) noexcept {}
-
-void restore_terminal_after_signal() noexcept {
-  if (drawing.exchange(false)) give_back(state_before);
 }
 
 }  // namespace quilmb::system

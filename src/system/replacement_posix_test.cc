@@ -1,27 +1,20 @@
-#include "system/files_posix.h"
+#include "system/replacement.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <csignal>
-#include <cstdint>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "rt/error.h"
 #include "rt/error_testing.h"
-#include "system/os_error.h"
+#include "system/files_testing.h"
 
 namespace quilmb::system {
 namespace {
@@ -34,213 +27,10 @@ mode_t current_umask() {
   return mask;
 }
 
-// Each test runs in a fresh directory of its own, made the current one.
-class FilesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    old_cwd_ = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "quilmb-files-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    fs::current_path(dir_);
-  }
-
-  void TearDown() override {
-    fs::current_path(old_cwd_);
-    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
-      if (fs::is_directory(entry.symlink_status())) {
-        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
-      }
-    }
-    fs::remove_all(dir_);
-  }
-
-  static void make_file(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-
-  static std::string contents_of(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-  // Every entry below dir, hidden ones included, relative to it.
-  static std::set<std::string> tree_of(const fs::path& dir = ".") {
-    std::set<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-      names.insert(entry.path().lexically_relative(dir).string());
-    }
-    return names;
-  }
-
-  static mode_t mode_of(const fs::path& path) {
-    struct stat info;
-    EXPECT_EQ(stat(path.c_str(), &info), 0);
-    return info.st_mode & 07777;
-  }
-
-  fs::path dir_;
-
- private:
-  fs::path old_cwd_;
-};
-
-TEST(DosName, ForbiddenBytesAndDrives) {
-  struct Case {
-    std::string name;
-    int expected;  // 0: accepted
-  };
-  std::vector<Case> cases;
-  for (char byte : std::string("\"+,;<=>[]|*?:") + std::string("\0\1\t\n\r\x1f", 6)) {
-    cases.push_back({std::string("AB") + byte + "C.TXT", rt::kBadFileName});
-  }
-  for (char byte : std::string(" .-_~!#$%&'()@^`{}\x7f\x80\xff\\/")) {
-    cases.push_back({std::string("AB") + byte + "C.TXT", 0});
-  }
-  const std::vector<Case> named = {
-      {"", rt::kBadFileName},
-      {":X", rt::kBadFileName},
-      {"1:\\X", rt::kBadFileName},
-      {"CC:\\X", rt::kBadFileName},
-      {"C:\\A:B", rt::kBadFileName},
-      {"C:X.DAT", rt::kDeviceUnavailable},
-      {"z:", rt::kDeviceUnavailable},
-      {"C:\\BBS\\USERS.DAT", rt::kPathNotFound},
-      {"c:/BBS/STATS.BBS", rt::kPathNotFound},
-      {"C:\\BBS\\*.DAT", rt::kBadFileName},
-      {std::string(300, 'A'), 0},
-      {"\\BBS\\USERS.DAT", 0},
-  };
-  cases.insert(cases.end(), named.begin(), named.end());
-
-  for (const Case& c : cases) {
-    SCOPED_TRACE("name \"" + c.name + "\"");
-    EXPECT_EQ(rt::error_number_of([&] { check_dos_name(c.name); }), c.expected);
-  }
-}
-
-TEST_F(FilesTest, HostPathMatchesComponentsWithoutRegardToCase) {
-  fs::create_directories("Data");
-  make_file("Data/Users.dat", "");
-  for (const char* name : {"bbs", "BBS", "Bbs"}) fs::create_directory(name);
-  make_file("STATS.BBS", "");
-  make_file("stats.bbs", "");
-  make_file("sTATS.BBS", "");
-
-  const std::string absolute = dir_.string();
-  const struct {
-    std::string name;
-    std::string expected;
-  } cases[] = {
-      {"DATA\\USERS.DAT", "Data/Users.dat"},
-      {"data/users.dat", "Data/Users.dat"},
-      {"Data\\Users.dat", "Data/Users.dat"},
-      {"bBs\\x", "BBS/x"},  // several candidates: the first in byte order
-      {"bbs\\x", "bbs/x"},  // as written when it exists
-      {"Stats.Bbs", "STATS.BBS"},
-      {"stats.bbs", "stats.bbs"},
-      {"DATA\\New.Txt", "Data/New.Txt"},  // a new file keeps its name as written
-      {"DATA\\\\USERS.DAT", "Data/Users.dat"},
-      {".\\DATA\\..\\data\\USERS.DAT", "./Data/../Data/Users.dat"},
-      {"DATA\\", "Data/"},
-      {absolute + "\\DATA\\USERS.DAT", absolute + "/Data/Users.dat"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE("name \"" + c.name + "\"");
-    EXPECT_EQ(host_path(c.name), c.expected);
-  }
-}
-
-TEST_F(FilesTest, HostPathRefusesMissingDirectoriesAndOverlongNames) {
-  make_file("USERS.DAT", "");
-  fs::create_symlink("nowhere", "gone");
-  const struct {
-    std::string name;
-    int expected;
-  } cases[] = {
-      {"NOPE\\USERS.DAT", rt::kPathNotFound},
-      {"NOPE\\DEEPER\\USERS.DAT", rt::kPathNotFound},
-      {"users.dat\\X", rt::kPathNotFound},  // a file where a directory is needed
-      {"GONE\\X", rt::kPathNotFound},
-      {std::string(300, 'a'), rt::kBadFileName},
-      {"NOPE\\" + std::string(300, 'a'), rt::kPathNotFound},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE("name \"" + c.name + "\"");
-    EXPECT_EQ(rt::error_number_of([&] { host_path(c.name); }), c.expected);
-  }
-}
-
-TEST_F(FilesTest, OpenForReadingRefusals) {
-  fs::create_directory("QUILMB.CFG");
-  const struct {
-    std::string name;
-    int expected;
-  } cases[] = {
-      {"USERS.DAT", rt::kFileNotFound},
-      {"quilmb.cfg", rt::kPathFileAccessError},  // a directory
-      {"NOPE\\USERS.DAT", rt::kPathNotFound},
-      {"USERS?.DAT", rt::kBadFileName},
-      {"C:USERS.DAT", rt::kDeviceUnavailable},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE("name \"" + c.name + "\"");
-    const rt::RunError error = rt::error_of([&] { ReadFile::open(c.name); });
-    EXPECT_EQ(error.number(), c.expected);
-    EXPECT_EQ(error.place().operation, rt::Operation::kOpen);
-  }
-  EXPECT_FALSE(fs::exists("USERS.DAT"));
-}
-
-TEST_F(FilesTest, ReadsInSequenceAndAtOffsetsShortOnlyAtTheEnd) {
-  std::string bytes;
-  for (int i = 0; i < 1000; ++i) bytes += static_cast<char>(i % 251);
-  fs::create_directory("Bbs");
-  make_file("Bbs/users.dat", bytes);
-
-  ReadFile file = ReadFile::open("BBS\\USERS.DAT");
-  EXPECT_EQ(file.length(), 1000u);
-
-  std::string read_back;
-  std::vector<std::size_t> counts;
-  char buffer[300];
-  std::size_t got;
-  do {
-    got = file.read(buffer, sizeof buffer);
-    counts.push_back(got);
-    read_back.append(buffer, got);
-  } while (got > 0);
-  EXPECT_EQ(counts, (std::vector<std::size_t>{300, 300, 300, 100, 0}));
-  EXPECT_EQ(read_back, bytes);
-
-  const struct {
-    std::uint64_t offset;
-    std::size_t size;
-    std::size_t expected;
-  } reads[] = {
-      {0, 300, 300}, {250, 10, 10}, {900, 300, 100}, {999, 300, 1}, {1000, 300, 0},
-      {UINT64_MAX, 300, 0},
-  };
-  for (const auto& r : reads) {
-    SCOPED_TRACE("offset " + std::to_string(r.offset));
-    ASSERT_EQ(file.read_at(r.offset, buffer, r.size), r.expected);
-    EXPECT_EQ(std::string(buffer, r.expected),
-              bytes.substr(std::min<std::uint64_t>(r.offset, bytes.size()), r.expected));
-  }
-  file.close();
-}
-
-TEST_F(FilesTest, LengthAndOffsetsBeyondFourGigabytes) {
-  constexpr std::uint64_t kLength = (std::uint64_t{5} << 30) + 3;
-  make_file("big.dat", "");
-  if (truncate("big.dat", kLength - 3) != 0) GTEST_SKIP() << "no sparse file of 5 GiB here";
-  std::ofstream("big.dat", std::ios::binary | std::ios::app) << "END";
-
-  ReadFile file = ReadFile::open("BIG.DAT");
-  EXPECT_EQ(file.length(), kLength);
-  char buffer[10];
-  ASSERT_EQ(file.read_at(kLength - 3, buffer, sizeof buffer), 3u);
-  EXPECT_EQ(std::string(buffer, 3), "END");
+mode_t mode_of(const fs::path& path) {
+  struct stat info;
+  EXPECT_EQ(stat(path.c_str(), &info), 0);
+  return info.st_mode & 07777;
 }
 
 TEST_F(FilesTest, NewBulletinAppearsOnlyWhenPutInPlaceWithTheUmaskMode) {
@@ -331,11 +121,12 @@ TEST_F(FilesTest, ReplacementRefusalsLeaveEverythingAsItWas) {
   const struct {
     std::string name;
     int expected;
+    const char* reason = nullptr;  // the run's own words, as on Windows
   } cases[] = {
-      {"readonly.bbs", rt::kPathFileAccessError},  // even for root
-      {"DIR.BBS", rt::kPathFileAccessError},
-      {"DIR.BBS\\", rt::kPathFileAccessError},
-      {"PIPE.BBS", rt::kPathFileAccessError},
+      {"readonly.bbs", rt::kPathFileAccessError, "Read-only file"},  // even for root
+      {"DIR.BBS", rt::kPathFileAccessError, "Is a directory"},
+      {"DIR.BBS\\", rt::kPathFileAccessError, "Is a directory"},
+      {"PIPE.BBS", rt::kPathFileAccessError, "Not a regular file"},
       {"NOPE\\STATS.BBS", rt::kPathNotFound},
       {"LOOP.BBS", rt::kPathNotFound},
       {"STATS|.BBS", rt::kBadFileName},
@@ -347,6 +138,9 @@ TEST_F(FilesTest, ReplacementRefusalsLeaveEverythingAsItWas) {
     const rt::RunError error = rt::error_of([&] { Replacement::create(c.name); });
     EXPECT_EQ(error.number(), c.expected);
     EXPECT_EQ(error.place().operation, rt::Operation::kOpen);
+    if (c.reason != nullptr) {
+      EXPECT_EQ(error.reason(), c.reason);
+    }
   }
   EXPECT_EQ(contents_of("READONLY.BBS"), "kept");
   EXPECT_EQ(tree_of(), before);
@@ -520,43 +314,6 @@ TEST_F(FilesTest, ReplacementRefusesAStepFromOneUsersEntryToAnothers) {
   EXPECT_EQ(contents_of("board/TARGET.BBS"), "BOARD/SAME.BBS");
   EXPECT_EQ(contents_of("root-only/secret"), "ROOT-ONLY/SECRET");
   EXPECT_EQ(tree_of(), before);
-}
-
-TEST(ErrorTable, OperatingSystemErrorsToRunErrors) {
-  const struct {
-    int err;
-    int expected;
-  } cases[] = {
-      {ENOENT, rt::kFileNotFound},
-      {ENOTDIR, rt::kPathNotFound},
-      {ELOOP, rt::kPathNotFound},
-      {EACCES, rt::kPathFileAccessError},
-      {EPERM, rt::kPathFileAccessError},
-      {EISDIR, rt::kPathFileAccessError},
-      {EROFS, rt::kPermissionDenied},
-      {EAGAIN, rt::kPermissionDenied},
-      {EWOULDBLOCK, rt::kPermissionDenied},
-      {ETXTBSY, rt::kPermissionDenied},
-      {EBUSY, rt::kPermissionDenied},
-      {EMFILE, rt::kTooManyFiles},
-      {ENFILE, rt::kTooManyFiles},
-      {ENOSPC, rt::kDiskFull},
-      {EDQUOT, rt::kDiskFull},
-      {EFBIG, rt::kDiskFull},
-      {EIO, rt::kDeviceIoError},
-      {ENXIO, rt::kDeviceUnavailable},
-      {ENODEV, rt::kDeviceUnavailable},
-      {ENOMEDIUM, rt::kDiskNotReady},
-      {EMEDIUMTYPE, rt::kDiskMediaError},
-      {ENAMETOOLONG, rt::kBadFileName},
-      {EILSEQ, rt::kBadFileName},
-      {ENOMEM, rt::kOutOfStringSpace},
-      {EXDEV, rt::kPathFileAccessError},
-      {EINVAL, rt::kPathFileAccessError},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(error_for_errno(c.err), c.expected) << "errno " << c.err;
-  }
 }
 
 }  // namespace

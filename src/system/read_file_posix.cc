@@ -1,0 +1,86 @@
+// Files read on POSIX: opened at the end of the walk for reading, then read
+// by read(2) and pread(2).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "system/os_error.h"
+#include "system/os_error_posix.h"
+#include "system/read_file.h"
+#include "system/safe_walk_posix.h"
+
+namespace quilmb::system {
+
+namespace {
+
+int fd_of(FileHandle handle) { return static_cast<int>(handle); }
+
+// Reads until size bytes are in or the file ends; read_some is one call.
+template <typename ReadSome>
+std::size_t read_fully(char* buffer, std::size_t size, ReadSome&& read_some) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got =
+        retry_on_interrupt([&] { return read_some(buffer + done, size - done, done); });
+    if (got < 0) fail_for_errno();
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+}  // namespace
+
+ReadFile ReadFile::open(std::string_view dos_name) {
+  return opening(dos_name, [&] {
+    WalkEnd end = walk_to_entry(dos_name, WalkFor::kReading);
+    if (!end.exists) fail_for_errno(ENOENT);
+    if (!S_ISREG(end.info.st_mode)) fail_with_reason(rt::kPathFileAccessError, kNotARegularFile);
+    ReadFile file(FileHandle{end.entry.release()}, std::string(dos_name));
+    // Opened without waiting; read as files are, waiting for the disk.
+    const int fd = fd_of(file.handle_);
+    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) fail_for_errno();
+    return file;
+  });
+}
+
+// Linux releases the descriptor even when close reports an interruption.
+std::string host_path(std::string_view dos_name) {
+  return walk_to_entry(dos_name, WalkFor::kReading).path();
+}
+
+bool ReadFile::close_handle(FileHandle handle) noexcept {
+  return ::close(fd_of(handle)) == 0 || errno == EINTR;
+}
+
+std::uint64_t ReadFile::length() const {
+  struct stat info;
+  if (retry_on_interrupt([&] { return fstat(fd_of(handle_), &info); }) != 0) {
+    rt::about_file(name_, [] { fail_for_errno(); });
+  }
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::size_t ReadFile::read(char* buffer, std::size_t size) {
+  return rt::about_file(name_, [&] {
+    return read_fully(buffer, size, [this](char* into, std::size_t count, std::size_t) {
+      return ::read(fd_of(handle_), into, count);
+    });
+  });
+}
+
+std::size_t ReadFile::read_at(std::uint64_t offset, char* buffer, std::size_t size) {
+  constexpr std::uint64_t kLastOffset = std::numeric_limits<off_t>::max();
+  if (offset >= kLastOffset) return 0;
+  size = static_cast<std::size_t>(std::min<std::uint64_t>(size, kLastOffset - offset));
+  return rt::about_file(name_, [&] {
+    return read_fully(buffer, size, [this, offset](char* into, std::size_t count, std::size_t done) {
+      return ::pread(fd_of(handle_), into, count, static_cast<off_t>(offset + done));
+    });
+  });
+}
+
+}  // namespace quilmb::system

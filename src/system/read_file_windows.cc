@@ -1,0 +1,110 @@
+// Files read on Windows through the wide calls, shared with the board's
+// readers and writers.
+#include <windows.h>
+
+#include <algorithm>
+
+#include "system/dos_names.h"
+#include "system/dos_names_windows.h"
+#include "system/os_error.h"
+#include "system/os_error_windows.h"
+#include "system/read_file.h"
+
+namespace quilmb::system {
+
+namespace {
+
+// The largest single read; the call takes a 32-bit count.
+constexpr std::size_t kLargestCall = std::size_t{1} << 30;
+
+HANDLE as_handle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
+
+bool is_directory(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::size_t read_fully(HANDLE handle, char* buffer, std::size_t size, std::uint64_t* offset) {
+  std::size_t done = 0;
+  while (done < size) {
+    const DWORD wanted = static_cast<DWORD>(std::min(size - done, kLargestCall));
+    DWORD got = 0;
+    OVERLAPPED at{};
+    if (offset != nullptr) {
+      const std::uint64_t position = *offset + done;
+      at.Offset = static_cast<DWORD>(position);
+      at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    }
+    if (!::ReadFile(handle, buffer + done, wanted, &got, offset != nullptr ? &at : nullptr)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      fail_for_last_error();
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+}  // namespace
+
+ReadFile ReadFile::open(std::string_view dos_name) {
+  return opening(dos_name, [&] {
+    check_dos_name(dos_name);
+    const std::wstring path = wide_name(dos_name);
+    const HANDLE handle =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD code = GetLastError();
+      // A directory cannot be opened without backup semantics: Access denied.
+      if (code == ERROR_ACCESS_DENIED && is_directory(path)) {
+        fail_with_reason(rt::kPathFileAccessError, kIsADirectory);
+      }
+      throw windows_error(code);
+    }
+    ReadFile file(reinterpret_cast<FileHandle>(handle), std::string(dos_name));
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+      fail_with_reason(rt::kPathFileAccessError, kNotARegularFile);
+    }
+    return file;
+  });
+}
+
+std::string host_path(std::string_view dos_name) {
+  check_dos_name(dos_name);
+  return std::string(dos_name);
+}
+
+bool ReadFile::close_handle(FileHandle handle) noexcept {
+  return CloseHandle(as_handle(handle)) != 0;
+}
+
+std::uint64_t ReadFile::length() const {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(as_handle(handle_), &size)) {
+    rt::about_file(name_, [] { fail_for_last_error(); });
+  }
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::size_t ReadFile::read(char* buffer, std::size_t size) {
+  return rt::about_file(name_,
+                        [&] { return read_fully(as_handle(handle_), buffer, size, nullptr); });
+}
+
+// A read at an offset moves a handle's file position too; the sequential
+// reads, which never run beside the scan's, must not see it. The scan's
+// threads read at their offsets through the one handle, which the system
+// takes one read at a time.
+std::size_t ReadFile::read_at(std::uint64_t offset, char* buffer, std::size_t size) {
+  return rt::about_file(name_, [&] {
+    const HANDLE handle = as_handle(handle_);
+    LARGE_INTEGER position{};
+    if (!SetFilePointerEx(handle, LARGE_INTEGER{}, &position, FILE_CURRENT)) fail_for_last_error();
+    const std::size_t got = read_fully(handle, buffer, size, &offset);
+    if (!SetFilePointerEx(handle, position, nullptr, FILE_BEGIN)) fail_for_last_error();
+    return got;
+  });
+}
+
+}  // namespace quilmb::system

@@ -1,0 +1,103 @@
+// Bulletins replaced whole: each written to a new file beside its target and
+// put in the target's place only when complete and on the disk, and the
+// directories whose entries changed flushed together. Failures are thrown as
+// RunError with the operation that failed; the stage is added by the caller.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "rt/error.h"
+#include "system/platform_part.h"
+
+namespace quilmb::system {
+
+// Directories whose entries replacements changed, flushed to the disk
+// together: once each, however many files were put in place in them. Whatever
+// is still to flush when it goes is flushed then, so a run that fails half way
+// still keeps what it replaced. A failed flush is let pass: the files are in
+// place either way.
+class DirectoryFlush {
+ public:
+  DirectoryFlush();
+  ~DirectoryFlush() { flush(); }
+  DirectoryFlush(const DirectoryFlush&) = delete;
+  DirectoryFlush& operator=(const DirectoryFlush&) = delete;
+
+  void flush() noexcept;
+
+ private:
+  friend class Replacement;
+  // The directories as the platform keeps them.
+  struct Platform;
+
+  PlatformPart<Platform> platform_;
+};
+
+// What creating a replacement would find: the file the name finally names
+// and whether it exists.
+struct ReplacementTarget {
+  std::string path;
+  bool exists = false;
+};
+
+// A bulletin written whole to a new file in its target's directory and put in
+// the target's place only when complete and flushed to the disk. On POSIX the
+// new file has no name until then where the file system allows (O_TMPFILE);
+// elsewhere it is a hidden file, "." + the target's name + "." + six letters
+// or digits; on Windows "." + the name + "." + the process and a count.
+// Until put_in_place() the target keeps its old contents; a replacement not
+// put in place leaves no file behind.
+class Replacement {
+ public:
+  // Checks the DOS name and finds its target (on POSIX by the walk to a
+  // bulletin); refuses a directory (Is a directory) or anything else that is
+  // not a plain file (Not a regular file), a read-only target (Read-only
+  // file) or a directory without write access, all Path/File access error;
+  // creates the new file. On POSIX it also removes the leftovers of earlier
+  // runs beside it, and a symbolic link target is followed: the file it
+  // names is replaced, the link stays. A failure of this or of any call
+  // below names the file by dos_name.
+  static Replacement create(std::string_view dos_name);
+  // Makes every check of create (on POSIX also the access the new file's
+  // directory needs) but creates nothing.
+  static ReplacementTarget probe(std::string_view dos_name);
+
+  // Disk full when the medium takes fewer bytes than given.
+  void write(std::string_view bytes);
+  // Starts writing the bytes out to the disk without waiting for them, so
+  // that the disk takes several files' bytes at once; flush() waits. A hint
+  // only: where the system has no such call, flush() does all the work.
+  void start_flush() noexcept;
+  // Gives the new file the old one's permission bits (and owner and group
+  // where allowed; a new bulletin of root's run in a directory of another
+  // user's gets that user's), or on Windows its attributes, and flushes it,
+  // bytes and all, to the disk.
+  void flush();
+  // Names the flushed new file, if it has no name yet, and renames it over
+  // the target at once; the directory's new entry is left to directories.
+  void put_in_place(DirectoryFlush& directories);
+
+ private:
+  // The new file and its target as the platform keeps them; the new file is
+  // removed when it goes, unless put in place, and so with a replacement
+  // assigned over.
+  struct Platform;
+
+  explicit Replacement(PlatformPart<Platform> platform) : platform_(std::move(platform)) {}
+  // Illegal function call for a replacement moved from.
+  Platform& platform(rt::Operation operation) const {
+    if (!platform_) rt::fail(rt::kIllegalFunctionCall, operation);
+    return *platform_;
+  }
+
+  PlatformPart<Platform> platform_;
+};
+
+// Removes the named new files of the replacements under way, if any (two at
+// once at most: the run's two bulletins), so that a run ended by a signal or
+// a closed console leaves no half-written file behind. Async-signal-safe.
+void remove_pending_replacements() noexcept;
+
+}  // namespace quilmb::system
