@@ -5,13 +5,15 @@
 // it once a minute old. Then runs killed at random instants over the length
 // of a run, the flushes included, and runs made at the same moment: every
 // bulletin is always the old one or the complete new one, and nothing is left
-// that the next run keeps.
+// that the next run keeps. quilmb.exe under wine goes through the same
+// storms, and its leftover rule through a table of look-alike files.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -41,6 +43,14 @@ const NewFiles kNewFileWays[] = {
 const std::vector<std::string> kBoardFiles = {"QUILMB.CFG", "STATS.ANS", "STATS.BBS",
                                               "USERS.DAT"};
 
+// The ways the program under test makes its new files: on Linux both, as
+// the file system allows; quilmb.exe has one, its new file marked for
+// deletion by the system where the system takes the mark.
+std::vector<NewFiles> new_file_ways() {
+  if (program_is_windows()) return {{"quilmb.exe under wine", false, {}}};
+  return {std::begin(kNewFileWays), std::end(kNewFileWays)};
+}
+
 Launch launch_for(const Board& board, const NewFiles& way) {
   Launch launch(board.dir(), way.faults);
   launch.env = way.env;
@@ -59,13 +69,28 @@ std::vector<std::string> left_behind(const Board& board) {
 }
 
 // Sets the files' times `seconds` before now: the run takes their age
-// against its own new file's time, so this is the age they have for it.
+// against its own new file's time, so this is the age they have for it. A
+// file gone meanwhile (as wine's server removes a killed run's marked file
+// once it sees the run end) is no leftover.
 void make_aged(const Board& board, const std::vector<std::string>& names, time_t seconds) {
   const time_t then = time(nullptr) - seconds;
   const timespec times[2] = {{then, 0}, {then, 0}};
   for (const std::string& name : names) {
-    ASSERT_EQ(utimensat(AT_FDCWD, board.path(name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << name;
+    const int made = utimensat(AT_FDCWD, board.path(name).c_str(), times, AT_SYMLINK_NOFOLLOW);
+    ASSERT_TRUE(made == 0 || errno == ENOENT) << name;
   }
+}
+
+// How many files beyond the board's own a killed run left. Wine's server
+// removes a killed run's marked new file once it sees the run end, which may
+// be just after the test does: on Windows what stays a second counts.
+std::size_t count_left_behind(const Board& board, std::size_t before) {
+  std::size_t left = left_behind(board).size();
+  for (int wait = 0; program_is_windows() && left > before && wait < 100; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    left = left_behind(board).size();
+  }
+  return left;
 }
 
 std::vector<std::string> prefixes_of(const std::vector<std::string>& names) {
@@ -75,6 +100,10 @@ std::vector<std::string> prefixes_of(const std::vector<std::string>& names) {
 }
 
 TEST(KillStorm, ARunKilledBetweenNameAndRenameLeavesAFileTheNextRunClearsOnceAMinuteOld) {
+  if (program_is_windows()) {
+    GTEST_SKIP() << "the fault library stops Linux runs; quilmb.exe's steps are ended in the "
+                    "unit tests of its replacements";
+  }
   const struct Case {
     std::string what;
     bool unnamed;     // new files unnamed until complete, else named from the start
@@ -140,7 +169,7 @@ TEST(KillStorm, AKilledRunLeavesEveryBulletinOldOrCompleteAndNothingTheNextRunKe
   constexpr int kRuns = 200;
   std::ostringstream figures;
   std::mt19937 random(20261222);
-  for (const NewFiles& way : kNewFileWays) {
+  for (const NewFiles& way : new_file_ways()) {
     SCOPED_TRACE(way.what);
     Board reference;
     set_up(reference);
@@ -171,7 +200,7 @@ TEST(KillStorm, AKilledRunLeavesEveryBulletinOldOrCompleteAndNothingTheNextRunKe
                   board.read("STATS.ANS") == complete.at("STATS.ANS")) << "run " << i;
       EXPECT_TRUE(board.read("STATS.BBS") == kOldPlain ||
                   board.read("STATS.BBS") == complete.at("STATS.BBS")) << "run " << i;
-      if (left_behind(board).size() > before) ++leaving;
+      if (count_left_behind(board, before) > before) ++leaving;
     }
     // How many killed runs leave a file is the share of a run spent in the
     // windows above, which a loaded machine stretches: it is reported, not
@@ -186,7 +215,7 @@ TEST(KillStorm, AKilledRunLeavesEveryBulletinOldOrCompleteAndNothingTheNextRunKe
     figures << "| " << way.what << " | " << kRuns << " | " << killed << " | " << leaving << " | "
             << share << " | " << left_behind(board).size() << " |\n";
   }
-  write_figures("kill_storm.md",
+  write_figures(program_is_windows() ? "kill_storm_windows.md" : "kill_storm.md",
                 "| SIGKILL at a random instant | runs | killed | left a file | of the killed | "
                 "left after the next run |\n|---|---|---|---|---|---|\n" +
                     figures.str());
@@ -194,7 +223,7 @@ TEST(KillStorm, AKilledRunLeavesEveryBulletinOldOrCompleteAndNothingTheNextRunKe
 
 TEST(KillStorm, RunsAtTheSameMomentAllCompleteAndLeaveNothing) {
   constexpr int kRounds = 24, kAtOnce = 8;
-  for (const NewFiles& way : kNewFileWays) {
+  for (const NewFiles& way : new_file_ways()) {
     SCOPED_TRACE(way.what);
     Board reference;
     set_up(reference);
@@ -215,6 +244,52 @@ TEST(KillStorm, RunsAtTheSameMomentAllCompleteAndLeaveNothing) {
           << "round " << round;
     }
   }
+}
+
+// quilmb.exe's leftover rule, in one run: beside its bulletins, the plain
+// files named exactly as its new files of those bulletins are, written a
+// minute ago or more, go; nothing else does.
+TEST(KillStorm, QuilmbExeClearsExactlyTheOldLeftoversOfItsOwnBulletins) {
+  if (!program_is_windows()) {
+    GTEST_SKIP() << "Linux's new files have a pattern of their own, and its rule a table in "
+                    "replacement_posix_test.cc";
+  }
+  const struct {
+    std::string name;
+    time_t age;  // seconds since it was written
+    bool directory;
+    bool removed;
+  } entries[] = {
+      {".STATS.ANS.4242-0", 61, false, true},
+      {".STATS.BBS.7-99", 3600 * 24 * 400, false, true},
+      {".STATS.ANS.4294967295-3", 120, false, true},
+      {".STATS.ANS.4242-1", 50, false, false},    // a run going on now
+      {".STATS.BBS.4242-2", 120, true, false},    // a directory
+      {".NEWS.ANS.4242-0", 120, false, false},    // another bulletin's
+      {".STATS.ANS.a1B2c3", 120, false, false},   // Linux's pattern
+      {".STATS.ANS.04242-0", 120, false, false},  // names of other patterns
+      {".STATS.BBS.4242-0.tmp", 120, false, false},
+      {"STATS.ANS.4242-0", 120, false, false},
+  };
+  Board reference;
+  set_up(reference);
+  run(Launch(reference.dir()));
+  Snapshot expected = snapshot(reference);
+
+  Board board;
+  set_up(board);
+  for (const auto& e : entries) {
+    if (e.directory) {
+      ASSERT_EQ(mkdir(board.path(e.name).c_str(), 0755), 0) << e.name;
+    } else {
+      board.write(e.name, "left");
+    }
+    make_aged(board, {e.name}, e.age);
+    if (!e.removed) expected[e.name] = e.directory ? "/" : "left";
+  }
+  const Board::Result result = run(Launch(board.dir()));
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_EQ(differences(snapshot(board), expected), std::vector<std::string>{});
 }
 
 }  // namespace

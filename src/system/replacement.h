@@ -46,7 +46,9 @@ struct ReplacementTarget {
 // the target's place only when complete and flushed to the disk. On POSIX the
 // new file has no name until then where the file system allows (O_TMPFILE);
 // elsewhere it is a hidden file, "." + the target's name + "." + six letters
-// or digits; on Windows "." + the name + "." + the process and a count.
+// or digits. On Windows it is a hidden file named by windows_new_file_name,
+// marked for deletion until it is put in place where the system allows, so
+// that the system removes it if the run dies.
 // Until put_in_place() the target keeps its old contents; a replacement not
 // put in place leaves no file behind.
 class Replacement {
@@ -55,10 +57,10 @@ class Replacement {
   // bulletin); refuses a directory (Is a directory) or anything else that is
   // not a plain file (Not a regular file), a read-only target (Read-only
   // file) or a directory without write access, all Path/File access error;
-  // creates the new file. On POSIX it also removes the leftovers of earlier
-  // runs beside it, and a symbolic link target is followed: the file it
-  // names is replaced, the link stays. A failure of this or of any call
-  // below names the file by dos_name.
+  // creates the new file and removes the leftovers of earlier runs beside
+  // it. On POSIX a symbolic link target is followed: the file it names is
+  // replaced, the link stays. A failure of this or of any call below names
+  // the file by dos_name.
   static Replacement create(std::string_view dos_name);
   // Makes every check of create (on POSIX also the access the new file's
   // directory needs) but creates nothing.
@@ -77,6 +79,8 @@ class Replacement {
   void flush();
   // Names the flushed new file, if it has no name yet, and renames it over
   // the target at once; the directory's new entry is left to directories.
+  // On Windows a rename refused while another run replaces the same target
+  // is tried again for about a second.
   void put_in_place(DirectoryFlush& directories);
 
  private:
@@ -94,6 +98,19 @@ class Replacement {
 
   PlatformPart<Platform> platform_;
 };
+
+// How many names a replacement tries on Windows before it gives up.
+inline constexpr unsigned kMostWindowsNameTries = 100;
+
+// The name of a new file on Windows: "." + the target's file name + "." +
+// the process id + "-" + the number of names tried before it, both in
+// decimal (".STATS.ANS.4242-0"). Pure, as the rule below, so that both are
+// checked natively too.
+std::wstring windows_new_file_name(std::wstring_view target_name, std::uint32_t process,
+                                   unsigned tried);
+// Whether entry is a name that windows_new_file_name gives a new file of
+// target_name in any process: the leftovers of earlier runs are known by it.
+bool is_windows_new_file_name(std::wstring_view entry, std::wstring_view target_name);
 
 // Removes the named new files of the replacements under way, if any (two at
 // once at most: the run's two bulletins), so that a run ended by a signal or

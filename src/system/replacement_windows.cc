@@ -1,10 +1,19 @@
 // Bulletins replaced on Windows through the wide calls: a new file beside the
-// target, flushed, then moved over it with write-through.
+// target, marked for deletion while it is written so that the system removes
+// it if the run dies, flushed, then renamed over the target by its handle.
+// Where the system refuses a call by handle, the way before it: a new file
+// not marked, moved over the target by name with write-through.
+#include "system/replacement_windows.h"
+
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cstring>
+#include <initializer_list>
+#include <mutex>
+#include <new>
 #include <utility>
+#include <vector>
 
 #include "dos/dos_name_rules.h"
 #include "system/dos_names.h"
@@ -22,20 +31,46 @@ constexpr std::size_t kLargestCall = std::size_t{1} << 30;
 // The attributes a new bulletin takes from the old one; none: FILE_ATTRIBUTE_NORMAL.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-constexpr unsigned kMostNameTries = 100;
+// A new file not written for this long is no longer one of a run under way;
+// in the 100-nanosecond steps of file times.
+constexpr LONGLONG kLeftoverAge = 60LL * 10'000'000;
+// A rename refused while another run replaces the same bulletin is tried
+// again after 1, 2, 4 ... up to this many milliseconds: about a second in all.
+constexpr DWORD kLongestRetryWait = 512;
+
+// MinGW's headers hold these two classes behind a version test that no
+// _WIN32_WINNT passes; they follow FileIdExtdDirectoryRestartInfo, as in
+// Windows' own (Windows 10 1607 and later).
+constexpr auto kFileDispositionInfoEx =
+    static_cast<FILE_INFO_BY_HANDLE_CLASS>(FileIdExtdDirectoryRestartInfo + 1);
+constexpr auto kFileRenameInfoEx =
+    static_cast<FILE_INFO_BY_HANDLE_CLASS>(FileIdExtdDirectoryRestartInfo + 2);
+static_assert(FileIdExtdDirectoryRestartInfo == 20);
+
+// Whether code says that the system, or the file system, has no such call or
+// flag, rather than refusing this file.
+bool call_not_taken(DWORD code) {
+  return code == ERROR_INVALID_PARAMETER || code == ERROR_NOT_SUPPORTED ||
+         code == ERROR_INVALID_FUNCTION || code == ERROR_CALL_NOT_IMPLEMENTED;
+}
 
 // ---- The replacements under way, for removal from the console's event thread
 
 struct PendingReplacement {
   std::wstring path;
-  std::atomic<bool> armed = false;
+  bool armed = false;
   std::uint64_t ticket = 0;
 };
 
 PendingReplacement pending[2];
 std::uint64_t last_ticket = 0;
+// Held by the event thread's removal and by a rename with its disarming, so
+// that the removal never opens a new file by its name just before the rename
+// and deletes it, by then the bulletin, after.
+std::mutex pending_lock;
 
 std::uint64_t arm_pending(const std::wstring& path) {
+  const std::scoped_lock held(pending_lock);
   for (PendingReplacement& slot : pending) {
     if (slot.armed) continue;
     slot.path = path;
@@ -46,10 +81,63 @@ std::uint64_t arm_pending(const std::wstring& path) {
   return 0;
 }
 
+// The caller holds pending_lock.
 void disarm_pending(std::uint64_t ticket) {
   for (PendingReplacement& slot : pending) {
     if (ticket != 0 && slot.armed && slot.ticket == ticket) slot.armed = false;
   }
+}
+
+// ---- The calls by handle
+
+// How the new file is marked for deletion when its handle closes.
+enum class Mark { kNone, kPosix, kPlain };
+
+// Marks the file of handle for deletion when the handle closes, or clears the
+// mark, the way given; false, with the last error, when refused.
+bool set_deletion(HANDLE file, Mark way, bool deleted) {
+  if (way == Mark::kPosix) {
+    const DWORD flags = deleted
+                            ? FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_POSIX_SEMANTICS
+                            : FILE_DISPOSITION_FLAG_DO_NOT_DELETE;
+    FILE_DISPOSITION_INFO_EX info{flags};
+    return SetFileInformationByHandle(file, kFileDispositionInfoEx, &info, sizeof info);
+  }
+  FILE_DISPOSITION_INFO info{deleted};
+  return SetFileInformationByHandle(file, FileDispositionInfo, &info, sizeof info);
+}
+
+// Marks a new file for deletion the first way the system takes: with POSIX
+// semantics, its name goes when the handle closes even if others hold it
+// open. Unmarked where neither is taken.
+Mark marked_for_deletion(HANDLE file) {
+  HandleCalls& calls = handle_calls();
+  for (const Mark way : {Mark::kPosix, Mark::kPlain}) {
+    bool& taken = way == Mark::kPosix ? calls.posix_deletion : calls.deletion;
+    if (!taken) continue;
+    if (set_deletion(file, way, true)) return way;
+    if (call_not_taken(GetLastError())) taken = false;
+  }
+  return Mark::kNone;
+}
+
+// Renames the file of handle over target; ERROR_SUCCESS or the error code.
+// With POSIX semantics a target that others hold open with delete sharing
+// is replaced too, and they keep the old file.
+DWORD renamed_by_handle(HANDLE file, const std::wstring& target, bool posix) {
+  // FileName is the struct's last member; its one element holds the NUL.
+  std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
+  auto* info = new (buffer.data()) FILE_RENAME_INFO{};
+  if (posix) {
+    info->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+  } else {
+    info->ReplaceIfExists = TRUE;
+  }
+  info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, target.c_str(), (target.size() + 1) * sizeof(wchar_t));
+  const BOOL renamed = SetFileInformationByHandle(file, posix ? kFileRenameInfoEx : FileRenameInfo,
+                                                  info, static_cast<DWORD>(buffer.size()));
+  return renamed ? ERROR_SUCCESS : GetLastError();
 }
 
 // ---- The target
@@ -65,6 +153,18 @@ DWORD move_refusal(DWORD code, const std::wstring& target) {
   if (probe == INVALID_HANDLE_VALUE) return GetLastError();
   CloseHandle(probe);
   return code;
+}
+
+// Whether a refused rename may pass when tried again: a sharing violation;
+// or access denied, which a target pending deletion, or open in another run
+// between its rename and its close, gives as well as a lasting refusal. A
+// target made read-only or a directory meanwhile is refused for good.
+bool may_pass_later(DWORD code, const std::wstring& target) {
+  if (code == ERROR_SHARING_VIOLATION) return true;
+  if (code != ERROR_ACCESS_DENIED) return false;
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  return attributes == INVALID_FILE_ATTRIBUTES ||
+         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0;
 }
 
 std::string directory_of(const std::string& path) {
@@ -100,12 +200,36 @@ Target replaceable_target(std::string_view dos_name) {
   return target;
 }
 
+// Removes the file at path if it is a leftover: a plain file, neither a
+// directory nor a reparse point, not written since `before`. It is looked at
+// and removed through one handle, so what goes is what was looked at.
+void remove_if_left_before(const std::wstring& path, LONGLONG before) noexcept {
+  const HANDLE file = CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  FILE_BASIC_INFO info;
+  if (GetFileInformationByHandleEx(file, FileBasicInfo, &info, sizeof info) &&
+      (info.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+      info.LastWriteTime.QuadPart <= before) {
+    set_deletion(file, Mark::kPlain, true);
+  }
+  CloseHandle(file);
+}
+
 }  // namespace
+
+HandleCalls& handle_calls() {
+  static HandleCalls calls;
+  return calls;
+}
 
 // ---- The directories to flush
 
-// MOVEFILE_WRITE_THROUGH has put each new entry on the disk before the move
-// returned, so the directories need no flush of their own.
+// Windows flushes no directory without backup privileges. Each new entry is
+// written through by its rename instead: the new file is opened for
+// write-through, and a move by name asks for it (MOVEFILE_WRITE_THROUGH), so
+// the directories need no flush of their own.
 struct DirectoryFlush::Platform {};
 
 DirectoryFlush::DirectoryFlush() : platform_(make_platform_part<Platform>()) {}
@@ -115,58 +239,132 @@ void DirectoryFlush::flush() noexcept {}
 // ---- Replacement
 
 // A new file beside the target under a name of its own, hidden while it is
-// written, and open to deletion so that a console event can remove it while
-// it is open.
+// written and marked for deletion until it is put in place, and open to
+// deletion so that a console event can remove it while it is open.
 struct Replacement::Platform {
   Platform(const Target& target, std::string_view dos_name);
   ~Platform() { abandon(); }
 
-  void abandon() noexcept {
-    if (handle != INVALID_HANDLE_VALUE) CloseHandle(std::exchange(handle, INVALID_HANDLE_VALUE));
-    if (!new_path.empty()) DeleteFileW(new_path.c_str());
-    new_path.clear();
-    disarm_pending(std::exchange(pending_ticket, 0));
-  }
-
+  void make_new_file();
+  void clear_leftovers() noexcept;
+  // Puts the new file over the target the first way the system takes:
+  // ERROR_SUCCESS, or the error code of the way that refused.
+  DWORD replace_target();
+  // Closes and removes the new file; the target is left as it was.
+  void abandon() noexcept;
   // Fails with Windows error code code.
-  [[noreturn]] void abandon_and_fail(DWORD code, rt::Operation operation) {
-    abandon();
-    throw windows_error(code).at_operation(operation).about_file(name);
-  }
+  [[noreturn]] void abandon_and_fail(DWORD code, rt::Operation operation);
 
-  std::string target_path;
-  std::string name;  // as the run built it
-  DWORD attributes;  // the old bulletin's that the new one takes
+  std::string name;          // as the run built it
+  std::wstring dir;          // the target's directory as the name gives it, for the wide calls
+  std::wstring target_name;  // the target's file name
+  std::wstring target_path;  // the whole name, for the wide calls
+  DWORD attributes;          // the old bulletin's that the new one takes
   HANDLE handle = INVALID_HANDLE_VALUE;
+  Mark mark = Mark::kNone;
+  bool flushed = false;
+  std::wstring new_name;
   std::wstring new_path;  // empty once put in place or abandoned
   std::uint64_t pending_ticket = 0;
 };
 
 Replacement::Platform::Platform(const Target& target, std::string_view dos_name)
-    : target_path(target.path),
-      name(dos_name),
+    : name(dos_name),
+      dir(wide_name(directory_of(target.path))),
+      target_path(wide_name(target.path)),
       attributes(target.exists ? target.attributes & kKeptAttributes : 0) {
-  const std::string dir = directory_of(target.path);
-  const std::string base = target.path.substr(dir.size());
+  target_name = target_path.substr(dir.size());
+}
+
+void Replacement::Platform::make_new_file() {
   const DWORD process = GetCurrentProcessId();
-  for (unsigned attempt = 0;; ++attempt) {
-    const std::string path =
-        dir + "." + base + "." + std::to_string(process) + "-" + std::to_string(attempt);
-    new_path = wide_name(path);
-    handle = CreateFileW(new_path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
-                         CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) break;
-    if (GetLastError() != ERROR_FILE_EXISTS || attempt == kMostNameTries) {
-      new_path.clear();
-      fail_for_last_error();
+  for (unsigned tried = 0; tried < kMostWindowsNameTries; ++tried) {
+    new_name = windows_new_file_name(target_name, process, tried);
+    // Write-through, so that the rename through this handle reaches the
+    // disk before it returns.
+    handle =
+        CreateFileW((dir + new_name).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_WRITE_THROUGH, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      new_path = dir + new_name;
+      mark = marked_for_deletion(handle);
+      pending_ticket = arm_pending(new_path);
+      return;
     }
+    if (GetLastError() != ERROR_FILE_EXISTS) break;
   }
-  pending_ticket = arm_pending(new_path);
+  fail_for_last_error();
+}
+
+// Removes, beside the target, the new files of earlier runs that a power cut
+// left, or a kill before the system took the mark (or where it takes none):
+// plain files named as this replacement names its own, not written for a
+// minute (so never those of a run going on at the same moment), their age
+// taken against the new file's, the file system's own clock. Nothing else is
+// touched, and what cannot be listed, looked at or removed is let be.
+void Replacement::Platform::clear_leftovers() noexcept {
+  FILE_BASIC_INFO fresh;
+  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &fresh, sizeof fresh)) return;
+  WIN32_FIND_DATAW found;
+  const HANDLE listing =
+      FindFirstFileExW((dir + L"." + target_name + L".*").c_str(), FindExInfoBasic, &found,
+                       FindExSearchNameMatch, nullptr, 0);
+  if (listing == INVALID_HANDLE_VALUE) return;
+  std::vector<std::wstring> candidates;
+  do {
+    if (is_windows_new_file_name(found.cFileName, target_name) && found.cFileName != new_name) {
+      candidates.push_back(dir + found.cFileName);
+    }
+  } while (FindNextFileW(listing, &found));
+  FindClose(listing);
+  for (const std::wstring& candidate : candidates) {
+    remove_if_left_before(candidate, fresh.LastWriteTime.QuadPart - kLeftoverAge);
+  }
+}
+
+// The new file goes by its handle where it can (its name is the process's
+// own until then), and by its name otherwise.
+void Replacement::Platform::abandon() noexcept {
+  if (handle != INVALID_HANDLE_VALUE) {
+    if (!new_path.empty()) set_deletion(handle, Mark::kPlain, true);
+    CloseHandle(std::exchange(handle, INVALID_HANDLE_VALUE));
+  }
+  const std::scoped_lock held(pending_lock);
+  if (!new_path.empty()) DeleteFileW(new_path.c_str());
+  new_path.clear();
+  disarm_pending(std::exchange(pending_ticket, 0));
+}
+
+void Replacement::Platform::abandon_and_fail(DWORD code, rt::Operation operation) {
+  abandon();
+  throw windows_error(code).at_operation(operation).about_file(name);
+}
+
+DWORD Replacement::Platform::replace_target() {
+  HandleCalls& calls = handle_calls();
+  if (handle != INVALID_HANDLE_VALUE) {
+    for (const bool posix : {true, false}) {
+      bool& taken = posix ? calls.posix_rename : calls.rename;
+      if (!taken) continue;
+      const DWORD code = renamed_by_handle(handle, target_path, posix);
+      if (!call_not_taken(code)) return code;
+      taken = false;
+    }
+    // By its name, which needs the new file closed.
+    if (!CloseHandle(std::exchange(handle, INVALID_HANDLE_VALUE))) return GetLastError();
+  }
+  return MoveFileExW(new_path.c_str(), target_path.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+             ? ERROR_SUCCESS
+             : GetLastError();
 }
 
 Replacement Replacement::create(std::string_view dos_name) {
   return opening(dos_name, [&] {
-    return Replacement(make_platform_part<Platform>(replaceable_target(dos_name), dos_name));
+    Replacement replacement(make_platform_part<Platform>(replaceable_target(dos_name), dos_name));
+    replacement.platform_->make_new_file();
+    replacement.platform_->clear_leftovers();
+    return replacement;
   });
 }
 
@@ -179,7 +377,8 @@ ReplacementTarget Replacement::probe(std::string_view dos_name) {
 
 void Replacement::write(std::string_view bytes) {
   Platform& file = platform(rt::Operation::kWrite);
-  if (file.handle == INVALID_HANDLE_VALUE) rt::fail(rt::kIllegalFunctionCall, rt::Operation::kWrite);
+  if (file.handle == INVALID_HANDLE_VALUE)
+    rt::fail(rt::kIllegalFunctionCall, rt::Operation::kWrite);
   while (!bytes.empty()) {
     DWORD written = 0;
     const DWORD count = static_cast<DWORD>(std::min(bytes.size(), kLargestCall));
@@ -197,7 +396,8 @@ void Replacement::start_flush() noexcept {}
 
 void Replacement::flush() {
   Platform& file = platform(rt::Operation::kFlush);
-  if (file.handle == INVALID_HANDLE_VALUE) rt::fail(rt::kIllegalFunctionCall, rt::Operation::kFlush);
+  if (file.handle == INVALID_HANDLE_VALUE)
+    rt::fail(rt::kIllegalFunctionCall, rt::Operation::kFlush);
   // The old bulletin's attributes, and no longer hidden, before the flush
   // so that they reach the disk with the bytes.
   FILE_BASIC_INFO basic{};
@@ -206,30 +406,48 @@ void Replacement::flush() {
     file.abandon_and_fail(GetLastError(), rt::Operation::kReplace);
   }
   if (!FlushFileBuffers(file.handle)) file.abandon_and_fail(GetLastError(), rt::Operation::kFlush);
-  if (!CloseHandle(std::exchange(file.handle, INVALID_HANDLE_VALUE))) {
-    file.abandon_and_fail(GetLastError(), rt::Operation::kFlush);
-  }
+  file.flushed = true;
 }
 
-// A bulletin the board holds open without delete sharing cannot be
-// replaced: Permission denied, as a busy file was on DOS.
+// The mark is cleared right before the rename: a run that dies between the
+// two leaves the new file, for the next run to clear. A bulletin the board
+// holds open without delete sharing cannot be replaced: Permission denied,
+// as a busy file was on DOS, once the retries are over.
 void Replacement::put_in_place(DirectoryFlush&) {
   Platform& file = platform(rt::Operation::kReplace);
-  if (file.handle != INVALID_HANDLE_VALUE || file.new_path.empty()) {
+  if (!file.flushed || file.new_path.empty()) {
     rt::fail(rt::kIllegalFunctionCall, rt::Operation::kReplace);
   }
-  const std::wstring target = wide_name(file.target_path);
-  if (!MoveFileExW(file.new_path.c_str(), target.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    file.abandon_and_fail(move_refusal(GetLastError(), target), rt::Operation::kReplace);
+  std::unique_lock held(pending_lock);
+  if (file.mark != Mark::kNone && !set_deletion(file.handle, file.mark, false)) {
+    const DWORD code = GetLastError();
+    held.unlock();
+    file.abandon_and_fail(code, rt::Operation::kReplace);
+  }
+  file.mark = Mark::kNone;
+  DWORD code = file.replace_target();
+  for (DWORD wait = 1;
+       code != ERROR_SUCCESS && wait <= kLongestRetryWait && may_pass_later(code, file.target_path);
+       wait *= 2) {
+    Sleep(wait);
+    code = file.replace_target();
+  }
+  if (code != ERROR_SUCCESS) {
+    held.unlock();
+    file.abandon_and_fail(move_refusal(code, file.target_path), rt::Operation::kReplace);
+  }
+  // In place: nothing may remove it by the handle or the old name now.
+  if (file.handle != INVALID_HANDLE_VALUE) {
+    CloseHandle(std::exchange(file.handle, INVALID_HANDLE_VALUE));
   }
   file.new_path.clear();
   disarm_pending(std::exchange(file.pending_ticket, 0));
 }
 
 void remove_pending_replacements() noexcept {
+  const std::scoped_lock held(pending_lock);
   for (PendingReplacement& slot : pending) {
-    if (slot.armed.exchange(false)) DeleteFileW(slot.path.c_str());
+    if (std::exchange(slot.armed, false)) DeleteFileW(slot.path.c_str());
   }
 }
 
