@@ -8,9 +8,9 @@
 // (dos::check_windows_name); the system then takes the name as it is: its
 // drives, separators and case-insensitive names are DOS's own. On POSIX a
 // drive is a directory mapped by QUILMB_DRIVE_<letter>, an unmapped one with
-// a separator after its colon is Path not found, and each component that
-// does not exist as written is matched without regard to ASCII case: the
-// first such entry in byte order.
+// a separator after its colon is Path not found, `..` at a mapped drive's
+// root stays there, and each component that does not exist as written is
+// matched without regard to ASCII case: the first such entry in byte order.
 #pragma once
 
 #include <string_view>
