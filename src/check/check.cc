@@ -115,7 +115,7 @@ void note_config_line(Account& account, int number, const std::string& text, sta
 // is read by the number-reading rule, which counts it or stops the run.
 void note_odd_dates(Account& account, std::string_view users_name, const stats::Today& today) {
   system::ReadFile file = system::ReadFile::open(users_name);
-  const std::uint64_t records = file.length() / stats::kRecordSize;
+  const std::uint64_t records = stats::last_record_scanned(file.length() / stats::kRecordSize);
   std::uint64_t odd = 0;
   std::optional<std::string> stopping;  // the record and the message it stops the run with
   std::vector<std::string> shown;
