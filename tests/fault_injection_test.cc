@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include <cerrno>
@@ -65,8 +66,8 @@ bool is_new_file(const std::string& file) {
 // of the user file, which is then read instead; the listings (for a name's
 // case, for the leftovers of earlier runs) and the removal of leftovers; the
 // directory opened again for its flush and listings; a look at the new
-// file's age; and the closing of what a walk to a bulletin only looked
-// through. The walk's own start, "." opened and then looked at, is needed.
+// file's age; and the closing of what a walk only looked through. The walk's
+// own start, "." opened and then looked at, is needed.
 bool let_pass(const std::vector<Call>& calls, std::size_t i) {
   const Call& call = calls[i];
   if (stage_of(calls, i) == 0 || call.op == "mmap") return true;
@@ -75,8 +76,13 @@ bool let_pass(const std::vector<Call>& calls, std::size_t i) {
                            calls[i + 1].file == ".";
   if (call.op == "open" && call.file == "." && !walk_starts) return true;
   if (call.op == "fstat" && is_new_file(call.file)) return true;
+  // The descriptor a walk looked at its file through, let go once the file
+  // is open for reading: the file is closed again later.
+  const bool given_up = std::any_of(
+      calls.begin() + static_cast<std::ptrdiff_t>(i) + 1, calls.end(),
+      [&](const Call& later) { return later.op == "close" && later.file == call.file; });
   return call.op == "close" &&
-         (call.file == "." || call.file == "STATS.ANS" || call.file == "STATS.BBS");
+         (given_up || call.file == "." || call.file == "STATS.ANS" || call.file == "STATS.BBS");
 }
 
 int display_states(int stage) { return stage == 1 ? 0 : stage == 2 ? 1 : stage - 2; }
@@ -143,7 +149,8 @@ std::string figures(const std::map<std::string, Tally>& tallies) {
 
 // The ways a run reads and writes: the user file mapped or, where the system
 // refuses to map it, read; the new bulletins unnamed until complete or, where
-// the file system makes no unnamed files, named from the start.
+// the file system makes no unnamed files, named from the start; the files
+// read opened through /proc or, where it is missing, by name and checked.
 struct Way {
   const char* what;
   std::vector<std::string> env;
@@ -152,6 +159,7 @@ const Way kWays[] = {
     {"", {}},
     {", maps refused", {"QUILMB_FAULT_NO_MAP=" + std::to_string(ENODEV)}},
     {", no unnamed files", {"QUILMB_FAULT_NO_TMPFILE=" + std::to_string(EOPNOTSUPP)}},
+    {", without /proc", {"QUILMB_FAULT_NO_PROC=" + std::to_string(ENOENT)}},
 };
 
 TEST(FaultInjection, EveryFileOperationFailingLosesNothing) {

@@ -133,7 +133,7 @@ void refuse_unwritable(const WalkEnd& target) {
 
 // The entry a bulletin's name finally names, refused as create refuses it.
 WalkEnd replaceable_target(std::string_view dos_name) {
-  WalkEnd target = walk_to_entry(dos_name, WalkFor::kReplacing);
+  WalkEnd target = walk_to_entry(dos_name);
   refuse_unwritable(target);
   return target;
 }

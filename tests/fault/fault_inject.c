@@ -5,10 +5,11 @@
 //   QUILMB_FAULT_DIR    the board directory, absolute; nothing happens without it
 //   QUILMB_FAULT_TRACE  a file outside the board: each call taking part appends
 //                       "operation name\n" (name: the file's last component)
-//   QUILMB_FAULT_OP     the operation hit: open (mkostemp and O_TMPFILE
-//                       included), read, pread, write, fsync, rename, link,
-//                       unlink, list (opendir, fdopendir), readdir, close,
-//                       fstat, stat, fchmod, fchown, mmap
+//   QUILMB_FAULT_OP     the operation hit: open (mkostemp, O_TMPFILE and an
+//                       open through /proc/self/fd of a board file included),
+//                       read, pread, write, fsync, rename, link, unlink, list
+//                       (opendir, fdopendir), readdir, close, fstat, stat,
+//                       fchmod, fchown, mmap
 //   QUILMB_FAULT_FILE   when set, only calls on a file whose name starts so count
 //   QUILMB_FAULT_OFFSET when set, only calls at this offset of the file count
 //                       (pread, mmap): the same call whichever thread makes it
@@ -24,6 +25,9 @@
 //   QUILMB_FAULT_NO_TMPFILE every open of an unnamed file (O_TMPFILE) in the
 //                       board fails with this errno, untraced, as on a file
 //                       system that makes none
+//   QUILMB_FAULT_NO_PROC every open of a board file through /proc/self/fd
+//                       fails with this errno, untraced, as where /proc is
+//                       missing
 //
 // An unnamed file has no name to trace: the Nth one a run opens is traced as
 // "unnamed-N". A descriptor opened relative to one the library does not know
@@ -62,6 +66,7 @@ static struct {
   int stop;
   int map_err;
   int tmpfile_err;
+  int proc_err;
   long counted;
   long unnamed_files;
 } config;
@@ -98,6 +103,8 @@ static void load_config(void) {
   config.map_err = map_err ? (int)strtol(map_err, NULL, 10) : 0;
   const char* tmpfile_err = getenv("QUILMB_FAULT_NO_TMPFILE");
   config.tmpfile_err = tmpfile_err ? (int)strtol(tmpfile_err, NULL, 10) : 0;
+  const char* proc_err = getenv("QUILMB_FAULT_NO_PROC");
+  config.proc_err = proc_err ? (int)strtol(proc_err, NULL, 10) : 0;
 }
 
 static int below_dir(const char* path) {
@@ -235,9 +242,35 @@ static mode_t mode_argument(int flags, va_list args) {
   return (flags & O_CREAT) || is_unnamed(flags) ? (mode_t)va_arg(args, int) : 0;
 }
 
+// The board file whose descriptor path names through /proc/self/fd; -1
+// for any other path.
+static int tracked_through_proc(const char* path) {
+  static const char prefix[] = "/proc/self/fd/";
+  if (path == NULL || strncmp(path, prefix, sizeof prefix - 1) != 0) return -1;
+  char* end;
+  const long fd = strtol(path + sizeof prefix - 1, &end, 10);
+  return *end == '\0' && fd_tracked((int)fd) ? (int)fd : -1;
+}
+
 static int open_in(int dirfd, const char* path, int flags, mode_t mode,
                    int (*real_open)(const char*, int, ...),
                    int (*real_openat)(int, const char*, int, ...)) {
+  load_config();
+  const int through = tracked_through_proc(path);
+  if (through >= 0) {
+    if (config.proc_err != 0) {
+      errno = config.proc_err;
+      return -1;
+    }
+    const char* name = fds[through].name;
+    const enum action action = take_part("open", name);
+    if (action == kFail) {
+      errno = config.err;
+      return -1;
+    }
+    const int fd = real_open ? real_open(path, flags, mode) : real_openat(dirfd, path, flags, mode);
+    return after_open(fd, name, 1, action);
+  }
   int inside = path_inside(dirfd, path);
   if (inside && is_unnamed(flags) && config.tmpfile_err != 0) {
     errno = config.tmpfile_err;
