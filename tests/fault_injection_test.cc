@@ -58,6 +58,17 @@ int stage_of(const std::vector<Call>& calls, std::size_t i) {
   return 0;
 }
 
+// The calls before the configuration's walk (its "." opened and looked at,
+// then QUILMB.CFG opened) are those of root's run deciding whether to become
+// the board's user; a failure there ends the run at once, always with
+// Path/File access error.
+std::size_t identity_calls(const std::vector<Call>& calls) {
+  for (std::size_t i = 2; i < calls.size(); ++i) {
+    if (calls[i].op == "open" && calls[i].file == "QUILMB.CFG") return i - 2;
+  }
+  return 0;
+}
+
 bool is_new_file(const std::string& file) {
   return file.starts_with("unnamed-") || file.starts_with(".STATS.");
 }
@@ -70,6 +81,7 @@ bool is_new_file(const std::string& file) {
 // own start, "." opened and then looked at, is needed.
 bool let_pass(const std::vector<Call>& calls, std::size_t i) {
   const Call& call = calls[i];
+  if (i < identity_calls(calls)) return call.op == "close";
   if (stage_of(calls, i) == 0 || call.op == "mmap") return true;
   if (call.op == "list" || call.op == "readdir" || call.op == "unlink") return true;
   const bool walk_starts = i + 1 < calls.size() && calls[i + 1].op == "fstat" &&
@@ -89,6 +101,7 @@ int display_states(int stage) { return stage == 1 ? 0 : stage == 2 ? 1 : stage -
 
 // The report's SSOO:DDDD for a failure of call i.
 std::string place_of(const std::vector<Call>& calls, std::size_t i) {
+  if (i < identity_calls(calls)) return "0010:0000";
   const Call& call = calls[i];
   const int stage = stage_of(calls, i);
   const bool bulletin = stage >= 4;
@@ -200,6 +213,10 @@ TEST(FaultInjection, EveryFileOperationFailingLosesNothing) {
         if (goes_on) {
           EXPECT_EQ(result.exit_code, 0);
           EXPECT_EQ(result.output, census.result.output);
+        } else if (i < identity_calls(census.calls)) {
+          EXPECT_EQ(result.exit_code, 75);
+          EXPECT_EQ(result.output, display_part(census.result.output, 0) +
+                                       report("Path/File access error", place_of(census.calls, i)));
         } else {
           EXPECT_EQ(result.exit_code, e.exit_code);
           EXPECT_EQ(result.output, display_part(census.result.output, display_states(stage)) +

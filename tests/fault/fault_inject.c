@@ -9,7 +9,9 @@
 //                       open through /proc/self/fd of a board file included),
 //                       read, pread, write, fsync, rename, link, unlink, list
 //                       (opendir, fdopendir), readdir, close, fstat, stat,
-//                       fchmod, fchown, mmap
+//                       fchmod, fchown, mmap; and the calls that change the
+//                       process's identity, traced on the name "board":
+//                       setgroups (initgroups included), setresgid, setresuid
 //   QUILMB_FAULT_FILE   when set, only calls on a file whose name starts so count
 //   QUILMB_FAULT_OFFSET when set, only calls at this offset of the file count
 //                       (pread, mmap): the same call whichever thread makes it
@@ -19,7 +21,10 @@
 //                       (close is made first, as Linux releases the descriptor
 //                       whatever close reports); or else
 //   QUILMB_FAULT_STOP   when set, the hit call is made and the process then
-//                       stops itself with SIGSTOP, for a test to act on
+//                       stops itself with SIGSTOP, for a test to act on; or else
+//   QUILMB_FAULT_PRETEND when set, the hit call of the identity's is not made
+//                       and reports success, as a system that fails to change
+//                       the identity without saying so
 //   QUILMB_FAULT_NO_MAP every mmap of a board file fails with this errno, as
 //                       on a file system that does not map files
 //   QUILMB_FAULT_NO_TMPFILE every open of an unnamed file (O_TMPFILE) in the
@@ -37,6 +42,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <limits.h>
 #include <signal.h>
 #include <stdarg.h>
@@ -51,7 +57,7 @@
 #define EXPORT __attribute__((visibility("default")))
 #define MOST_FDS 1024
 
-enum action { kPass, kFail, kStop };
+enum action { kPass, kFail, kStop, kPretend };
 
 static struct {
   int ready;
@@ -64,6 +70,7 @@ static struct {
   long call;
   int err;
   int stop;
+  int pretend;
   int map_err;
   int tmpfile_err;
   int proc_err;
@@ -99,6 +106,7 @@ static void load_config(void) {
   const char* err = getenv("QUILMB_FAULT_ERRNO");
   config.err = err ? (int)strtol(err, NULL, 10) : 0;
   config.stop = getenv("QUILMB_FAULT_STOP") != NULL;
+  config.pretend = getenv("QUILMB_FAULT_PRETEND") != NULL;
   const char* map_err = getenv("QUILMB_FAULT_NO_MAP");
   config.map_err = map_err ? (int)strtol(map_err, NULL, 10) : 0;
   const char* tmpfile_err = getenv("QUILMB_FAULT_NO_TMPFILE");
@@ -172,7 +180,7 @@ static enum action take_part_at(const char* op, const char* name, long long offs
   if (config.file != NULL && strncmp(config.file, name, strlen(config.file)) != 0) return kPass;
   if (config.offset >= 0 && offset != config.offset) return kPass;
   if (__atomic_add_fetch(&config.counted, 1, __ATOMIC_SEQ_CST) != config.call) return kPass;
-  return config.stop ? kStop : config.err != 0 ? kFail : kPass;
+  return config.stop ? kStop : config.pretend ? kPretend : config.err != 0 ? kFail : kPass;
 }
 
 static enum action take_part(const char* op, const char* name) {
@@ -579,4 +587,40 @@ EXPORT int closedir(DIR* listing) {
   const int fd = dirfd(listing);
   if (fd_tracked(fd)) fds[fd].tracked = 0;
   return real_closedir(listing);
+}
+
+// ---- The process's identity
+
+// Whether a call that changes the identity takes part: in a run on a board.
+static enum action identity_call(const char* op) {
+  load_config();
+  return config.dir_length != 0 ? take_part(op, "board") : kPass;
+}
+
+#define RUN_IDENTITY(op, call)                              \
+  do {                                                      \
+    const enum action identity_action_ = identity_call(op); \
+    if (identity_action_ == kPretend) return 0;             \
+    RUN(identity_action_, int, -1, call);                   \
+  } while (0)
+
+EXPORT int setgroups(size_t count, const gid_t* groups) {
+  REAL(setgroups);
+  RUN_IDENTITY("setgroups", real_setgroups(count, groups));
+}
+
+// initgroups sets the groups inside the C library, where setgroups is not seen.
+EXPORT int initgroups(const char* user, gid_t group) {
+  REAL(initgroups);
+  RUN_IDENTITY("setgroups", real_initgroups(user, group));
+}
+
+EXPORT int setresgid(gid_t real, gid_t effective, gid_t saved) {
+  REAL(setresgid);
+  RUN_IDENTITY("setresgid", real_setresgid(real, effective, saved));
+}
+
+EXPORT int setresuid(uid_t real, uid_t effective, uid_t saved) {
+  REAL(setresuid);
+  RUN_IDENTITY("setresuid", real_setresuid(real, effective, saved));
 }
