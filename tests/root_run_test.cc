@@ -299,17 +299,21 @@ TEST(RootRun, RootsRunBecomesTheBoardsUser) {
   }
 }
 
-// A failure to take the user's identity, or an identity that does not hold,
-// ends the run before anything is read.
+// A failure to take the user's identity, an identity that does not hold, or
+// one that would hold root's group, ends the run before anything is read.
 TEST(RootRun, AnIdentityNotTakenEndsTheRunBeforeAnythingIsRead) {
   if (geteuid() != 0) GTEST_SKIP() << "giving a board to nobody needs root";
   const struct {
     std::string what;
     std::vector<std::string> faults;
     std::string reason;
+    gid_t group = kNobody;  // the board's
+    uid_t user = kNobody;
   } cases[] = {
       {"the groups refused", {"QUILMB_FAULT_OP=setgroups", "QUILMB_FAULT_ERRNO=1"},
        "Operation not permitted"},
+      {"a user the system does not know, the board of root's group", {},
+       "a user the system does not know, of root's group", 0, kAnotherUser},
       {"the group refused", {"QUILMB_FAULT_OP=setresgid", "QUILMB_FAULT_ERRNO=1"},
        "Operation not permitted"},
       {"the user refused", {"QUILMB_FAULT_OP=setresuid", "QUILMB_FAULT_ERRNO=11"},
@@ -324,7 +328,7 @@ TEST(RootRun, AnIdentityNotTakenEndsTheRunBeforeAnythingIsRead) {
     SCOPED_TRACE(c.what);
     Board board;
     set_up(board);
-    give_to_nobody(board);
+    give_away(board, c.user, c.group);
     const Snapshot before = snapshot(board);
     const std::string trace = board.dir() + ".trace";
     Launch launch(board.dir(), true);
@@ -337,7 +341,7 @@ TEST(RootRun, AnIdentityNotTakenEndsTheRunBeforeAnythingIsRead) {
     EXPECT_EQ(differences(snapshot(board), before), std::vector<std::string>{});
     const std::string calls = read_file(trace);
     unlink(trace.c_str());
-    EXPECT_NE(calls.find("setgroups board\n"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("fstat .\n"), std::string::npos) << calls;
     EXPECT_EQ(calls.find("QUILMB.CFG"), std::string::npos) << calls;
   }
 }

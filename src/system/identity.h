@@ -24,8 +24,9 @@ struct BoardUser {
 // config_name in it (matched as the walk matches a DOS name; a link's own
 // owner counts) is another user's, the run becomes that user for good: the
 // user's groups from the system's user database, or, for a user it does
-// not know, the group of the directory or entry alone; then that group and
-// that user, real, effective and saved, and root can be regained no more.
+// not know, the group of the directory or entry alone (never root's); then
+// that group and that user, real, effective and saved, and root can be
+// regained no more.
 // Any failure is Path/File access error with the system's words, before
 // anything is read. On Windows a run stays as it started.
 BoardUser become_board_user(std::string_view config_name);

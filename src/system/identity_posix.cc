@@ -77,6 +77,11 @@ void take_identity(BoardUser& user) {
     user.group = entry->pw_gid;
     if (initgroups(entry->pw_name, entry->pw_gid) != 0) fail_for(errno);
   } else {
+    // A directory given to such a user keeps root's group unless it is
+    // changed too: that group is not the user's to take.
+    if (user.group == 0) {
+      fail_with_reason(rt::kPathFileAccessError, "a user the system does not know, of root's group");
+    }
     const gid_t only = user.group;
     if (setgroups(1, &only) != 0) fail_for(errno);
   }
