@@ -162,8 +162,8 @@ std::string figures(const std::map<std::string, Tally>& tallies) {
 
 // The ways a run reads and writes: the user file mapped or, where the system
 // refuses to map it, read; the new bulletins unnamed until complete or, where
-// the file system makes no unnamed files, named from the start; the files
-// read opened through /proc or, where it is missing, by name and checked.
+// the file system makes no unnamed files, named from the start. (The files
+// read opened by name where /proc is missing: swapped_file_test.cc.)
 struct Way {
   const char* what;
   std::vector<std::string> env;
@@ -172,7 +172,6 @@ const Way kWays[] = {
     {"", {}},
     {", maps refused", {"QUILMB_FAULT_NO_MAP=" + std::to_string(ENODEV)}},
     {", no unnamed files", {"QUILMB_FAULT_NO_TMPFILE=" + std::to_string(EOPNOTSUPP)}},
-    {", without /proc", {"QUILMB_FAULT_NO_PROC=" + std::to_string(ENOENT)}},
 };
 
 TEST(FaultInjection, EveryFileOperationFailingLosesNothing) {

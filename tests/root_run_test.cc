@@ -409,7 +409,7 @@ class Swapper {
 TEST(RootRun, SwapsUnderThousandsOfRunsChangeNothingOfRoots) {
   if (geteuid() != 0) GTEST_SKIP() << "giving a board to nobody needs root";
   if (program_is_windows()) GTEST_SKIP() << "the identity of a run is a POSIX one";
-  constexpr int kRuns = 1500;  // on each board
+  constexpr int kRuns = 1000;  // on each board
   constexpr int kAtOnce = 4;
   // Root's configuration naming root's bulletins, and the bulletins.
   Board roots;

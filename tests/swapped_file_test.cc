@@ -1,8 +1,9 @@
 // A file the walk has looked at, swapped for another before it is opened:
 // the run reads the very file it looked at, through /proc; where /proc is
-// missing it opens the name again and refuses what is no longer that file.
-// The run is stopped right after its look (the fault library), the file
-// replaced by a rename, and the run let go on.
+// missing it opens the name again and refuses what is no longer that file,
+// and reads the file as usual when nothing was swapped. The run is stopped
+// right after its look (the fault library), the file replaced by a rename,
+// and the run let go on.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -35,6 +36,15 @@ TEST(SwappedFile, TheFileReadIsTheOneLookedAt) {
   for (const auto& f : files) {
     for (const bool with_proc : {true, false}) {
       SCOPED_TRACE(f.file + (with_proc ? ", with /proc" : ", without /proc"));
+      if (!with_proc) {
+        Board untouched;
+        set_up(untouched);
+        Launch launch(untouched.dir(), true);
+        launch.env = {"QUILMB_FAULT_NO_PROC=" + std::to_string(ENOENT)};
+        const Board::Result result = run(launch);
+        EXPECT_EQ(result.exit_code, 0) << result.output;
+        EXPECT_EQ(untouched.read("STATS.BBS"), reference.read("STATS.BBS"));
+      }
       Board board;
       set_up(board);
       const std::string errors = board.dir() + ".stderr";

@@ -71,7 +71,6 @@ ReadFile ReadFile::open(std::string_view dos_name) {
 std::string host_path(std::string_view dos_name) { return walk_to_entry(dos_name).path(); }
 
 // Linux releases the descriptor even when close reports an interruption.
-
 bool ReadFile::close_handle(FileHandle handle) noexcept {
   return ::close(fd_of(handle)) == 0 || errno == EINTR;
 }
