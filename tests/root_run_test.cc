@@ -410,7 +410,7 @@ TEST(RootRun, SwapsUnderThousandsOfRunsChangeNothingOfRoots) {
   if (geteuid() != 0) GTEST_SKIP() << "giving a board to nobody needs root";
   if (program_is_windows()) GTEST_SKIP() << "the identity of a run is a POSIX one";
   constexpr int kRuns = 1000;  // on each board
-  constexpr int kAtOnce = 4;
+  constexpr int kAtOnce = 8;
   // Root's configuration naming root's bulletins, and the bulletins.
   Board roots;
   roots.write("secret.cfg", config_text({"Root's Board", "", "", roots.path("bulletins/STATS"),
