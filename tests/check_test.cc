@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "launch.h"
+#include "other_users.h"
 #include "pty_session.h"
 #include "reliability.h"
 #include "standard_error.h"
@@ -170,6 +172,39 @@ TEST(CheckCommand, EndsAsTheRunWouldAndWritesNothing) {
 // A real read-only file system under the bulletins, where the machine lets
 // the test mount one: found by the check without writing, and explained by
 // the run on standard error.
+// The check reads what a run reads: as root on a board of nobody's, as
+// nobody. It says so, and a file of root's named by the board is refused
+// with the kernel's reason, none of its bytes shown.
+TEST(CheckCommand, RootsCheckOfABoardOfNobodysIsNobodys) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a board to nobody needs root";
+  Board secrets;
+  secrets.write("secret.cfg", config_with("password=hunter2", "", "STATS"));
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "QUILMB.CFG a link to root's file" : "nobody's own files");
+    Board board;
+    set_up(board);
+    if (refused) {
+      std::filesystem::remove(board.path("QUILMB.CFG"));
+      std::filesystem::create_symlink(secrets.path("secret.cfg"), board.path("QUILMB.CFG"));
+    }
+    give_to_nobody(board);
+    const Board::Result result = check(board);
+    EXPECT_EQ(result.exit_code, refused ? 75 : 0);
+    EXPECT_TRUE(has(result.output,
+                    "runs as \"nobody\" (user 65534, group 65534), the owner of the board "
+                    "directory: root's run reads and writes only what that user may\n"))
+        << result.output;
+    if (refused) {
+      EXPECT_TRUE(has(result.output,
+                      "  fails: Path/File access error in module QUILMB10 at "
+                      "address 0101:0000\n    quilmb: QUILMB.CFG: cannot open: "
+                      "Permission denied\n"))
+          << result.output;
+    }
+    EXPECT_FALSE(has(result.output, "hunter2")) << result.output;
+  }
+}
+
 TEST(CheckCommand, AReadOnlyFileSystemIsFoundAndExplained) {
   Board board;
   BoardSetup setup;

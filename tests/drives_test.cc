@@ -22,6 +22,9 @@ void set_up_drive(const Board& board, const std::string& users_line,
   board.write("c/bbs/data/users.dat", users);
   board.write("c/data/users.dat", users);
   board.write("c/bbs/bull/old.txt", "");
+  // Where `..` from the drive's root would climb to: the board itself.
+  board.write("bbs/data/users.dat", users);
+  board.write("bbs/bull/old.txt", "");
 }
 
 TEST(Drives, MappedDrivesFindTheFilesBelowTheirDirectory) {
@@ -40,17 +43,25 @@ TEST(Drives, MappedDrivesFindTheFilesBelowTheirDirectory) {
       {"upper-case drive", "C:\\BBS\\DATA\\", "C:\\BBS\\BULL\\STATS", "c/bbs/bull/STATS"},
       {"lower-case drive and slashes", "c:/bbs/data/", "c:/Bbs/Bull/Stats", "c/bbs/bull/Stats"},
       {"no separator: from the drive's root", "C:DATA\\", "C:STATS", "c/STATS"},
+      // As on DOS, `..` at the drive's root stays there.
+      {"`..` at the drive's root", "C:\\..\\BBS\\DATA\\", "C:\\..\\BBS\\BULL\\STATS",
+       "c/bbs/bull/STATS"},
+      {"`..` past the drive's root", "c:..\\..\\bbs\\data\\",
+       "C:\\BBS\\..\\..\\..\\BBS\\BULL\\STATS", "c/bbs/bull/STATS"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Board board;
     set_up_drive(board, c.users_line, c.bulletins_line);
+    const Snapshot before = snapshot(board);
     Launch launch(board.dir());
     launch.env = {"QUILMB_DRIVE_C=" + board.path("c")};
     const Board::Result result = run(launch);
     ASSERT_EQ(result.exit_code, 0) << result.output;
     EXPECT_EQ(board.read(c.bulletins + ".ANS"), reference.read("STATS.ANS"));
     EXPECT_EQ(board.read(c.bulletins + ".BBS"), reference.read("STATS.BBS"));
+    EXPECT_EQ(differences(snapshot(board), before),
+              (std::vector<std::string>{c.bulletins + ".ANS is new", c.bulletins + ".BBS is new"}));
   }
 }
 

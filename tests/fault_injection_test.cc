@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include <cerrno>
@@ -57,6 +58,17 @@ int stage_of(const std::vector<Call>& calls, std::size_t i) {
   return 0;
 }
 
+// The calls before the configuration's walk (its "." opened and looked at,
+// then QUILMB.CFG opened) are those of root's run deciding whether to become
+// the board's user; a failure there ends the run at once, always with
+// Path/File access error.
+std::size_t identity_calls(const std::vector<Call>& calls) {
+  for (std::size_t i = 2; i < calls.size(); ++i) {
+    if (calls[i].op == "open" && calls[i].file == "QUILMB.CFG") return i - 2;
+  }
+  return 0;
+}
+
 bool is_new_file(const std::string& file) {
   return file.starts_with("unnamed-") || file.starts_with(".STATS.");
 }
@@ -65,24 +77,31 @@ bool is_new_file(const std::string& file) {
 // of the user file, which is then read instead; the listings (for a name's
 // case, for the leftovers of earlier runs) and the removal of leftovers; the
 // directory opened again for its flush and listings; a look at the new
-// file's age; and the closing of what a walk to a bulletin only looked
-// through. The walk's own start, "." opened and then looked at, is needed.
+// file's age; and the closing of what a walk only looked through. The walk's
+// own start, "." opened and then looked at, is needed.
 bool let_pass(const std::vector<Call>& calls, std::size_t i) {
   const Call& call = calls[i];
+  if (i < identity_calls(calls)) return call.op == "close";
   if (stage_of(calls, i) == 0 || call.op == "mmap") return true;
   if (call.op == "list" || call.op == "readdir" || call.op == "unlink") return true;
   const bool walk_starts = i + 1 < calls.size() && calls[i + 1].op == "fstat" &&
                            calls[i + 1].file == ".";
   if (call.op == "open" && call.file == "." && !walk_starts) return true;
   if (call.op == "fstat" && is_new_file(call.file)) return true;
+  // The descriptor a walk looked at its file through, let go once the file
+  // is open for reading: the file is closed again later.
+  const bool given_up = std::any_of(
+      calls.begin() + static_cast<std::ptrdiff_t>(i) + 1, calls.end(),
+      [&](const Call& later) { return later.op == "close" && later.file == call.file; });
   return call.op == "close" &&
-         (call.file == "." || call.file == "STATS.ANS" || call.file == "STATS.BBS");
+         (given_up || call.file == "." || call.file == "STATS.ANS" || call.file == "STATS.BBS");
 }
 
 int display_states(int stage) { return stage == 1 ? 0 : stage == 2 ? 1 : stage - 2; }
 
 // The report's SSOO:DDDD for a failure of call i.
 std::string place_of(const std::vector<Call>& calls, std::size_t i) {
+  if (i < identity_calls(calls)) return "0010:0000";
   const Call& call = calls[i];
   const int stage = stage_of(calls, i);
   const bool bulletin = stage >= 4;
@@ -143,7 +162,8 @@ std::string figures(const std::map<std::string, Tally>& tallies) {
 
 // The ways a run reads and writes: the user file mapped or, where the system
 // refuses to map it, read; the new bulletins unnamed until complete or, where
-// the file system makes no unnamed files, named from the start.
+// the file system makes no unnamed files, named from the start. (The files
+// read opened by name where /proc is missing: swapped_file_test.cc.)
 struct Way {
   const char* what;
   std::vector<std::string> env;
@@ -192,6 +212,10 @@ TEST(FaultInjection, EveryFileOperationFailingLosesNothing) {
         if (goes_on) {
           EXPECT_EQ(result.exit_code, 0);
           EXPECT_EQ(result.output, census.result.output);
+        } else if (i < identity_calls(census.calls)) {
+          EXPECT_EQ(result.exit_code, 75);
+          EXPECT_EQ(result.output, display_part(census.result.output, 0) +
+                                       report("Path/File access error", place_of(census.calls, i)));
         } else {
           EXPECT_EQ(result.exit_code, e.exit_code);
           EXPECT_EQ(result.output, display_part(census.result.output, display_states(stage)) +

@@ -1,12 +1,17 @@
 // A configuration or user file that is not a regular file: a FIFO that no
 // one writes, or a device. The run ends at once with "Path/File access
 // error"; timeout(1) turns a run that would wait for ever into a failure.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "launch.h"
@@ -51,6 +56,54 @@ TEST(FifoAndDevice, AFifoOrADeviceEndsTheRunAtOnce) {
     EXPECT_EQ(board.entries(), entries);
     EXPECT_EQ(board.read("STATS.ANS"), kOldAnsi);
     EXPECT_EQ(board.read("STATS.BBS"), kOldPlain);
+  }
+}
+
+// The state letter of thread tid of this process, from /proc: 'S' while it
+// sleeps in a call; 0 once it has ended.
+char state_of_thread(pid_t tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string stat;
+  std::getline(in, stat);
+  const std::size_t name_end = stat.rfind(')');
+  return name_end == std::string::npos || name_end + 2 >= stat.size() ? '\0' : stat[name_end + 2];
+}
+
+// A writer waiting in open(2) for a reader of the FIFO: the run does not
+// open it to look at it, so after the run the writer still waits. It sleeps
+// in that open until a reader comes, and once let through it never sleeps
+// again: it only marks that it got through and ends.
+TEST(FifoAndDevice, AWriterWaitingOnAFifoStillWaitsAfterTheRun) {
+  if (program_is_windows()) GTEST_SKIP() << "Windows has no FIFOs; wine opens one to look at it";
+  for (const char* file : {"QUILMB.CFG", "USERS.DAT"}) {
+    SCOPED_TRACE(file);
+    Board board;
+    set_up(board);
+    std::filesystem::remove(board.path(file));
+    ASSERT_EQ(mkfifo(board.path(file).c_str(), 0600), 0);
+    std::atomic<pid_t> writer_tid{0};
+    std::atomic<bool> through{false};
+    std::thread writer([&] {
+      writer_tid = gettid();
+      const int fd = open(board.path(file).c_str(), O_WRONLY | O_CLOEXEC);
+      through = true;
+      if (fd >= 0) close(fd);
+    });
+    while (!through && (writer_tid == 0 || state_of_thread(writer_tid) != 'S')) {
+      std::this_thread::yield();
+    }
+
+    Launch launch(board.dir());
+    launch.prefix = {"timeout", "20"};
+    EXPECT_EQ(run(launch).exit_code, 75);
+    EXPECT_EQ(state_of_thread(writer_tid), 'S');
+    EXPECT_FALSE(through);
+
+    // A reader of the test's own lets the writer through.
+    const int reader = open(board.path(file).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer.join();
+    if (reader >= 0) close(reader);
+    EXPECT_TRUE(through);
   }
 }
 

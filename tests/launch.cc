@@ -22,9 +22,10 @@ int exit_code_of(int status) {
 
 // faketime's library shares its clock through a semaphore and a shared
 // memory object named by process number, made exclusively at start and
-// removed at exit. A run ended by a signal leaves them, and a later process
-// given the same number then fails to start: they are removed once the run
-// is gone, and those of runs long gone when the first test starts.
+// removed at exit. A run ended by a signal leaves them, and so does root's
+// run that became the board's user, who may not remove root's; a later
+// process given the same number then fails to start: they are removed once
+// the run is gone, and those of runs long gone when the first test starts.
 void forget_clock_of(pid_t pid) {
   const std::string number = std::to_string(pid);
   unlink(("/dev/shm/faketime_shm_" + number).c_str());
@@ -46,7 +47,7 @@ void forget_clocks_of_ended_runs() {
 }
 
 int ended(pid_t pid, int status) {
-  if (WIFSIGNALED(status)) forget_clock_of(pid);
+  forget_clock_of(pid);
   return exit_code_of(status);
 }
 

@@ -10,34 +10,11 @@
 #include <string>
 
 #include "launch.h"
+#include "other_users.h"
 #include "reliability.h"
-#include "rt/scratch_directory_testing.h"
 
 namespace quilmb::testing {
 namespace {
-
-constexpr uid_t kNobody = 65534;
-
-bool setpriv_found() {
-  for (const char* dir : {"/usr/bin", "/bin", "/usr/sbin", "/sbin"}) {
-    if (access((std::string(dir) + "/setpriv").c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
-
-// A copy of the program where any user may run it, wherever the build is.
-class ProgramCopy {
- public:
-  ProgramCopy() {
-    chmod(dir_.path().c_str(), 0755);
-    std::filesystem::copy_file(QUILMB_BINARY, path());
-    chmod(path().c_str(), 0755);
-  }
-  std::string path() const { return (dir_.path() / "quilmb").string(); }
-
- private:
-  const rt::ScratchDirectory dir_{"bin"};
-};
 
 // Gives every entry back its owner's permissions, so that the board can be
 // read whole again.
@@ -51,13 +28,6 @@ void allow_everything(const Board& board) {
     }
     if (names.size() == seen) return;  // a directory opened up may show more
     seen = names.size();
-  }
-}
-
-void give_to_nobody(const Board& board) {
-  chown(board.dir().c_str(), kNobody, kNobody);
-  for (const std::string& name : board.entries()) {
-    lchown(board.path(name).c_str(), kNobody, kNobody);
   }
 }
 
@@ -102,7 +72,7 @@ TEST(Permissions, RefusedAccessReportsAndLosesNothing) {
 
     Launch launch(board.dir());
     launch.command = {program.path()};
-    if (root) launch.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    if (root) launch.prefix = as_user(kNobody);
     const Board::Result result = run(launch);
     EXPECT_EQ(result.exit_code, 75);
     const Board::Result shown = [&] {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <string>
@@ -238,8 +239,9 @@ TEST(Run, TurnOfTheCentury) {
 }
 
 TEST(Run, MoreRecordsThanASingleCountsEnds) {
-  // 16,777,217 records of NUL bytes (a sparse file): the record loop ends, and
-  // the class of 16,777,216 users is too wide for the bulletin.
+  // 16,777,217 records of NUL bytes (a sparse file): the scan stops at record
+  // 16,777,216, and the class of its 16,777,215 users is too wide for the
+  // bulletin.
   Board board;
   board.write("QUILMB.CFG", board_config());
   board.write("USERS.DAT", "");
@@ -247,6 +249,49 @@ TEST(Run, MoreRecordsThanASingleCountsEnds) {
   const auto result = board.run();
   EXPECT_EQ(result.exit_code, 5);
   EXPECT_EQ(result.output, progress_lines(2) + report("Illegal function call") + "040A:0013\r\n");
+}
+
+// Sparse files far beyond any board's, each ended by its report as soon as
+// the bounded work is done, the old bulletins kept: a QUILMB.CFG of 4 TiB
+// whose six lines stand at its end (1 MiB of NUL bytes is all that is read),
+// and a USERS.DAT of 1 TiB (records 2 to 16,777,216 are all that is scanned).
+// timeout(1) turns a run that would go on for hours into a failure.
+TEST(Run, HugeSparseFilesEndWithTheirReport) {
+  const struct {
+    std::string what;
+    std::string file;
+    std::uint64_t length;
+    std::string tail;  // written at the end
+    int exit_code;
+    std::string message;
+    std::string place;
+    int states;  // display states drawn before the failure
+  } cases[] = {
+      {"QUILMB.CFG of 4 TiB", "QUILMB.CFG", std::uint64_t{4} << 40, board_config(), 14,
+       "Out of string space", "0102:0001", 0},
+      {"USERS.DAT of 1 TiB", "USERS.DAT", std::uint64_t{1} << 40, "", 5, "Illegal function call",
+       "040A:0013", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    board.write("QUILMB.CFG", board_config());
+    board.write("USERS.DAT", seventeen_users());
+    board.write("STATS.ANS", "old ansi");
+    board.write("STATS.BBS", "old plain");
+    board.write(c.file, "");
+    if (truncate(board.path(c.file).c_str(), static_cast<off_t>(c.length - c.tail.size())) != 0) {
+      GTEST_SKIP() << "no sparse file of " << c.length << " bytes here";
+    }
+    std::ofstream(board.path(c.file), std::ios::binary | std::ios::app) << c.tail;
+    Launch launch(board.dir());
+    launch.prefix = {"timeout", "120"};
+    const Board::Result result = run(launch);
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    EXPECT_EQ(result.output, progress_lines(c.states) + report(c.message) + c.place + "\r\n");
+    EXPECT_EQ(board.read("STATS.ANS"), "old ansi");
+    EXPECT_EQ(board.read("STATS.BBS"), "old plain");
+  }
 }
 
 TEST(Run, CtrlCDoesNotInterruptTheRun) {

@@ -5,7 +5,9 @@
 #include "app/progress.h"
 #include "bulletin/colours.h"
 #include "bulletin/writer.h"
+#include "stats/config.h"
 #include "stats/stages.h"
+#include "system/identity.h"
 
 namespace quilmb::app {
 
@@ -14,6 +16,8 @@ void run(rt::Console& console) {
   draw_banner(console);
   console.flush();
 
+  // Before any file is read: root's run on another user's board is that user's.
+  system::become_board_user(stats::kConfigName);
   const stats::ConfigLines config = stats::config_stage();
   const bulletin::BulletinColours colours = bulletin::ansi_colours();
 

@@ -18,6 +18,7 @@
 #include "stats/record_blocks.h"
 #include "stats/scan.h"
 #include "stats/stages.h"
+#include "system/identity.h"
 #include "system/read_file.h"
 #include "system/replacement.h"
 
@@ -115,7 +116,7 @@ void note_config_line(Account& account, int number, const std::string& text, sta
 // is read by the number-reading rule, which counts it or stops the run.
 void note_odd_dates(Account& account, std::string_view users_name, const stats::Today& today) {
   system::ReadFile file = system::ReadFile::open(users_name);
-  const std::uint64_t records = file.length() / stats::kRecordSize;
+  const std::uint64_t records = stats::last_record_scanned(file.length() / stats::kRecordSize);
   std::uint64_t odd = 0;
   std::optional<std::string> stopping;  // the record and the message it stops the run with
   std::vector<std::string> shown;
@@ -212,6 +213,16 @@ std::string as_callers_see(std::string_view bytes) {
 
 namespace {
 
+// Whom root's run becomes, and why.
+std::string board_user_text(const system::BoardUser& user) {
+  const std::string ids =
+      "user " + std::to_string(user.user) + ", group " + std::to_string(user.group);
+  return "runs as " + (user.name.empty() ? ids : quoted(user.name) + " (" + ids + ")") +
+         ", the owner of " +
+         (user.decided_by == "." ? std::string("the board directory") : quoted(user.decided_by)) +
+         ": root's run reads and writes only what that user may";
+}
+
 // The user file, the shares and the bulletins, after a configuration read whole.
 void check_the_rest(Account& account, const stats::ConfigLines& config) {
   const std::string users_name = stats::users_file_name(config.users_path);
@@ -246,9 +257,15 @@ int account_for_board(rt::Output& out) {
   Account account(out);
   account.line("quilmb --check: what a run here would do; nothing is written");
 
+  // As the run does, before anything is read.
+  const bool as_the_run = !account.step(Stage::kRun, "", [&] {
+    const system::BoardUser user = system::become_board_user(stats::kConfigName);
+    if (user.became) account.line(board_user_text(user));
+  });
   account.line(std::string("configuration ") + stats::kConfigName);
+  if (!as_the_run) account.line("  not reached: the run stops before it");
   stats::ConfigLines config;
-  const bool config_read = !account.step(Stage::kConfig, "  ", [&] {
+  const bool config_read = as_the_run && !account.step(Stage::kConfig, "  ", [&] {
     config = stats::config_stage([&](int number, const std::string& text, stats::LineEnd end) {
       note_config_line(account, number, text, end);
     });

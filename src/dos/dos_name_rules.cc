@@ -1,5 +1,7 @@
 #include "dos/dos_name_rules.h"
 
+#include <string>
+
 #include "rt/error.h"
 
 namespace quilmb::dos {
@@ -10,6 +12,43 @@ constexpr std::string_view kForbiddenBytes = "\"+,;<=>[]|*?";
 
 bool is_ascii_letter(char byte) {
   return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+}
+
+char ascii_upper(char byte) {
+  return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
+}
+
+// \\.\ and \\?\ (the device and the raw namespaces) and \??\ (the
+// system's object names), with either separator; the first two also bare.
+bool starts_in_other_namespace(std::string_view name) {
+  const auto separator_at = [&](std::size_t i) { return i < name.size() && is_separator(name[i]); };
+  const auto byte_at = [&](std::size_t i, char byte) { return i < name.size() && name[i] == byte; };
+  const bool after_two_separators = separator_at(0) && separator_at(1) &&
+                                    (byte_at(2, '.') || byte_at(2, '?')) &&
+                                    (separator_at(3) || name.size() == 3);
+  const bool object_name = separator_at(0) && byte_at(1, '?') && byte_at(2, '?') && separator_at(3);
+  return after_two_separators || object_name;
+}
+
+// What Windows compares with its device names: the component up to its
+// first point, without the blanks at its end, in upper case.
+std::string device_part(std::string_view component) {
+  component = component.substr(0, component.find('.'));
+  while (!component.empty() && component.back() == ' ') component.remove_suffix(1);
+  std::string upper;
+  for (const char byte : component) upper.push_back(ascii_upper(byte));
+  return upper;
+}
+
+bool is_device_name(std::string_view component) {
+  constexpr char kSuperscriptTwo = '\xFD';
+  const std::string part = device_part(component);
+  if (part == "CON" || part == "PRN" || part == "AUX" || part == "NUL" || part == "CONIN$" ||
+      part == "CONOUT$") {
+    return true;
+  }
+  return part.size() == 4 && (part.starts_with("COM") || part.starts_with("LPT")) &&
+         ((part[3] >= '0' && part[3] <= '9') || part[3] == kSuperscriptTwo);
 }
 
 }  // namespace
@@ -29,6 +68,17 @@ void check_name_bytes(std::string_view name) {
         (byte == ':' && !drive_colon)) {
       rt::fail(rt::kBadFileName);
     }
+  }
+}
+
+void check_windows_name(std::string_view name) {
+  if (starts_in_other_namespace(name)) rt::fail(rt::kBadFileName);
+  if (has_drive_letter(name)) name.remove_prefix(2);
+  while (!name.empty()) {
+    std::size_t end = 0;
+    while (end < name.size() && !is_separator(name[end])) ++end;
+    if (is_device_name(name.substr(0, end))) rt::fail(rt::kBadFileName);
+    name.remove_prefix(end < name.size() ? end + 1 : end);
   }
 }
 

@@ -14,4 +14,14 @@ bool has_drive_letter(std::string_view name);
 // " + , ; < = > [ ] | * ?, or a colon other than one after a drive letter.
 void check_name_bytes(std::string_view name);
 
+// The rules Windows adds, for its build alone (elsewhere a file called CON
+// is a file): Bad file name for a name in one of its other namespaces (one
+// that starts \\.\, \\?\ or \??\, either separator), and for a name with a
+// reserved device name as any component, the drive letter aside: CON, PRN,
+// AUX, NUL, CONIN$, CONOUT$, COM0 to COM9, LPT0 to LPT9, and COM and LPT
+// followed by byte 253 (the superscript two of code page 437), of either
+// case, with any extension and blanks or points at its end. Given to the
+// system's file calls such a name would reach the device, not a file.
+void check_windows_name(std::string_view name);
+
 }  // namespace quilmb::dos

@@ -65,6 +65,7 @@ enum class Operation : std::uint8_t {
   kReplace = 0x0D,       // put a finished bulletin in place of the old one
   kConsole = 0x0E,       // a console operation
   kClose = 0x0F,
+  kBecomeBoardUser = 0x10,  // root's run taking the identity of the board's user
 };
 
 struct Place {

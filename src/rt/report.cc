@@ -34,6 +34,7 @@ std::string action_of(const Place& place) {
     case Operation::kFlush: return "cannot flush";
     case Operation::kReplace: return "cannot replace";
     case Operation::kClose: return "cannot close";
+    case Operation::kBecomeBoardUser: return "cannot become its owner";
     default: return "";
   }
 }

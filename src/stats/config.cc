@@ -1,5 +1,7 @@
 #include "stats/config.h"
 
+#include <algorithm>
+
 #include "rt/error.h"
 #include "rt/format.h"
 #include "system/read_file.h"
@@ -11,10 +13,24 @@ constexpr int kEnd = -1;
 constexpr char kCtrlZ = 26;
 }  // namespace
 
+std::size_t ConfigLineReader::fill() {
+  if (taken_ == kMostConfigBytes) {
+    // A source that ends right at the bound is read whole.
+    char beyond;
+    if (source_(&beyond, 1) == 0) return 0;
+    rt::RunError error(rt::kOutOfStringSpace);
+    error.because("the configuration is over 1 MiB before its sixth line ends");
+    throw error;
+  }
+  const std::size_t got = source_(buffer_, std::min(sizeof buffer_, kMostConfigBytes - taken_));
+  taken_ += got;
+  return got;
+}
+
 int ConfigLineReader::peek_byte() {
   while (!ended_) {
     if (position_ == size_) {
-      size_ = source_(buffer_, sizeof buffer_);
+      size_ = fill();
       position_ = 0;
       if (size_ == 0) {
         ended_ = true;

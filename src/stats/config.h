@@ -12,9 +12,16 @@ namespace quilmb::stats {
 // How a configuration line ended.
 enum class LineEnd { kCrLf, kCr, kEndOfData };
 
+// The most a configuration may take before its sixth line ends, NUL bytes
+// included: far above any real one (six lines of the longest text take under
+// 200 KiB), and a bound on the work of a file of any size.
+inline constexpr std::size_t kMostConfigBytes = std::size_t{1} << 20;
+
 // Reads configuration lines from a byte source. A line ends at CR (a LF
 // right after it is taken with it) unless the CR follows a LF; NUL bytes are
 // dropped; the data ends at the end of the source or at the first Ctrl-Z.
+// At most kMostConfigBytes are taken from the source: a line that needs a
+// byte past them is Out of string space.
 class ConfigLineReader {
  public:
   // fill(buffer, size) returns the number of bytes it put there, 0 at the end.
@@ -30,11 +37,13 @@ class ConfigLineReader {
  private:
   int next_byte();  // -1 at the end of the data
   int peek_byte();
+  std::size_t fill();  // the next bytes of the source into buffer_, 0 at its end
 
   Source source_;
   char buffer_[4096];
   std::size_t size_ = 0;
   std::size_t position_ = 0;
+  std::size_t taken_ = 0;  // from the source so far
   bool ended_ = false;
   LineEnd last_end_ = LineEnd::kEndOfData;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,51 @@ TEST(ConfigLines, LongestLineIsAText) {
       rt::error_of([&] { read_all("1\r\n2\r\n" + longest + "y\r\n4\r\n5\r\n6"); });
   EXPECT_EQ(error.number(), rt::kIllegalFunctionCall) << "a line of 32,768 bytes is refused";
   EXPECT_EQ(error.place().detail, 3);
+}
+
+// NUL bytes count towards the bound though they never reach a line, so a
+// file of any size costs at most 1 MiB: within it the six lines are read
+// whole; a line that needs a byte beyond it is Out of string space.
+TEST(ConfigLines, AtMostOneMebibyteIsTakenFromTheFile) {
+  const std::string six_lines = "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n";
+  const std::string nuls(kMostConfigBytes - six_lines.size(), '\0');
+  const struct {
+    std::string what;
+    std::string data;
+    int expected;      // the error number, 0 when read whole
+    int failing_line;  // for Out of string space
+  } cases[] = {
+      {"six lines ending at the bound", nuls + six_lines, 0, 0},
+      {"NUL bytes up to the bound, then the end", std::string(kMostConfigBytes, '\0'),
+       rt::kInputPastEndOfFile, 0},
+      {"the sixth line's LF beyond it", nuls + '\0' + six_lines, rt::kOutOfStringSpace, 6},
+      {"every line beyond it", nuls + std::string(six_lines.size(), '\0') + six_lines,
+       rt::kOutOfStringSpace, 1},
+      {"a source without end", "", rt::kOutOfStringSpace, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::size_t taken = 0;
+    ConfigLineReader reader(
+        [&, inner = source_of(c.data, 4096)](char* buffer, std::size_t size) mutable {
+          if (c.data.empty()) std::fill_n(buffer, size, '\0');
+          const std::size_t got = c.data.empty() ? size : inner(buffer, size);
+          taken += got;
+          return got;
+        });
+    std::optional<rt::RunError> failure;
+    try {
+      read_config_lines(reader);
+    } catch (const rt::RunError& error) {
+      failure = error;
+    }
+    EXPECT_LE(taken, kMostConfigBytes + 1);
+    EXPECT_EQ(failure ? failure->number() : 0, c.expected);
+    if (!failure || c.expected != rt::kOutOfStringSpace) continue;
+    EXPECT_EQ(failure->place().operation, rt::Operation::kReadLine);
+    EXPECT_EQ(failure->place().detail, c.failing_line);
+    EXPECT_EQ(failure->reason(), "the configuration is over 1 MiB before its sixth line ends");
+  }
 }
 
 }  // namespace

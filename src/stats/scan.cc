@@ -30,8 +30,9 @@ AgeStats scan_file(const std::string& users_file) {
   AgeStats stats;
   stats.user_count = static_cast<float>(user_count);
   const Today today = today_from_clock();
-  const unsigned threads = scan_threads(user_count, std::thread::hardware_concurrency());
-  set_class_counts(stats, scan_records(file, today, scan_ranges(user_count, threads)));
+  const std::uint64_t last = last_record_scanned(user_count);
+  const unsigned threads = scan_threads(last, std::thread::hardware_concurrency());
+  set_class_counts(stats, scan_records(file, today, scan_ranges(last, threads)));
   rt::at_operation(rt::Operation::kClose, 0, [&] { file.close(); });
   return stats;
 }
@@ -58,8 +59,11 @@ int record_class(const Today& today, std::string_view date, std::uint64_t record
 }
 
 float single_count(std::uint64_t users) {
-  constexpr std::uint64_t kLastExact = 1 << 24;
-  return static_cast<float>(std::min(users, kLastExact));
+  return static_cast<float>(std::min(users, kLastSingleCount));
+}
+
+std::uint64_t last_record_scanned(std::uint64_t user_count) {
+  return std::min(user_count, kLastSingleCount);
 }
 
 std::string users_file_name(std::string_view users_path) {

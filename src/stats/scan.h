@@ -32,12 +32,23 @@ Today today_from_clock();
 // given. A rejected date piece is Type mismatch at that record.
 int record_class(const Today& today, std::string_view date, std::uint64_t record_number);
 
+// Where a count kept in single precision stops: one more rounds back to it.
+inline constexpr std::uint64_t kLastSingleCount = std::uint64_t{1} << 24;
+
 // The class count of `users` users, each added as 1 in single precision:
-// exact up to 2^24, where one more rounds back to 2^24 and the count stops.
+// exact up to kLastSingleCount, where it stops.
 float single_count(std::uint64_t users);
 
+// The last record the scan of a file of user_count records classifies. The
+// record counter, a single too, never gets past kLastSingleCount, so neither
+// does the scan: a larger file costs no more than reading 4 GiB. With more
+// records than that some class holds more than six digits, which the
+// bulletin's layout refuses.
+std::uint64_t last_record_scanned(std::uint64_t user_count);
+
 // Opens users_path + "USERS.DAT" for reading (never creating it) and fills
-// user_count and class_count. The user count is the one the file has when it
+// user_count (the file's record count) and class_count (records 2 to
+// last_record_scanned). The user count is the one the file has when it
 // is opened; a record the file no longer holds when it is reached (a board
 // rewriting it under the scan) reads as NUL bytes. A large file is scanned
 // by several threads; results and failures are those of one scan in record

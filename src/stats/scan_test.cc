@@ -142,5 +142,20 @@ TEST(SingleCount, StopsWhereAddingOneNoLongerChangesASingle) {
   EXPECT_EQ(single_count(std::uint64_t{1} << 40), 16777216.0f);
 }
 
+// The scan ends where a record counter in single precision stops, so it
+// reads at most 4 GiB of records whatever the file's size.
+TEST(SingleCount, TheScanEndsWhereTheRecordCounterStops) {
+  const struct {
+    std::uint64_t user_count;
+    std::uint64_t last;
+  } cases[] = {{0, 0},
+               {17, 17},
+               {16777215, 16777215},
+               {16777216, 16777216},
+               {16777217, 16777216},
+               {std::uint64_t{1} << 32, 16777216}};
+  for (const auto& c : cases) EXPECT_EQ(last_record_scanned(c.user_count), c.last) << c.user_count;
+}
+
 }  // namespace
 }  // namespace quilmb::stats

@@ -41,6 +41,23 @@ std::vector<std::string> components_of(std::string_view name) {
   return parts;
 }
 
+// The components of a name on a mapped drive, its `..` taken as DOS takes
+// them: each takes back the component before it, and at the drive's root
+// there is none to take back, so the name stays on the drive. A `.` is
+// nothing. A name that ends in `.` or `..` still names a directory.
+std::vector<std::string> kept_on_drive(const std::vector<std::string>& parts) {
+  std::vector<std::string> kept;
+  for (const std::string& part : parts) {
+    if (part == "..") {
+      if (!kept.empty()) kept.pop_back();
+    } else if (part != ".") {
+      kept.push_back(part);
+    }
+  }
+  if (!parts.empty() && (parts.back() == "." || parts.back() == "..")) kept.emplace_back(".");
+  return kept;
+}
+
 }  // namespace
 
 std::optional<std::string> environment_drive(char letter) {
@@ -85,6 +102,7 @@ DosRoute dos_route(std::string_view name, const DriveMap& drives) {
     route.start.push_back('/');
   }
   route.components = components_of(name);
+  if (route.on_mapped_drive) route.components = kept_on_drive(route.components);
   return route;
 }
 

@@ -31,7 +31,9 @@ struct DosRoute {
 };
 // A mapped drive's letter, of either case, starts at its directory: with a
 // separator after the colon or without one, since a run's current directory
-// on another drive is that drive's root.
+// on another drive is that drive's root; its `..` never climbs above that
+// root, as on DOS (C:\..\OUT\X is C:\OUT\X), while other names climb as
+// the host's do.
 DosRoute dos_route(std::string_view name, const DriveMap& drives = environment_drive);
 
 // A mapped drive's directory must be there, as a drive must be: Device

@@ -33,6 +33,14 @@ TEST(DosRoute, MappedDrivesStartAtTheirDirectoryOthersAsBefore) {
       {"C:DATA\\USERS.DAT", "/srv/dos/c", true, {"DATA", "USERS.DAT"}},
       {"C:DATA\\", "/srv/dos/c", true, {"DATA", ""}},
       {"C:", "/srv/dos/c", true, {""}},
+      // `..` at the drive's root stays there; each takes back the one before.
+      {"C:\\..\\..\\OUT\\X", "/srv/dos/c", true, {"OUT", "X"}},
+      {"c:..\\BBS\\DATA\\..\\..\\..\\USERS.DAT", "/srv/dos/c", true, {"USERS.DAT"}},
+      {"C:\\BBS\\.\\..\\X", "/srv/dos/c", true, {"X"}},
+      {"C:\\BBS\\..", "/srv/dos/c", true, {"."}},  // still a directory
+      // Elsewhere `..` climbs as the host's does.
+      {"..\\..\\X", "", false, {"..", "..", "X"}},
+      {"\\..\\X", "/", false, {"..", "X"}},
       {"D:\\BBS\\X", "", false, {"D:", "BBS", "X"}},
       {"\\BBS\\X", "/", false, {"BBS", "X"}},
       {"DATA\\\\X", "", false, {"DATA", "X"}},

@@ -1,5 +1,6 @@
-// DOS names on Windows: the name rules, and then the system's own drive
-// letters, separators and case-insensitive names.
+// DOS names on Windows: the name rules, Windows' own rules for names that
+// are no files, and then the system's own drive letters, separators and
+// case-insensitive names.
 #include <windows.h>
 
 #include <string>
@@ -19,6 +20,7 @@ constexpr UINT kCodePage437 = 437;
 
 void check_dos_name(std::string_view name) {
   dos::check_name_bytes(name);
+  dos::check_windows_name(name);
   if (!dos::has_drive_letter(name)) return;
   const wchar_t root[] = {static_cast<wchar_t>(name[0]), L':', L'\\', 0};
   if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) rt::fail(rt::kDeviceUnavailable);

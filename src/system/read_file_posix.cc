@@ -1,5 +1,5 @@
-// Files read on POSIX: opened at the end of the walk for reading, then read
-// by read(2) and pread(2).
+// Files read on POSIX: found by the walk, opened only once they are known to
+// be regular files, then read by read(2) and pread(2).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,26 +32,45 @@ std::size_t read_fully(char* buffer, std::size_t size, ReadSome&& read_some) {
   return done;
 }
 
+// The regular file at the walk's end opened for reading: the very file the
+// walk looked at, through /proc and its descriptor for paths. Without /proc,
+// by its name in its directory, never through a link and without waiting,
+// and refused unless it is still that file. Read as files are, waiting for
+// the disk.
+Descriptor opened_for_reading(const WalkEnd& end) {
+  const std::string through_proc = "/proc/self/fd/" + std::to_string(end.entry.get());
+  Descriptor file(
+      retry_on_interrupt([&] { return ::open(through_proc.c_str(), O_RDONLY | O_CLOEXEC); }));
+  if (file.is_open()) return file;
+  if (errno != ENOENT) fail_for_errno();
+  file = Descriptor(retry_on_interrupt([&] {
+    return ::openat(end.dir.get(), end.name.c_str(),
+                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  }));
+  if (!file.is_open()) fail_for_errno();
+  struct stat info;
+  if (retry_on_interrupt([&] { return fstat(file.get(), &info); }) != 0) fail_for_errno();
+  if (info.st_dev != end.info.st_dev || info.st_ino != end.info.st_ino) {
+    fail_with_reason(rt::kPathFileAccessError, "the file was replaced while it was opened");
+  }
+  if (fcntl(file.get(), F_SETFL, fcntl(file.get(), F_GETFL) & ~O_NONBLOCK) != 0) fail_for_errno();
+  return file;
+}
+
 }  // namespace
 
 ReadFile ReadFile::open(std::string_view dos_name) {
   return opening(dos_name, [&] {
-    WalkEnd end = walk_to_entry(dos_name, WalkFor::kReading);
+    WalkEnd end = walk_to_entry(dos_name);
     if (!end.exists) fail_for_errno(ENOENT);
     if (!S_ISREG(end.info.st_mode)) fail_with_reason(rt::kPathFileAccessError, kNotARegularFile);
-    ReadFile file(FileHandle{end.entry.release()}, std::string(dos_name));
-    // Opened without waiting; read as files are, waiting for the disk.
-    const int fd = fd_of(file.handle_);
-    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) fail_for_errno();
-    return file;
+    return ReadFile(FileHandle{opened_for_reading(end).release()}, std::string(dos_name));
   });
 }
 
-// Linux releases the descriptor even when close reports an interruption.
-std::string host_path(std::string_view dos_name) {
-  return walk_to_entry(dos_name, WalkFor::kReading).path();
-}
+std::string host_path(std::string_view dos_name) { return walk_to_entry(dos_name).path(); }
 
+// Linux releases the descriptor even when close reports an interruption.
 bool ReadFile::close_handle(FileHandle handle) noexcept {
   return ::close(fd_of(handle)) == 0 || errno == EINTR;
 }

@@ -80,6 +80,7 @@ TEST_F(FilesTest, HostPathRefusesMissingDirectoriesAndOverlongNames) {
 TEST_F(FilesTest, OpenForReadingRefusals) {
   fs::create_directory("QUILMB.CFG");
   ASSERT_EQ(mkfifo("PIPE.DAT", 0600), 0);
+  fs::create_symlink("/dev/null", "DEVICE.DAT");
   const struct {
     std::string name;
     int expected;
@@ -88,6 +89,7 @@ TEST_F(FilesTest, OpenForReadingRefusals) {
       {"USERS.DAT", rt::kFileNotFound},
       {"quilmb.cfg", rt::kPathFileAccessError, "Is a directory"},
       {"PIPE.DAT", rt::kPathFileAccessError, "Not a regular file"},  // and no wait for a writer
+      {"DEVICE.DAT", rt::kPathFileAccessError, "Not a regular file"},
       {"NOPE\\USERS.DAT", rt::kPathNotFound},
       {"USERS?.DAT", rt::kBadFileName},
       {"C:USERS.DAT", rt::kDeviceUnavailable},
@@ -104,17 +106,20 @@ TEST_F(FilesTest, OpenForReadingRefusals) {
   EXPECT_FALSE(fs::exists("USERS.DAT"));
 }
 
-// A read follows links as the system would, wherever they lead: the owner
-// rule of the walk is the bulletins' alone. As root, the board and its links
-// are nobody's and one of them leads to a file of root's.
-TEST_F(FilesTest, ReadsFollowLinksWhereverTheyLead) {
+// A read takes the walk's steps as a bulletin's does: a link of the run's
+// own user, absolute ones too, leads anywhere; one of another user's only to
+// that user's own entries. As root, the board and its links are nobody's and
+// one of them leads to a file of root's.
+TEST_F(FilesTest, ReadsTakeOnlySafeSteps) {
   fs::create_directories("board/real");
   make_file("board/real/users.dat", "records");
   make_file("root.cfg", "root's");
   fs::create_symlink("real/users.dat", "board/HOP");
   fs::create_symlink("HOP", "board/USERS.DAT");
   fs::create_symlink(fs::absolute("root.cfg"), "board/QUILMB.CFG");
-  if (geteuid() == 0) {
+  fs::create_symlink(fs::absolute("root.cfg"), "OWN.CFG");
+  const bool root = geteuid() == 0;
+  if (root) {
     for (const char* name : {"board", "board/real", "board/real/users.dat", "board/HOP",
                              "board/USERS.DAT", "board/QUILMB.CFG"}) {
       ASSERT_EQ(lchown(name, 65534, 65534), 0) << name;
@@ -122,10 +127,20 @@ TEST_F(FilesTest, ReadsFollowLinksWhereverTheyLead) {
   }
   const struct {
     const char* name;
-    std::string bytes;
-  } cases[] = {{"BOARD\\USERS.DAT", "records"}, {"BOARD\\QUILMB.CFG", "root's"}};
+    std::string bytes;  // empty: refused
+  } cases[] = {
+      {"BOARD\\USERS.DAT", "records"},
+      {"OWN.CFG", "root's"},
+      {"BOARD\\QUILMB.CFG", root ? "" : "root's"},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.bytes.empty()) {
+      const rt::RunError error = rt::error_of([&] { ReadFile::open(c.name); });
+      EXPECT_EQ(error.number(), rt::kPathFileAccessError);
+      EXPECT_EQ(error.reason(), "a directory or link of one user leads to an entry of another's");
+      continue;
+    }
     ReadFile file = ReadFile::open(c.name);
     std::string bytes(16, '\0');
     bytes.resize(file.read(bytes.data(), bytes.size()));

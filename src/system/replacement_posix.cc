@@ -133,7 +133,7 @@ void refuse_unwritable(const WalkEnd& target) {
 
 // The entry a bulletin's name finally names, refused as create refuses it.
 WalkEnd replaceable_target(std::string_view dos_name) {
-  WalkEnd target = walk_to_entry(dos_name, WalkFor::kReplacing);
+  WalkEnd target = walk_to_entry(dos_name);
   refuse_unwritable(target);
   return target;
 }
@@ -244,9 +244,11 @@ Replacement::Platform::Platform(WalkEnd target, std::string_view dos_name)
     given_owner = true;
   } else {
     mode = 0666 & ~process_umask();
-    // A bulletin root makes in a directory of the board's user is the
+    // A bulletin root makes in a directory of another user's is that
     // user's, as the user's own run would make it: one of root's there
-    // would be refused by the walk of the next run.
+    // would be refused by the walk of the next run. Root's run stays root
+    // only on a board of root's with root's QUILMB.CFG (identity.h), whose
+    // line 4 may still name a directory of the board's user.
     if (geteuid() == 0 && dir_info.st_uid != 0) {
       owner = dir_info.st_uid;
       group = dir_info.st_gid;

@@ -48,22 +48,6 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The entry of directory dir that equals name but for ASCII case, the first
-// in byte order; none when the directory cannot be listed.
-std::optional<std::string> entry_matching_case(int dir, std::string_view name) {
-  DIR* listing = listing_of(dir);
-  if (listing == nullptr) return std::nullopt;
-  std::optional<std::string> first;
-  while (const dirent* entry = readdir(listing)) {
-    const std::string_view entry_name = entry->d_name;
-    if (equal_ignoring_ascii_case(entry_name, name) && (!first || entry_name < *first)) {
-      first = std::string(entry_name);
-    }
-  }
-  closedir(listing);
-  return first;
-}
-
 // The path of an entry in the directory at dir ("" for the current one).
 std::string joined(const std::string& dir, std::string_view component) {
   if (dir.empty()) return std::string(component);
@@ -113,7 +97,7 @@ class Walk {
  public:
   // start: the directory the name is taken from, at path ("" for the
   // current directory).
-  Walk(WalkFor purpose, Descriptor start, std::string path) : purpose_(purpose) {
+  Walk(Descriptor start, std::string path) : run_user_(geteuid()) {
     enter(std::move(start), std::move(path));
   }
 
@@ -134,11 +118,11 @@ class Walk {
       if (last) fail_names_directory();
       return false;
     }
-    Descriptor next = open_entry(step.name, last);
+    Descriptor next = open_entry(step.name);
     if (!next.is_open() && errno == ENOENT && step.from_dos_name) {
       if (const std::optional<std::string> match = entry_matching_case(end_.dir.get(), step.name)) {
         step.name = *match;
-        next = open_entry(step.name, last);
+        next = open_entry(step.name);
       } else {
         errno = ENOENT;
       }
@@ -150,7 +134,7 @@ class Walk {
       return true;
     }
     const struct stat info = status_of(next);
-    if (purpose_ == WalkFor::kReplacing && !safe_step(owner_, info.st_uid)) fail_unsafe_step();
+    if (!safe_step(owner_, info.st_uid, run_user_)) fail_unsafe_step();
     owner_ = info.st_uid;
     if (S_ISLNK(info.st_mode)) {
       if (++hops_ > kMostLinkHops) fail_with_reason(rt::kPathNotFound, ELOOP);
@@ -171,28 +155,20 @@ class Walk {
     end_.name = std::move(step.name);
     end_.exists = true;
     end_.info = info;
-    if (purpose_ == WalkFor::kReading) end_.entry = std::move(next);
+    end_.entry = std::move(next);
     return true;
   }
 
   // The entry for paths only, and never through a link: a link is looked at
-  // to be followed by hand. The last one of a walk for reading is opened for
-  // reading at once, without waiting (a FIFO would hold the open until a
-  // writer came); a link there refuses that (ELOOP) and is looked at then.
-  Descriptor open_entry(const std::string& name, bool last) const {
-    if (last && purpose_ == WalkFor::kReading) {
-      Descriptor file = open_at(end_.dir.get(), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
-      if (file.is_open() || errno != ELOOP) return file;
-    }
+  // to be followed by hand, and nothing, not even a device, sees an open.
+  Descriptor open_entry(const std::string& name) const {
     return open_at(end_.dir.get(), name.c_str(), O_PATH | O_NOFOLLOW);
   }
 
   void enter(Descriptor dir, std::string path) {
     if (!dir.is_open()) fail_for_errno();
     const struct stat info = status_of(dir);
-    if (purpose_ == WalkFor::kReplacing && owner_known_ && !safe_step(owner_, info.st_uid)) {
-      fail_unsafe_step();
-    }
+    if (owner_known_ && !safe_step(owner_, info.st_uid, run_user_)) fail_unsafe_step();
     owner_known_ = true;
     owner_ = info.st_uid;
     end_.dir = std::move(dir);
@@ -200,7 +176,7 @@ class Walk {
     end_.dir_path = std::move(path);
   }
 
-  const WalkFor purpose_;
+  const uid_t run_user_;
   WalkEnd end_;
   std::deque<Step> pending_;
   uid_t owner_ = 0;
@@ -212,13 +188,26 @@ class Walk {
 
 std::string WalkEnd::path() const { return joined(dir_path, name); }
 
-WalkEnd walk_to_entry(std::string_view dos_name, WalkFor purpose) {
+std::optional<std::string> entry_matching_case(int dir, std::string_view name) {
+  DIR* listing = listing_of(dir);
+  if (listing == nullptr) return std::nullopt;
+  std::optional<std::string> first;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string_view entry_name = entry->d_name;
+    if (equal_ignoring_ascii_case(entry_name, name) && (!first || entry_name < *first)) {
+      first = std::string(entry_name);
+    }
+  }
+  closedir(listing);
+  return first;
+}
+
+WalkEnd walk_to_entry(std::string_view dos_name) {
   check_dos_name(dos_name);
   const DosRoute route = dos_route(dos_name);
   require_drive_directory(dos_name, route);
   const char* start = route.start.empty() ? "." : route.start.c_str();
-  return Walk(purpose, open_at(AT_FDCWD, start, O_PATH | O_DIRECTORY), route.start)
-      .walk(route.components);
+  return Walk(open_at(AT_FDCWD, start, O_PATH | O_DIRECTORY), route.start).walk(route.components);
 }
 
 }  // namespace quilmb::system

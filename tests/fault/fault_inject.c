@@ -5,10 +5,13 @@
 //   QUILMB_FAULT_DIR    the board directory, absolute; nothing happens without it
 //   QUILMB_FAULT_TRACE  a file outside the board: each call taking part appends
 //                       "operation name\n" (name: the file's last component)
-//   QUILMB_FAULT_OP     the operation hit: open (mkostemp and O_TMPFILE
-//                       included), read, pread, write, fsync, rename, link,
-//                       unlink, list (opendir, fdopendir), readdir, close,
-//                       fstat, stat, fchmod, fchown, mmap
+//   QUILMB_FAULT_OP     the operation hit: open (mkostemp, O_TMPFILE and an
+//                       open through /proc/self/fd of a board file included),
+//                       read, pread, write, fsync, rename, link, unlink, list
+//                       (opendir, fdopendir), readdir, close, fstat, stat,
+//                       fchmod, fchown, mmap; and the calls that change the
+//                       process's identity, traced on the name "board":
+//                       setgroups (initgroups included), setresgid, setresuid
 //   QUILMB_FAULT_FILE   when set, only calls on a file whose name starts so count
 //   QUILMB_FAULT_OFFSET when set, only calls at this offset of the file count
 //                       (pread, mmap): the same call whichever thread makes it
@@ -18,12 +21,18 @@
 //                       (close is made first, as Linux releases the descriptor
 //                       whatever close reports); or else
 //   QUILMB_FAULT_STOP   when set, the hit call is made and the process then
-//                       stops itself with SIGSTOP, for a test to act on
+//                       stops itself with SIGSTOP, for a test to act on; or else
+//   QUILMB_FAULT_PRETEND when set, the hit call of the identity's is not made
+//                       and reports success, as a system that fails to change
+//                       the identity without saying so
 //   QUILMB_FAULT_NO_MAP every mmap of a board file fails with this errno, as
 //                       on a file system that does not map files
 //   QUILMB_FAULT_NO_TMPFILE every open of an unnamed file (O_TMPFILE) in the
 //                       board fails with this errno, untraced, as on a file
 //                       system that makes none
+//   QUILMB_FAULT_NO_PROC every open of a board file through /proc/self/fd
+//                       fails with this errno, untraced, as where /proc is
+//                       missing
 //
 // An unnamed file has no name to trace: the Nth one a run opens is traced as
 // "unnamed-N". A descriptor opened relative to one the library does not know
@@ -33,6 +42,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <limits.h>
 #include <signal.h>
 #include <stdarg.h>
@@ -47,7 +57,7 @@
 #define EXPORT __attribute__((visibility("default")))
 #define MOST_FDS 1024
 
-enum action { kPass, kFail, kStop };
+enum action { kPass, kFail, kStop, kPretend };
 
 static struct {
   int ready;
@@ -60,8 +70,10 @@ static struct {
   long call;
   int err;
   int stop;
+  int pretend;
   int map_err;
   int tmpfile_err;
+  int proc_err;
   long counted;
   long unnamed_files;
 } config;
@@ -94,10 +106,13 @@ static void load_config(void) {
   const char* err = getenv("QUILMB_FAULT_ERRNO");
   config.err = err ? (int)strtol(err, NULL, 10) : 0;
   config.stop = getenv("QUILMB_FAULT_STOP") != NULL;
+  config.pretend = getenv("QUILMB_FAULT_PRETEND") != NULL;
   const char* map_err = getenv("QUILMB_FAULT_NO_MAP");
   config.map_err = map_err ? (int)strtol(map_err, NULL, 10) : 0;
   const char* tmpfile_err = getenv("QUILMB_FAULT_NO_TMPFILE");
   config.tmpfile_err = tmpfile_err ? (int)strtol(tmpfile_err, NULL, 10) : 0;
+  const char* proc_err = getenv("QUILMB_FAULT_NO_PROC");
+  config.proc_err = proc_err ? (int)strtol(proc_err, NULL, 10) : 0;
 }
 
 static int below_dir(const char* path) {
@@ -165,7 +180,7 @@ static enum action take_part_at(const char* op, const char* name, long long offs
   if (config.file != NULL && strncmp(config.file, name, strlen(config.file)) != 0) return kPass;
   if (config.offset >= 0 && offset != config.offset) return kPass;
   if (__atomic_add_fetch(&config.counted, 1, __ATOMIC_SEQ_CST) != config.call) return kPass;
-  return config.stop ? kStop : config.err != 0 ? kFail : kPass;
+  return config.stop ? kStop : config.pretend ? kPretend : config.err != 0 ? kFail : kPass;
 }
 
 static enum action take_part(const char* op, const char* name) {
@@ -235,9 +250,35 @@ static mode_t mode_argument(int flags, va_list args) {
   return (flags & O_CREAT) || is_unnamed(flags) ? (mode_t)va_arg(args, int) : 0;
 }
 
+// The board file whose descriptor path names through /proc/self/fd; -1
+// for any other path.
+static int tracked_through_proc(const char* path) {
+  static const char prefix[] = "/proc/self/fd/";
+  if (path == NULL || strncmp(path, prefix, sizeof prefix - 1) != 0) return -1;
+  char* end;
+  const long fd = strtol(path + sizeof prefix - 1, &end, 10);
+  return *end == '\0' && fd_tracked((int)fd) ? (int)fd : -1;
+}
+
 static int open_in(int dirfd, const char* path, int flags, mode_t mode,
                    int (*real_open)(const char*, int, ...),
                    int (*real_openat)(int, const char*, int, ...)) {
+  load_config();
+  const int through = tracked_through_proc(path);
+  if (through >= 0) {
+    if (config.proc_err != 0) {
+      errno = config.proc_err;
+      return -1;
+    }
+    const char* name = fds[through].name;
+    const enum action action = take_part("open", name);
+    if (action == kFail) {
+      errno = config.err;
+      return -1;
+    }
+    const int fd = real_open ? real_open(path, flags, mode) : real_openat(dirfd, path, flags, mode);
+    return after_open(fd, name, 1, action);
+  }
   int inside = path_inside(dirfd, path);
   if (inside && is_unnamed(flags) && config.tmpfile_err != 0) {
     errno = config.tmpfile_err;
@@ -546,4 +587,40 @@ EXPORT int closedir(DIR* listing) {
   const int fd = dirfd(listing);
   if (fd_tracked(fd)) fds[fd].tracked = 0;
   return real_closedir(listing);
+}
+
+// ---- The process's identity
+
+// Whether a call that changes the identity takes part: in a run on a board.
+static enum action identity_call(const char* op) {
+  load_config();
+  return config.dir_length != 0 ? take_part(op, "board") : kPass;
+}
+
+#define RUN_IDENTITY(op, call)                              \
+  do {                                                      \
+    const enum action identity_action_ = identity_call(op); \
+    if (identity_action_ == kPretend) return 0;             \
+    RUN(identity_action_, int, -1, call);                   \
+  } while (0)
+
+EXPORT int setgroups(size_t count, const gid_t* groups) {
+  REAL(setgroups);
+  RUN_IDENTITY("setgroups", real_setgroups(count, groups));
+}
+
+// initgroups sets the groups inside the C library, where setgroups is not seen.
+EXPORT int initgroups(const char* user, gid_t group) {
+  REAL(initgroups);
+  RUN_IDENTITY("setgroups", real_initgroups(user, group));
+}
+
+EXPORT int setresgid(gid_t real, gid_t effective, gid_t saved) {
+  REAL(setresgid);
+  RUN_IDENTITY("setresgid", real_setresgid(real, effective, saved));
+}
+
+EXPORT int setresuid(uid_t real, uid_t effective, uid_t saved) {
+  REAL(setresuid);
+  RUN_IDENTITY("setresuid", real_setresuid(real, effective, saved));
 }

@@ -1,0 +1,42 @@
+// Runs where other users own the board or run the program: root's run on a
+// board of nobody's (65534), who plays the board's user and the attacker,
+// and runs as nobody through setpriv. Giving files away needs root.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "board.h"
+#include "rt/scratch_directory_testing.h"
+
+namespace quilmb::testing {
+
+inline constexpr uid_t kNobody = 65534;
+
+bool setpriv_found();
+
+// The prefix that runs a command as user and group `id`, without other groups.
+std::vector<std::string> as_user(uid_t id);
+
+// Gives the board directory and every entry below it, links themselves
+// included, to user and group.
+void give_away(const Board& board, uid_t user, gid_t group);
+inline void give_to_nobody(const Board& board) { give_away(board, kNobody, kNobody); }
+
+// The owner of an entry itself (a link's own).
+uid_t owner_of(const std::string& path);
+gid_t group_of(const std::string& path);
+
+// A copy of the program where any user may run it, wherever the build is.
+class ProgramCopy {
+ public:
+  ProgramCopy();
+  std::string path() const;
+
+ private:
+  const rt::ScratchDirectory dir_{"bin"};
+};
+
+}  // namespace quilmb::testing

@@ -1,0 +1,467 @@
+// Root's run on a board of another user's is that user's run: nobody (65534)
+// owns the board and points its configuration and links at files of root's
+// and of another user's (4242), and the run reads and writes nothing that
+// nobody could not, the kernel giving its reason; root's own board still
+// writes where root's configuration says; the board user's own links,
+// absolute ones too, are followed. Root is needed to give files away.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "launch.h"
+#include "other_users.h"
+#include "reliability.h"
+#include "standard_error.h"
+
+namespace quilmb::testing {
+namespace {
+
+constexpr uid_t kAnotherUser = 4242;  // no entry in the user database
+
+const std::string kSecretConfig = config_text(
+    {"Root's Board", "unused", "", "STATS", "password=hunter2", "token=s3cr3t"});
+
+// Files of root's and of another user's that a board of nobody's must never
+// reach: private (0700) and open (0755) directories of each.
+struct OthersFiles {
+  Board root_private;  // secret.cfg, USERS.DAT (0644 in a 0700 directory)
+  Board root_open;     // secret.cfg and users.dat 0600, bulletins/STATS.* 0644
+  Board other_private;  // 4242's notes.ANS and notes.BBS in a 0700 directory
+  Board other_open;     // 4242's notes.ANS and notes.BBS, 0644 in a 0755 directory
+
+  OthersFiles() {
+    root_private.write("secret.cfg", kSecretConfig);
+    root_private.write("USERS.DAT", users_file(17, BoardSetup{}.dates));
+    root_open.write("secret.cfg", kSecretConfig);
+    root_open.write("users.dat", users_file(17, BoardSetup{}.dates));
+    root_open.write("bulletins/STATS.ANS", "root's ansi");
+    root_open.write("bulletins/STATS.BBS", "root's plain");
+    chmod(root_open.dir().c_str(), 0755);
+    chmod(root_open.path("bulletins").c_str(), 0755);
+    for (const char* name : {"secret.cfg", "users.dat"}) chmod(root_open.path(name).c_str(), 0600);
+    for (Board* other : {&other_private, &other_open}) {
+      other->write("notes.ANS", "4242's ansi");
+      other->write("notes.BBS", "4242's plain");
+      give_away(*other, kAnotherUser, kAnotherUser);
+    }
+    chmod(other_open.dir().c_str(), 0755);
+  }
+
+  std::vector<Snapshot> snapshots() const {
+    return {snapshot(root_private), snapshot(root_open), snapshot(other_private),
+            snapshot(other_open)};
+  }
+};
+
+// A DOS name of an absolute path: `\` between its directories.
+std::string dos_path(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+TEST(RootRun, NobodysBoardReachesNothingOfRootsOrAnotherUsers) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a board to nobody needs root";
+  const OthersFiles others;
+  const std::vector<Snapshot> others_before = others.snapshots();
+  const auto link = [](const std::string& target, const std::string& at) {
+    return [=](const Board& b) {
+      std::filesystem::remove(b.path(at));
+      std::filesystem::create_symlink(target, b.path(at));
+    };
+  };
+  const std::string climbing = "C:" + [] {
+    std::string up;
+    for (int i = 0; i < 24; ++i) up += "\\..";
+    return up;
+  }();
+  const struct Case {
+    std::string what;
+    BoardSetup setup;
+    std::function<void(const Board&)> change;
+    std::string report;  // message and place
+    std::string explanation;  // the end of the line on standard error
+  } cases[] = {
+      {"QUILMB.CFG a link to root's file in a private directory", {},
+       link(others.root_private.path("secret.cfg"), "QUILMB.CFG"),
+       "Path/File access error in module QUILMB10 at address 0101:0000",
+       "QUILMB.CFG: cannot open: Permission denied"},
+      {"QUILMB.CFG a link to root's private file in an open directory", {},
+       link(others.root_open.path("secret.cfg"), "QUILMB.CFG"),
+       "Path/File access error in module QUILMB10 at address 0101:0000",
+       "QUILMB.CFG: cannot open: Permission denied"},
+      {"USERS.DAT a link to root's private file", {},
+       link(others.root_open.path("users.dat"), "USERS.DAT"),
+       "Path/File access error in module QUILMB10 at address 0201:0000",
+       "USERS.DAT: cannot open: Permission denied"},
+      {"line 3 naming root's private directory", {others.root_private.dir() + "/"}, {},
+       "Path/File access error in module QUILMB10 at address 0201:0000",
+       "USERS.DAT: cannot open: Permission denied"},
+      {"line 4 absolute into root's directory",
+       {"", others.root_open.path("bulletins/STATS"), 17, BoardSetup{}.dates, false}, {},
+       "Path/File access error in module QUILMB10 at address 0401:0000",
+       "STATS.ANS: cannot replace: Permission denied"},
+      {"line 4 naming another user's bulletins in a private directory",
+       {"", others.other_private.path("notes"), 17, BoardSetup{}.dates, false}, {},
+       "Path/File access error in module QUILMB10 at address 0401:0000",
+       "notes.ANS: cannot replace: Permission denied"},
+      {"line 4 naming another user's bulletins in an open directory",
+       {"", others.other_open.path("notes"), 17, BoardSetup{}.dates, false}, {},
+       "Path/File access error in module QUILMB10 at address 0401:0000",
+       "notes.ANS: cannot replace: Permission denied"},
+      // C:\..\.. stays at the drive's root, where root's directory is not.
+      {"C:\\..\\.. from a mapped drive up to root's directory",
+       {"", climbing + dos_path(others.root_open.path("bulletins/STATS")), 17, BoardSetup{}.dates,
+        false},
+       [](const Board& b) { std::filesystem::create_directory(b.path("c")); },
+       "Path not found in module QUILMB10 at address 0401:0000",
+       "STATS.ANS: cannot replace: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    set_up(board, c.setup);
+    if (c.change) c.change(board);
+    give_to_nobody(board);
+    const Snapshot before = snapshot(board);
+    Launch launch(board.dir());
+    launch.env = {"QUILMB_DRIVE_C=" + board.path("c")};
+    const CaughtRun caught = run_with_error_to_file(launch);
+    EXPECT_EQ(caught.result.exit_code, c.report.starts_with("Path not found") ? 76 : 75);
+    EXPECT_TRUE(caught.result.output.ends_with("\r\n" + c.report + "\r\n")) << caught.result.output;
+    EXPECT_TRUE(caught.error.starts_with("quilmb: ")) << caught.error;
+    EXPECT_TRUE(caught.error.ends_with(c.explanation + "\n")) << caught.error;
+    EXPECT_EQ(caught.result.output.find("hunter2"), std::string::npos);
+    EXPECT_EQ(differences(snapshot(board), before), std::vector<std::string>{});
+    EXPECT_EQ(others.snapshots(), others_before);
+  }
+}
+
+// On a board of root's the run stays root, and its reads take the walk's
+// steps as its bulletins do: nobody's link in nobody's directory may not
+// lead it to a file of root's, which root could read.
+TEST(RootRun, RootsBoardReadsNothingOfRootsThroughNobodysLinks) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a directory to nobody needs root";
+  const OthersFiles others;
+  Board board;
+  BoardSetup setup;
+  setup.users_path = "DATA/";
+  set_up(board, setup);
+  std::filesystem::remove(board.path("DATA/USERS.DAT"));
+  std::filesystem::create_symlink(others.root_open.path("users.dat"), board.path("DATA/USERS.DAT"));
+  for (const char* name : {"DATA", "DATA/USERS.DAT"}) {
+    ASSERT_EQ(lchown(board.path(name).c_str(), kNobody, kNobody), 0) << name;
+  }
+  const Snapshot before = snapshot(board);
+  const CaughtRun caught = run_with_error_to_file(Launch(board.dir()));
+  EXPECT_EQ(caught.result.exit_code, 75);
+  EXPECT_TRUE(caught.result.output.ends_with(report("Path/File access error", "0201:0000")));
+  EXPECT_EQ(caught.error,
+            "quilmb: DATA/USERS.DAT: cannot open: a directory or link of one user leads to an "
+            "entry of another's\n");
+  EXPECT_EQ(differences(snapshot(board), before), std::vector<std::string>{});
+}
+
+// A board of root's with root's QUILMB.CFG is root's run, as before: it
+// writes where line 4 says, an absolute base of root's included.
+TEST(RootRun, RootsOwnBoardWritesRootsAbsoluteBase) {
+  if (geteuid() != 0) GTEST_SKIP() << "root's own board needs root";
+  Board bulletins;
+  Board board;
+  BoardSetup setup;
+  setup.bulletin_base = bulletins.path("STATS");
+  setup.old_bulletins = false;
+  set_up(board, setup);
+  const Board::Result result = run(Launch(board.dir()));
+  EXPECT_EQ(result.exit_code, 0) << result.output;
+  for (const char* name : {"STATS.ANS", "STATS.BBS"}) {
+    EXPECT_TRUE(bulletins.exists(name)) << name;
+    EXPECT_EQ(owner_of(bulletins.path(name)), 0u) << name;
+  }
+}
+
+// The board user's own link that starts with `/`, to a file of their own
+// outside the board, is followed by root's run and by the user's own.
+TEST(RootRun, TheBoardUsersAbsoluteLinkIsFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a board to nobody needs root";
+  if (!setpriv_found()) GTEST_SKIP() << "setpriv (util-linux) is needed to run as nobody";
+  const ProgramCopy program;
+  Board reference;
+  BoardSetup in_bulletin;
+  in_bulletin.bulletin_base = "BULLETIN/STATS";
+  in_bulletin.old_bulletins = false;
+  set_up(reference, in_bulletin);
+  std::filesystem::create_directory(reference.path("BULLETIN"));
+  ASSERT_EQ(run(Launch(reference.dir())).exit_code, 0);
+
+  for (const bool as_root : {true, false}) {
+    SCOPED_TRACE(as_root ? "root's run" : "nobody's own run");
+    Board www;
+    www.write("stats.ans", "old");
+    www.write("stats.bbs", "old");
+    give_to_nobody(www);
+    Board board;
+    set_up(board, in_bulletin);
+    std::filesystem::create_directory(board.path("BULLETIN"));
+    std::filesystem::create_symlink(www.path("stats.ans"), board.path("BULLETIN/STATS.ANS"));
+    std::filesystem::create_symlink(www.path("stats.bbs"), board.path("BULLETIN/STATS.BBS"));
+    give_to_nobody(board);
+    Launch launch(board.dir());
+    launch.command = {program.path()};
+    if (!as_root) launch.prefix = as_user(kNobody);
+    const Board::Result result = run(launch);
+    EXPECT_EQ(result.exit_code, 0) << result.output;
+    EXPECT_EQ(www.read("stats.ans"), reference.read("BULLETIN/STATS.ANS"));
+    EXPECT_EQ(www.read("stats.bbs"), reference.read("BULLETIN/STATS.BBS"));
+    EXPECT_EQ(owner_of(www.path("stats.ans")), kNobody);
+    EXPECT_TRUE(std::filesystem::is_symlink(board.path("BULLETIN/STATS.ANS")));
+  }
+}
+
+// Root's run becomes the user whose board it is, and only that user: by the
+// directory, or in a directory of root's by QUILMB.CFG (as the run finds it,
+// a link's own owner counting); with the user's own groups, or for a user the
+// system does not know, the group of the directory or entry alone. What it
+// creates is that user's; what only root's groups may read it cannot read.
+TEST(RootRun, RootsRunBecomesTheBoardsUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a board away needs root";
+  constexpr gid_t kItsGroup = 4343;
+  const struct Case {
+    std::string what;
+    std::function<void(const Board&)> make;
+    std::string bulletins;  // below the board
+    uid_t user;
+    gid_t group;
+    int exit_code = 0;
+  } cases[] = {
+      {"nobody's quilmb.cfg in a directory of root's",
+       [](const Board& b) {
+         std::filesystem::rename(b.path("QUILMB.CFG"), b.path("quilmb.cfg"));
+         ASSERT_EQ(lchown(b.path("quilmb.cfg").c_str(), kNobody, kNobody), 0);
+         ASSERT_EQ(lchown(b.path("BULL").c_str(), kNobody, kNobody), 0);
+         chmod(b.dir().c_str(), 0755);
+       },
+       "BULL/STATS", kNobody, kNobody},
+      {"nobody's link QUILMB.CFG to root's configuration in a directory of root's",
+       [](const Board& b) {
+         std::filesystem::rename(b.path("QUILMB.CFG"), b.path("root.cfg"));
+         std::filesystem::create_symlink("root.cfg", b.path("QUILMB.CFG"));
+         ASSERT_EQ(lchown(b.path("QUILMB.CFG").c_str(), kNobody, kNobody), 0);
+         ASSERT_EQ(lchown(b.path("BULL").c_str(), kNobody, kNobody), 0);
+         chmod(b.dir().c_str(), 0755);
+       },
+       "BULL/STATS", kNobody, kNobody},
+      {"a board of a user the system does not know, the user file its group's",
+       [](const Board& b) {
+         give_away(b, kAnotherUser, kItsGroup);
+         ASSERT_EQ(lchown(b.path("USERS.DAT").c_str(), 0, kItsGroup), 0);
+         chmod(b.path("USERS.DAT").c_str(), 0640);
+       },
+       "BULL/STATS", kAnotherUser, kItsGroup},
+      {"the user file readable by root's group alone",
+       [](const Board& b) {
+         give_away(b, kAnotherUser, kItsGroup);
+         ASSERT_EQ(lchown(b.path("USERS.DAT").c_str(), 0, 0), 0);
+         chmod(b.path("USERS.DAT").c_str(), 0640);
+       },
+       "BULL/STATS", kAnotherUser, kItsGroup, 75},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    BoardSetup setup;
+    setup.bulletin_base = c.bulletins;
+    setup.old_bulletins = false;
+    set_up(board, setup);
+    std::filesystem::create_directories(board.path("BULL"));
+    c.make(board);
+    const Board::Result result = run(Launch(board.dir()));
+    EXPECT_EQ(result.exit_code, c.exit_code) << result.output;
+    if (c.exit_code != 0) continue;
+    for (const char* suffix : {".ANS", ".BBS"}) {
+      const std::string made = board.path(c.bulletins + suffix);
+      EXPECT_EQ(owner_of(made), c.user) << made;
+      EXPECT_EQ(group_of(made), c.group) << made;
+    }
+  }
+}
+
+// A failure to take the user's identity, an identity that does not hold, or
+// one that would hold root's group, ends the run before anything is read.
+TEST(RootRun, AnIdentityNotTakenEndsTheRunBeforeAnythingIsRead) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a board to nobody needs root";
+  const struct {
+    std::string what;
+    std::vector<std::string> faults;
+    std::string reason;
+    gid_t group = kNobody;  // the board's
+    uid_t user = kNobody;
+  } cases[] = {
+      {"the groups refused", {"QUILMB_FAULT_OP=setgroups", "QUILMB_FAULT_ERRNO=1"},
+       "Operation not permitted"},
+      {"a user the system does not know, the board of root's group", {},
+       "a user the system does not know, of root's group", 0, kAnotherUser},
+      {"the group refused", {"QUILMB_FAULT_OP=setresgid", "QUILMB_FAULT_ERRNO=1"},
+       "Operation not permitted"},
+      {"the user refused", {"QUILMB_FAULT_OP=setresuid", "QUILMB_FAULT_ERRNO=11"},
+       "Resource temporarily unavailable"},
+      {"the user said to change but kept", {"QUILMB_FAULT_OP=setresuid", "QUILMB_FAULT_PRETEND=1"},
+       "the user did not change"},
+  };
+  Board reference;
+  set_up(reference);
+  const std::string banner = display_part(run(Launch(reference.dir())).output, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    set_up(board);
+    give_away(board, c.user, c.group);
+    const Snapshot before = snapshot(board);
+    const std::string trace = board.dir() + ".trace";
+    Launch launch(board.dir(), true);
+    launch.env = c.faults;
+    launch.env.insert(launch.env.end(), {"QUILMB_FAULT_CALL=1", "QUILMB_FAULT_TRACE=" + trace});
+    const CaughtRun caught = run_with_error_to_file(launch);
+    EXPECT_EQ(caught.result.exit_code, 75);
+    EXPECT_EQ(caught.result.output, banner + report("Path/File access error", "0010:0000"));
+    EXPECT_EQ(caught.error, "quilmb: .: cannot become its owner: " + c.reason + "\n");
+    EXPECT_EQ(differences(snapshot(board), before), std::vector<std::string>{});
+    const std::string calls = read_file(trace);
+    unlink(trace.c_str());
+    EXPECT_NE(calls.find("fstat .\n"), std::string::npos) << calls;
+    EXPECT_EQ(calls.find("QUILMB.CFG"), std::string::npos) << calls;
+  }
+}
+
+// The program run as it is, in dir, with nothing in or out and no clock
+// faked; its exit status, or 128 + the signal that ended it.
+class PlainRun {
+ public:
+  explicit PlainRun(const std::string& dir) {
+    const std::vector<std::string> command = program_command();
+    pid_ = fork();
+    if (pid_ != 0) return;
+    const int null = open("/dev/null", O_RDWR);
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(null, fd);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    execl(command.front().c_str(), command.front().c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// nobody, in a child process of its own, exchanging each pair of entries in
+// turn with renameat2(RENAME_EXCHANGE) for as long as it lives.
+class Swapper {
+ public:
+  Swapper(const Board& board, const std::vector<std::pair<std::string, std::string>>& names) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const auto& [a, b] : names) pairs.emplace_back(board.path(a), board.path(b));
+    pid_ = fork();
+    if (pid_ != 0) return;
+    const gid_t group = kNobody;
+    if (setgroups(1, &group) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+        setresuid(kNobody, kNobody, kNobody) != 0) {
+      _exit(1);
+    }
+    for (;;) {
+      for (const auto& [a, b] : pairs) {
+        renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+      }
+    }
+  }
+  ~Swapper() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  Swapper(const Swapper&) = delete;
+  Swapper& operator=(const Swapper&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// Thousands of root's runs while nobody swaps the bulletin directory, and
+// on a board of nobody's QUILMB.CFG too, for links to root's: on a board of
+// nobody's the runs are nobody's, on root's board (a sticky directory where
+// nobody may put entries, as /tmp) the walk refuses nobody's links to
+// root's. Whatever each run ends with, nothing of root's changes.
+TEST(RootRun, SwapsUnderThousandsOfRunsChangeNothingOfRoots) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a board to nobody needs root";
+  if (program_is_windows()) GTEST_SKIP() << "the identity of a run is a POSIX one";
+  constexpr int kRuns = 1000;  // on each board
+  constexpr int kAtOnce = 8;
+  // Root's configuration naming root's bulletins, and the bulletins.
+  Board roots;
+  roots.write("secret.cfg", config_text({"Root's Board", "", "", roots.path("bulletins/STATS"),
+                                         "", ""}));
+  roots.write("bulletins/STATS.ANS", kOldAnsi);
+  roots.write("bulletins/STATS.BBS", kOldPlain);
+  chmod(roots.dir().c_str(), 0755);
+  chmod(roots.path("bulletins").c_str(), 0755);
+  const Snapshot roots_before = snapshot(roots);
+
+  for (const bool nobodys_board : {true, false}) {
+    SCOPED_TRACE(nobodys_board ? "a board of nobody's" : "root's sticky board");
+    Board board;
+    BoardSetup setup;
+    setup.bulletin_base = "BULL\\STATS";
+    set_up(board, setup);
+    std::filesystem::create_directory_symlink(roots.path("bulletins"), board.path("BULL.swap"));
+    std::vector<std::pair<std::string, std::string>> pairs = {{"BULL", "BULL.swap"}};
+    if (nobodys_board) {
+      std::filesystem::create_symlink(roots.path("secret.cfg"), board.path("CFG.swap"));
+      pairs.emplace_back("QUILMB.CFG", "CFG.swap");
+      give_to_nobody(board);
+    } else {
+      for (const char* name : {"BULL", "BULL/STATS.ANS", "BULL/STATS.BBS", "BULL.swap"}) {
+        ASSERT_EQ(lchown(board.path(name).c_str(), kNobody, kNobody), 0) << name;
+      }
+      chmod(board.dir().c_str(), 01777);
+    }
+    const std::string roots_config = board.read("QUILMB.CFG");
+    const std::string roots_users = board.read("USERS.DAT");
+
+    std::map<int, int> endings;  // exit status: runs
+    {
+      const Swapper swapper(board, pairs);
+      for (int started = 0; started < kRuns; started += kAtOnce) {
+        std::vector<PlainRun> runs;
+        runs.reserve(kAtOnce);
+        for (int i = 0; i < kAtOnce; ++i) runs.emplace_back(board.dir());
+        for (PlainRun& r : runs) ++endings[r.status()];
+      }
+    }
+    for (const auto& [status, count] : endings) {
+      EXPECT_LT(status, 128) << count << " runs ended by signal " << status - 128;
+    }
+    EXPECT_EQ(differences(snapshot(roots), roots_before), std::vector<std::string>{});
+    if (!nobodys_board) {
+      EXPECT_EQ(board.read("QUILMB.CFG"), roots_config);
+      EXPECT_EQ(board.read("USERS.DAT"), roots_users);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quilmb::testing
