@@ -191,7 +191,9 @@ TEST(CheckCommand, AReadOnlyFileSystemIsFoundAndExplained) {
                     "the run would end with Permission denied in module QUILMB10 "
                     "at address 0401:0000"))
         << checked.output;
-    EXPECT_EQ(ran.error, "quilmb: BULLETIN/STATS.ANS: cannot replace: Read-only file system\n");
+    EXPECT_EQ(ran.error,
+              "quilmb: BULLETIN/STATS.ANS: cannot replace: Read-only file system; mount the"
+              " bulletins' file system writable\n");
     EXPECT_EQ(differences(snapshot(board), before), std::vector<std::string>{});
   }
   umount2(bulletins.c_str(), MNT_DETACH);
@@ -274,7 +276,8 @@ TEST(CheckCommand, DatesThatAreNotDigitsAreListedWithWhatTheRunDoes) {
            "    record 7: \"%1-01-26\" stops the run: Type mismatch\n",
            "    record 8: \"01-%2-26\" stops the run: Type mismatch\n",
            "  the run stops at record 7: Type mismatch\n",
-           "quilmb: USERS.DAT: cannot read the date of record 7: Type mismatch\n",
+           "quilmb: USERS.DAT: cannot read the date of record 7: a piece of \"%1-01-26\" is no"
+           " number; mend the record",
        }) {
     EXPECT_TRUE(has(result.output, part)) << part << "\nin:\n" << result.output;
   }

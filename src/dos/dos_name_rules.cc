@@ -1,5 +1,7 @@
 #include "dos/dos_name_rules.h"
 
+#include <string>
+
 #include "rt/error.h"
 
 namespace quilmb::dos {
@@ -25,9 +27,11 @@ void check_name_bytes(std::string_view name) {
   for (std::size_t i = 0; i < name.size(); ++i) {
     const unsigned char byte = static_cast<unsigned char>(name[i]);
     const bool drive_colon = i == 1 && has_drive_letter(name);
-    if (byte < 32 || kForbiddenBytes.find(name[i]) != std::string_view::npos ||
-        (byte == ':' && !drive_colon)) {
-      rt::fail(rt::kBadFileName);
+    if (byte == '\n') rt::fail(rt::kBadFileName, rt::Explanation::kNameLineFeed);
+    if (byte == ':' && !drive_colon) rt::fail(rt::kBadFileName, rt::Explanation::kNameColon);
+    if (byte < 32 || kForbiddenBytes.find(name[i]) != std::string_view::npos) {
+      rt::fail(rt::kBadFileName, rt::Explanation::kNameForbiddenByte,
+               {{"byte", "'" + std::string(1, name[i]) + "'"}});
     }
   }
 }

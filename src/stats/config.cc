@@ -1,5 +1,7 @@
 #include "stats/config.h"
 
+#include <string>
+
 #include "rt/error.h"
 #include "rt/format.h"
 #include "system/read_file.h"
@@ -65,20 +67,36 @@ ConfigLines read_config_lines(ConfigLineReader& reader, const LineSeen& seen) {
   std::string* const fields[] = {&lines.bbs_name,      &lines.config_line2, &lines.users_path,
                                  &lines.bulletin_base, &lines.top_line,     &lines.bottom_line};
   int number = 0;
+  int first_with_line_feed = 0;
   for (std::string* field : fields) {
     ++number;
-    *field = rt::at_operation(rt::Operation::kReadLine, number, [&] { return reader.next_line(); });
+    try {
+      *field = rt::at_operation(rt::Operation::kReadLine, number, [&] { return reader.next_line(); });
+    } catch (rt::RunError& error) {
+      // LF line ends, which end no line, are why the lines ran out.
+      if (error.number() == rt::kInputPastEndOfFile && first_with_line_feed != 0) {
+        error.explained_as(rt::Explanation::kConfigLineFeeds,
+                           {{"lfline", std::to_string(first_with_line_feed)}});
+      }
+      throw;
+    }
+    if (first_with_line_feed == 0 && field->find('\n') != std::string::npos) {
+      first_with_line_feed = number;
+    }
     if (seen) seen(number, *field, reader.last_line_end());
   }
   return lines;
 }
 
 ConfigLines load_config(const LineSeen& seen) {
-  system::ReadFile file = system::ReadFile::open(kConfigName);
-  ConfigLineReader reader([&file](char* buffer, std::size_t size) { return file.read(buffer, size); });
-  ConfigLines lines = read_config_lines(reader, seen);
-  rt::at_operation(rt::Operation::kClose, 0, [&] { file.close(); });
-  return lines;
+  return rt::about_file(kConfigName, [&] {
+    system::ReadFile file = system::ReadFile::open(kConfigName);
+    ConfigLineReader reader(
+        [&file](char* buffer, std::size_t size) { return file.read(buffer, size); });
+    ConfigLines lines = read_config_lines(reader, seen);
+    rt::at_operation(rt::Operation::kClose, 0, [&] { file.close(); });
+    return lines;
+  });
 }
 
 }  // namespace quilmb::stats
