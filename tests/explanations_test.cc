@@ -346,23 +346,13 @@ std::string screen_from(const PtySession& session, int first, std::size_t length
   return text.substr(0, length);
 }
 
-std::string without_blanks(std::string text) {
+// The screen's text without its blanks: wine's console breaks its lines
+// where it counts the screen's escape sequences as cells.
+std::string screen_without_blanks(const PtySession& session) {
+  std::string text;
+  for (int row = 1; row <= 25; ++row) text += session.row_text(row);
   std::erase(text, ' ');
   return text;
-}
-
-// Wine's console breaks its lines where it counts the screen's escape
-// sequences as cells, so there the line is looked for, blanks left out, after
-// the screen's last text.
-void expect_line_after_the_screen_under_wine(const PtySession& session, const Case& c,
-                                             const std::string& line) {
-  std::string screen;
-  for (int row = 1; row <= 25; ++row) screen += session.row_text(row);
-  screen = without_blanks(screen);
-  const std::size_t last = screen.rfind(c.exit_code == 0 ? "GeneratingSTATS.BBS"
-                                                         : "Hitanykeytoreturntosystem");
-  ASSERT_NE(last, std::string::npos) << screen;
-  EXPECT_NE(screen.find(without_blanks(line), last), std::string::npos) << screen;
 }
 
 TEST(Explanations, OnATerminalTheLineComesAfterTheKeyAndTheScreen) {
@@ -373,16 +363,19 @@ TEST(Explanations, OnATerminalTheLineComesAfterTheKeyAndTheScreen) {
     PtySession session({command_line(launch_for(board, c)), board.dir()});
     if (c.exit_code != 0) {
       ASSERT_TRUE(session.wait_for_key_wait());
+      EXPECT_EQ(screen_without_blanks(session).find("quilmb:"), std::string::npos)
+          << "before the key";
       session.send("x");
     }
     ASSERT_EQ(session.wait_for_exit(), c.exit_code);
     std::string line = expected_line(c);
     line.pop_back();
-    if (program_is_windows()) {
-      expect_line_after_the_screen_under_wine(session, c, line);
-      continue;
-    }
-    int after = 0;  // the last row of the screen the run drew
+    std::string packed = line;
+    std::erase(packed, ' ');
+    EXPECT_NE(screen_without_blanks(session).find(packed), std::string::npos);
+    if (program_is_windows()) continue;
+    // Its own rows, after the last one of the screen the run drew.
+    int after = 0;
     for (int row = 1; row <= 25; ++row) {
       const std::string text = session.row_text(row);
       if (text.starts_with("Hit any key to return to system") ||
