@@ -99,7 +99,7 @@ std::string class_row(int k, const stats::AgeStats& stats, const BulletinColours
   const std::string digits = rt::trim_leading_blanks(rt::number_text(stats.class_count[i]));
   if (rt::text_length(digits) > 6) {
     rt::fail(rt::kIllegalFunctionCall, rt::Explanation::kClassTooLarge,
-             {{"class", class_name(k)},
+             {{"label", class_name(k)},
               {"count", std::to_string(static_cast<long long>(stats.class_count[i]))}});
   }
   row += blank_run(6 - rt::text_length(digits));

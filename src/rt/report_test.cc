@@ -52,7 +52,7 @@ TEST(Explanation, ARowByTheNumberAndPlaceAndTheActionByWhatTheRunDid) {
 TEST(Explanation, TheSitesRowAndFactsStandAndTheFirstOneWins) {
   RunError error(kPathNotFound, Operation::kOpen);
   error.at_stage(Stage::kPlainBulletin).about_file("BULLETIN\\STATS.BBS");
-  error.explained_as(Explanation::kDirectoryMissing, {{"directory", "BULLETIN"}});
+  error.explained_as(Explanation::kDirectoryMissing, {{"dir", "BULLETIN"}});
   error.explained_as(Explanation::kPathRefused);
   error.knowing_file_exists(false);
   EXPECT_EQ(explanation_text(error),

@@ -56,7 +56,7 @@ void check_dos_name(std::string_view name, const DriveMap& drives) {
   if (dos::has_drive_letter(name) && !mapped_drive(name, drives)) {
     rt::fail(name.size() > 2 && dos::is_separator(name[2]) ? rt::kPathNotFound
                                                            : rt::kDeviceUnavailable,
-             rt::Explanation::kDriveNotMapped, {{"drive", std::string(1, ascii_upper(name[0]))}});
+             rt::Explanation::kDriveNotMapped, {{"letter", std::string(1, ascii_upper(name[0]))}});
   }
 }
 
@@ -73,7 +73,7 @@ void require_drive_directory(std::string_view name, const DosRoute& route) {
     rt::RunError error(rt::kDeviceUnavailable);
     error.because(std::strerror(err))
         .explained_as(rt::Explanation::kDriveDirectoryMissing,
-                      {{"drive", std::string(1, ascii_upper(name[0]))}, {"directory", dir}});
+                      {{"letter", std::string(1, ascii_upper(name[0]))}, {"dir", dir}});
     throw error;
   }
 }

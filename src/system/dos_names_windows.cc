@@ -25,7 +25,7 @@ void check_dos_name(std::string_view name) {
   if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) {
     const char letter = name[0] >= 'a' ? static_cast<char>(name[0] - 'a' + 'A') : name[0];
     rt::fail(rt::kDeviceUnavailable, rt::Explanation::kDriveMissing,
-             {{"drive", std::string(1, letter)}});
+             {{"letter", std::string(1, letter)}});
   }
 }
 
@@ -51,11 +51,11 @@ rt::RunError file_error(DWORD code, std::string_view dos_name) {
     if (directory.size() == 2 && dos::has_drive_letter(directory)) continue;
     const DWORD attributes = GetFileAttributesW(wide_name(directory).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-      return error.explained_as(rt::Explanation::kDirectoryMissing, {{"directory", directory}})
+      return error.explained_as(rt::Explanation::kDirectoryMissing, {{"dir", directory}})
           .knowing_file_exists(false);
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-      return error.explained_as(rt::Explanation::kNotADirectory, {{"directory", directory}})
+      return error.explained_as(rt::Explanation::kNotADirectory, {{"dir", directory}})
           .knowing_file_exists(false);
     }
   }

@@ -114,7 +114,7 @@ void put_link_in_front(std::deque<Step>& steps, const std::string& text) {
                                   const std::string& directory) {
   rt::RunError error(rt::kPathNotFound);
   error.because(std::strerror(err))
-      .explained_as(explanation, {{"directory", directory}})
+      .explained_as(explanation, {{"dir", directory}})
       .knowing_file_exists(false);
   throw error;
 }
