@@ -198,7 +198,8 @@ TEST(CheckCommand, RootsCheckOfABoardOfNobodysIsNobodys) {
       EXPECT_TRUE(has(result.output,
                       "  fails: Path/File access error in module QUILMB10 at "
                       "address 0101:0000\n    quilmb: QUILMB.CFG: cannot open: "
-                      "Permission denied\n"))
+                      "Permission denied; the job's user must be able to read the "
+                      "file and search each directory on its way\n"))
           << result.output;
     }
     EXPECT_FALSE(has(result.output, "hunter2")) << result.output;
@@ -226,7 +227,9 @@ TEST(CheckCommand, AReadOnlyFileSystemIsFoundAndExplained) {
                     "the run would end with Permission denied in module QUILMB10 "
                     "at address 0401:0000"))
         << checked.output;
-    EXPECT_EQ(ran.error, "quilmb: BULLETIN/STATS.ANS: cannot replace: Read-only file system\n");
+    EXPECT_EQ(ran.error,
+              "quilmb: BULLETIN/STATS.ANS: cannot replace: Read-only file system; mount the"
+              " bulletins' file system writable\n");
     EXPECT_EQ(differences(snapshot(board), before), std::vector<std::string>{});
   }
   umount2(bulletins.c_str(), MNT_DETACH);
@@ -260,6 +263,62 @@ TEST(CheckCommand, WarnsOfLineEndsAndNamesTheRunWouldShowOddly) {
            "the run would end with Illegal function call in module QUILMB10 at address 040A:0003",
        }) {
     EXPECT_TRUE(has(result.output, part)) << part << "\nin:\n" << result.output;
+  }
+}
+
+// What the run takes as it is but a sysop should hear of: a user file with
+// no user, or with bytes over its last record; dates of digits that are no
+// day of the calendar; and LF line ends, told without the warnings that only
+// follow from them.
+TEST(CheckCommand, WarnsOfWhatTheRunTakesAsItIs) {
+  const struct Case {
+    std::string what;
+    std::function<void(const Board&)> make;
+    int exit_code;
+    std::vector<std::string> told;
+    std::vector<std::string> not_told;
+  } cases[] = {
+      {"an empty user file", [](const Board& b) { b.write("USERS.DAT", ""); }, 0,
+       {"  user count 0 ",
+        "    360 and up: 0\n  warning: no user record: the bulletins would show no users (the"
+        " first record is never counted)\n"},
+       {}},
+      {"1,000 bytes",
+       [](const Board& b) { b.write("USERS.DAT", users_file(3, {"12-20-26"}) + std::string(232, 'x')); },
+       0,
+       {"  warning: 1000 bytes are not a whole number of records of 256 bytes: the run counts 3"
+        " records and leaves out the last 232 bytes\n"},
+       {"no user record"}},
+      {"13-45-99",
+       [](const Board& b) { b.write("USERS.DAT", users_file(4, {"12-20-26", "13-45-99"})); }, 0,
+       {"  1 record has a date of digits that is no calendar date (a month of 00 or over 12, a"
+        " day of 00 or past the month's end); the run counts each as it stands, months as 30"
+        " days:\n    record 3: \"13-45-99\" read as month 13, day 45, year 99: counted in 360"
+        " and up\n"},
+       {"record 2:", "record 4:"}},
+      {"LF line ends",
+       [](const Board& b) {
+         b.write("QUILMB.CFG", "The Quiet Harbour BBS\nunused\n\nSTATS\nWelcome, caller!\nbye\n");
+       },
+       62,
+       {"    warning: LF line ends: only CR ends a line, so the whole file is this one line; save"
+        " the file with CR LF line ends\n",
+        "    quilmb: QUILMB.CFG: cannot read line 2: line 1 holds LF line ends"},
+       {"the board name is over"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    set_up(board);
+    c.make(board);
+    const Board::Result result = check(board);
+    EXPECT_EQ(result.exit_code, c.exit_code) << result.output;
+    for (const std::string& part : c.told) {
+      EXPECT_TRUE(has(result.output, part)) << part << "\nin:\n" << result.output;
+    }
+    for (const std::string& part : c.not_told) {
+      EXPECT_FALSE(has(result.output, part)) << part << "\nin:\n" << result.output;
+    }
   }
 }
 
@@ -309,7 +368,8 @@ TEST(CheckCommand, DatesThatAreNotDigitsAreListedWithWhatTheRunDoes) {
            "    record 7: \"%1-01-26\" stops the run: Type mismatch\n",
            "    record 8: \"01-%2-26\" stops the run: Type mismatch\n",
            "  the run stops at record 7: Type mismatch\n",
-           "quilmb: USERS.DAT: cannot read the date of record 7: Type mismatch\n",
+           "quilmb: USERS.DAT: cannot read the date of record 7: a piece of \"%1-01-26\" is no"
+           " number; mend the record",
        }) {
     EXPECT_TRUE(has(result.output, part)) << part << "\nin:\n" << result.output;
   }

@@ -1,6 +1,8 @@
 // The manual page, the README and the Windows zip's README.txt are where a sysop looks up an error report:
 // they must name every exit code with the message the program prints for it,
-// agree on which ones there are, and the manual page must explain each. The
+// agree on which ones there are, and the manual page must give the lines
+// that explain each (made from the explanation table, whose every row
+// tests/explanations_test.cc provokes). The
 // manual page's options are the program's, and it quotes the bulletins' fixed
 // texts as the layout writes them.
 #include <gtest/gtest.h>
@@ -23,6 +25,8 @@ namespace {
 using ExitTable = std::map<int, std::string>;
 
 const std::string kSourceDir = QUILMB_EXAMPLES "/..";
+// The manual page as the build makes it, DIAGNOSTICS from man/explanations.tsv.
+const std::string kManual = QUILMB_MANUAL;
 
 // The lines of the manual page's section `name`, up to the next section.
 std::vector<std::string> manual_section(const std::string& manual, const std::string& name) {
@@ -53,12 +57,15 @@ ExitTable manual_exit_table(const std::string& manual) {
   return table;
 }
 
-// The messages that DIAGNOSTICS explains: its list items that are not table rows.
-std::set<std::string> manual_explained_messages(const std::string& manual) {
-  std::set<std::string> messages;
+// The messages under which DIAGNOSTICS gives the lines of the explanation
+// table: ".It File not found Pq exit status 53", error numbers only.
+ExitTable manual_explained_messages(const std::string& manual) {
+  static const std::regex item(R"(\.It (.+) Pq exit status ([0-9]+))");
+  ExitTable messages;
   for (const std::string& line : manual_section(manual, "DIAGNOSTICS")) {
-    if (line.starts_with(".It ") && line.find(" Ta ") == std::string::npos) {
-      messages.insert(line.substr(4));
+    std::smatch match;
+    if (std::regex_match(line, match, item) && is_error_number(std::stoi(match[2]))) {
+      messages[std::stoi(match[2])] = match[1];
     }
   }
   return messages;
@@ -98,16 +105,14 @@ ExitTable windows_readme_exit_table(const std::string& readme) {
 }
 
 TEST(Documentation, ExitCodesShowTheProgramsMessagesAndEachIsExplained) {
-  const std::string manual = testing::read_file(kSourceDir + "/man/quilmb.1.in");
+  const std::string manual = testing::read_file(kManual);
   const ExitTable manual_exits = manual_exit_table(manual);
   ASSERT_FALSE(manual_exits.empty()) << "no exit table in the manual page";
 
-  std::set<std::string> messages;
   for (const auto& [number, message] : manual_exits) {
     EXPECT_EQ(message, rt::error_message(number)) << "exit " << number;
-    messages.insert(message);
   }
-  EXPECT_EQ(manual_explained_messages(manual), messages)
+  EXPECT_EQ(manual_explained_messages(manual), manual_exits)
       << "DIAGNOSTICS should explain each message of EXIT STATUS";
   EXPECT_EQ(readme_exit_table(testing::read_file(kSourceDir + "/README.md")), manual_exits)
       << "the README and the manual page list other exit codes";
@@ -119,7 +124,7 @@ TEST(Documentation, ExitCodesShowTheProgramsMessagesAndEachIsExplained) {
 
 // Each status that is no error number is in each table too.
 TEST(Documentation, ExitTablesShowTheStatusesThatAreNoErrorNumber) {
-  const std::string manual = testing::read_file(kSourceDir + "/man/quilmb.1.in");
+  const std::string manual = testing::read_file(kManual);
   const std::string readme = testing::read_file(kSourceDir + "/README.md");
   const std::string windows = testing::read_file(kSourceDir + "/packaging/README-windows.txt.in");
   for (const int status : {0, cli::kUsageStatus}) {
@@ -150,7 +155,7 @@ TEST(Documentation, TheManualPagesOptionsAreTheProgramsOwn) {
     program.insert("--" + std::string(spec.long_name));
     if (spec.short_name != '\0') program.insert(std::string("-") + spec.short_name);
   }
-  EXPECT_EQ(manual_options(testing::read_file(kSourceDir + "/man/quilmb.1.in")), program);
+  EXPECT_EQ(manual_options(testing::read_file(kManual)), program);
 }
 
 std::string trimmed(std::string_view text) {
@@ -196,7 +201,7 @@ TEST(Documentation, TheManualPageAndTheReadmeQuoteTheBulletinsFixedTexts) {
   const std::vector<FixedText> texts = fixed_texts();
   ASSERT_EQ(texts.size(), 9u);
   std::string section;
-  const std::string manual = testing::read_file(kSourceDir + "/man/quilmb.1.in");
+  const std::string manual = testing::read_file(kManual);
   for (const std::string& line : manual_section(manual, "DESCRIPTION")) section += line + "\n";
   const std::string readme = testing::read_file(kSourceDir + "/README.md");
   for (const auto& [text, in_readme] : texts) {

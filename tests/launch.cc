@@ -107,6 +107,8 @@ std::vector<std::string> arguments_of(const Launch& launch) {
 
 }  // namespace
 
+std::vector<std::string> command_line(const Launch& launch) { return arguments_of(launch); }
+
 std::vector<std::string> program_command() {
   const char* program = std::getenv("QUILMB_PROGRAM");
   if (program == nullptr || *program == '\0') return {QUILMB_BINARY};

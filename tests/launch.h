@@ -67,4 +67,9 @@ class Child {
 
 Board::Result run(const Launch& launch);
 
+// The words of the launch's command line as run() runs them (prefix, env(1)
+// with the clock and faults, the command), for a run started by other means
+// such as a pseudo-terminal.
+std::vector<std::string> command_line(const Launch& launch);
+
 }  // namespace quilmb::testing

@@ -93,7 +93,7 @@ TEST(RootRun, NobodysBoardReachesNothingOfRootsOrAnotherUsers) {
     BoardSetup setup;
     std::function<void(const Board&)> change;
     std::string report;  // message and place
-    std::string explanation;  // the end of the line on standard error
+    std::string explanation;  // the line on standard error, before its advice
   } cases[] = {
       {"QUILMB.CFG a link to root's file in a private directory", {},
        link(others.root_private.path("secret.cfg"), "QUILMB.CFG"),
@@ -128,7 +128,7 @@ TEST(RootRun, NobodysBoardReachesNothingOfRootsOrAnotherUsers) {
         false},
        [](const Board& b) { std::filesystem::create_directory(b.path("c")); },
        "Path not found in module QUILMB10 at address 0401:0000",
-       "STATS.ANS: cannot replace: No such file or directory"},
+       "/c/tmp does not exist"},  // the climb stopped at the drive's root
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -143,7 +143,7 @@ TEST(RootRun, NobodysBoardReachesNothingOfRootsOrAnotherUsers) {
     EXPECT_EQ(caught.result.exit_code, c.report.starts_with("Path not found") ? 76 : 75);
     EXPECT_TRUE(caught.result.output.ends_with("\r\n" + c.report + "\r\n")) << caught.result.output;
     EXPECT_TRUE(caught.error.starts_with("quilmb: ")) << caught.error;
-    EXPECT_TRUE(caught.error.ends_with(c.explanation + "\n")) << caught.error;
+    EXPECT_NE(caught.error.find(c.explanation + "; "), std::string::npos) << caught.error;
     EXPECT_EQ(caught.result.output.find("hunter2"), std::string::npos);
     EXPECT_EQ(differences(snapshot(board), before), std::vector<std::string>{});
     EXPECT_EQ(others.snapshots(), others_before);
@@ -171,7 +171,8 @@ TEST(RootRun, RootsBoardReadsNothingOfRootsThroughNobodysLinks) {
   EXPECT_TRUE(caught.result.output.ends_with(report("Path/File access error", "0201:0000")));
   EXPECT_EQ(caught.error,
             "quilmb: DATA/USERS.DAT: cannot open: a directory or link of one user leads to an "
-            "entry of another's\n");
+            "entry of another's; a link or directory of another user may lead only to that "
+            "user's entries: give it to the board's user, or correct the name\n");
   EXPECT_EQ(differences(snapshot(board), before), std::vector<std::string>{});
 }
 
@@ -337,7 +338,9 @@ TEST(RootRun, AnIdentityNotTakenEndsTheRunBeforeAnythingIsRead) {
     const CaughtRun caught = run_with_error_to_file(launch);
     EXPECT_EQ(caught.result.exit_code, 75);
     EXPECT_EQ(caught.result.output, banner + report("Path/File access error", "0010:0000"));
-    EXPECT_EQ(caught.error, "quilmb: .: cannot become its owner: " + c.reason + "\n");
+    EXPECT_EQ(caught.error, "quilmb: .: cannot become its owner: " + c.reason +
+                                "; give the board directory and QUILMB.CFG to a user the system"
+                                " knows, with a group of its own\n");
     EXPECT_EQ(differences(snapshot(board), before), std::vector<std::string>{});
     const std::string calls = read_file(trace);
     unlink(trace.c_str());

@@ -106,9 +106,11 @@ TEST(ScreenOnTerminal, AMissingConfigurationWaitsForAKeyUnderItsReport) {
 
   session.send("x");
   EXPECT_EQ(session.wait_for_exit(), 53);
-  EXPECT_EQ(session.cursor_row(), 6);
   EXPECT_EQ(session.cursor_column(), 1);
   if (program_is_windows()) GTEST_SKIP() << kWineBreaksLines;
+  // The line that explains it comes after the key, from row 6.
+  EXPECT_TRUE(session.row_text(6).starts_with("quilmb: QUILMB.CFG: cannot open: "))
+      << session.row_text(6);
   expect_banner(session);
   EXPECT_EQ(session.row_text(2), blank_row());
 }

@@ -1,6 +1,7 @@
-// A failure is told in words on standard error when that is no terminal: the
-// file as the run named it, and the system's reason. The report on standard
-// output stays the same; a terminal, or a run that succeeds, gets nothing.
+// A failure is told in words on standard error, to a file or a terminal
+// alike, and the report on standard output stays the same; a run that
+// succeeds writes nothing there. What each failure says is
+// tests/explanations_test.cc's.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -38,33 +39,27 @@ const Failure kFailures[] = {
      false,
      {},
      "File not found in module QUILMB10 at address 0201:0000",
-     "quilmb: USERS.DAT: cannot open: No such file or directory\n"},
+     "quilmb: USERS.DAT: cannot open: No such file or directory; correct line 3 of QUILMB.CFG:"
+     " the user file's directory, ended by \\ or /\n"},
     {"read-only bulletin directory",
      true,
      {"QUILMB_FAULT_OP=open", "QUILMB_FAULT_FILE=unnamed-1", "QUILMB_FAULT_CALL=1",
       "QUILMB_FAULT_ERRNO=" + std::to_string(EROFS)},
      "Permission denied in module QUILMB10 at address 0401:0000",
-     "quilmb: BULLETIN/STATS.ANS: cannot replace: Read-only file system\n"},
+     "quilmb: BULLETIN/STATS.ANS: cannot replace: Read-only file system; mount the bulletins'"
+     " file system writable\n"},
     {"disk full",
      true,
      {"QUILMB_FAULT_OP=write", "QUILMB_FAULT_FILE=unnamed-2", "QUILMB_FAULT_CALL=1",
       "QUILMB_FAULT_ERRNO=" + std::to_string(ENOSPC)},
      "Disk full in module QUILMB10 at address 050B:0000",
-     "quilmb: BULLETIN/STATS.BBS: cannot write: No space left on device\n"},
+     "quilmb: BULLETIN/STATS.BBS: cannot write: No space left on device; free some space on the"
+     " bulletins' disk\n"},
 };
 
-TEST(StandardError, AFailureIsExplainedWhenStandardErrorIsNoTerminal) {
-  for (const Failure& failure : kFailures) {
-    SCOPED_TRACE(failure.what);
-    Board board;
-    const CaughtRun caught = run_with_error_to_file(failing(board, failure));
-    EXPECT_TRUE(caught.result.output.ends_with("\r\n" + failure.report + "\r\n"))
-        << caught.result.output;
-    EXPECT_EQ(caught.error, failure.explanation);
-  }
-}
-
-TEST(StandardError, ATerminalGetsNothingAndStandardOutputIsTheSame) {
+// A terminal gets the line too, at the very end (tests/explanations_test.cc
+// has the screen's side of it).
+TEST(StandardError, ATerminalGetsTheSameLineAndStandardOutputIsTheSame) {
   for (const Failure& failure : kFailures) {
     SCOPED_TRACE(failure.what);
     Board to_file, to_terminal;
@@ -73,7 +68,12 @@ TEST(StandardError, ATerminalGetsNothingAndStandardOutputIsTheSame) {
     EXPECT_NE(on_terminal.result.exit_code, 0);
     EXPECT_EQ(on_terminal.result.exit_code, explained.result.exit_code);
     EXPECT_EQ(on_terminal.result.output, explained.result.output);
-    EXPECT_EQ(on_terminal.error, "");
+    EXPECT_TRUE(explained.result.output.ends_with("\r\n" + failure.report + "\r\n"))
+        << explained.result.output;
+    EXPECT_EQ(explained.error, failure.explanation);
+    // The terminal turns LF into CR LF.
+    EXPECT_EQ(on_terminal.error, failure.explanation.substr(0, failure.explanation.size() - 1) +
+                                     "\r\n");
   }
 }
 

@@ -69,8 +69,10 @@ TEST(SwappedFile, TheFileReadIsTheOneLookedAt) {
         EXPECT_EQ(result.exit_code, 75);
         EXPECT_TRUE(result.output.ends_with(report("Path/File access error", f.place)))
             << result.output;
-        EXPECT_EQ(explained,
-                  "quilmb: " + f.file + ": cannot open: the file was replaced while it was opened\n");
+        EXPECT_EQ(explained, "quilmb: " + f.file +
+                                 ": cannot open: the file was replaced while it was opened;"
+                                 " something changed the file at that instant: run quilmb again"
+                                 " once it is done\n");
         EXPECT_EQ(board.read("STATS.ANS"), kOldAnsi);
         EXPECT_EQ(board.read("STATS.BBS"), kOldPlain);
       }

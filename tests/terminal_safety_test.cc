@@ -34,7 +34,7 @@ int run_on_model(const Board& board, ModelConsole& model) {
   std::filesystem::current_path(board.dir());
   app::ReportEnd report_end;
   report_end.wait_for_key = [] {};
-  const int exit_code = app::run_to_end(model, report_end);
+  const int exit_code = app::run_to_end(model, report_end).exit_code;
   std::filesystem::current_path(home);
   return exit_code;
 }
@@ -76,7 +76,10 @@ TEST(TerminalSafety, ControlBytesInTheConfigurationShowAsGlyphs) {
 
     ModelConsole model;
     const int exit_code = run_on_model(board, model);
-    PtySession session({{QUILMB_BINARY}, board.dir()});
+    // Standard error elsewhere: the line that explains a failure comes after
+    // the screen, which is what the model holds (the line's own bytes are
+    // shown safely, as tests/explanations_test.cc checks).
+    PtySession session({{"sh", "-c", "exec \"$@\" 2>/dev/null", "sh", QUILMB_BINARY}, board.dir()});
     if (exit_code != 0) {
       ASSERT_TRUE(session.wait_for_key_wait());
       session.send("x");

@@ -22,16 +22,21 @@ using namespace quilmb;
 int run_board() {
   const system::BreakGuard breaks;
   app::ReportEnd report_end;
-  report_end.explain = app::explains_on_standard_error();
+  report_end.lines = app::standard_error_lines();
   const bool on_screen = system::is_terminal(system::kStandardOutput);
   if (on_screen && system::is_terminal(system::kStandardInput)) {
     report_end.wait_for_key = [] { system::wait_for_key(system::kStandardInput); };
   }
-  system::FdOutput standard_output(system::kStandardOutput);
-  const std::unique_ptr<rt::Console> console =
-      on_screen ? system::make_terminal_console(system::kStandardOutput)
-                : rt::make_stream_console(standard_output);
-  return app::run_to_end(*console, report_end);
+  app::RunEnd end;
+  {
+    system::FdOutput standard_output(system::kStandardOutput);
+    const std::unique_ptr<rt::Console> console =
+        on_screen ? system::make_terminal_console(system::kStandardOutput)
+                  : rt::make_stream_console(standard_output);
+    end = app::run_to_end(*console, report_end);
+  }  // the console's end gives the terminal back
+  app::write_held_lines(end);
+  return end.exit_code;
 }
 
 int show(std::string_view text) {

@@ -5,13 +5,15 @@
 #include "app/progress.h"
 #include "bulletin/colours.h"
 #include "bulletin/writer.h"
+#include "rt/report.h"
 #include "stats/config.h"
+#include "stats/scan.h"
 #include "stats/stages.h"
 #include "system/identity.h"
 
 namespace quilmb::app {
 
-void run(rt::Console& console) {
+std::string run(rt::Console& console) {
   console.clear_screen();
   draw_banner(console);
   console.flush();
@@ -23,6 +25,11 @@ void run(rt::Console& console) {
 
   draw_progress(console, ProgressState::kReadingUsers, config.bulletin_base);
   stats::AgeStats stats = stats::scan_stage(config);
+  std::string warnings;
+  if (stats::shows_no_users(stats)) {
+    warnings += rt::warning_text(rt::Explanation::kUsersNone,
+                                 stats::users_file_name(config.users_path));
+  }
   stats::shares_stage(stats, config);
 
   draw_progress(console, ProgressState::kAnsiBulletin, config.bulletin_base);
@@ -31,12 +38,13 @@ void run(rt::Console& console) {
   });
 
   draw_finished(console);
+  return warnings;
 }
 
-int run_to_end(rt::Console& console, const ReportEnd& report_end) {
+RunEnd run_to_end(rt::Console& console, const ReportEnd& report_end) {
   try {
-    run(console);
-    return normal_end(console);
+    const std::string warnings = run(console);
+    return normal_end(console, warnings, report_end);
   } catch (const rt::RunError& error) {
     return stop_with_error(console, error, report_end);
   } catch (const std::bad_alloc&) {

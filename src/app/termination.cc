@@ -15,19 +15,34 @@ void pause_briefly() {
   for (int step = 0; step < 200 * 1000; ++step) step_taken = step;
 }
 
-}  // namespace
-
-bool explains_on_standard_error() {
-  return system::is_open(system::kStandardError) && !system::is_terminal(system::kStandardError);
+void write_to_standard_error(const std::string& lines) {
+  if (lines.empty()) return;
+  system::FdOutput standard_error(system::kStandardError);
+  standard_error.write(lines);
 }
 
-int stop_with_error(rt::Console& console, const rt::RunError& error, const ReportEnd& end) {
+// Writes the lines now, or returns them to be held back.
+std::string said(const ReportEnd& end, const std::string& lines) {
+  switch (end.lines) {
+    case StandardErrorLines::kAtOnce: write_to_standard_error(lines); return "";
+    case StandardErrorLines::kAtTheEnd: return lines;
+    case StandardErrorLines::kNone: return "";
+  }
+  return "";
+}
+
+}  // namespace
+
+StandardErrorLines standard_error_lines() {
+  if (!system::is_open(system::kStandardError)) return StandardErrorLines::kNone;
+  return system::is_terminal(system::kStandardError) ? StandardErrorLines::kAtTheEnd
+                                                     : StandardErrorLines::kAtOnce;
+}
+
+RunEnd stop_with_error(rt::Console& console, const rt::RunError& error, const ReportEnd& end) {
   console.write_stdout(rt::report_text(error));
   console.flush();
-  if (end.explain) {
-    system::FdOutput standard_error(system::kStandardError);
-    standard_error.write(rt::explanation_text(error));
-  }
+  RunEnd ended{error.number(), said(end, rt::explanation_text(error))};
   if (end.wait_for_key) {
     console.write_stdout("\r\nHit any key to return to system");
     console.flush();
@@ -36,12 +51,14 @@ int stop_with_error(rt::Console& console, const rt::RunError& error, const Repor
     console.write_stdout("\r\n");
   }
   console.flush();
-  return error.number();
+  return ended;
 }
 
-int normal_end(rt::Console& console) {
+RunEnd normal_end(rt::Console& console, const std::string& warnings, const ReportEnd& end) {
   console.flush();
-  return 0;
+  return {0, said(end, warnings)};
 }
+
+void write_held_lines(const RunEnd& end) { write_to_standard_error(end.held_lines); }
 
 }  // namespace quilmb::app

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "rt/arith.h"
@@ -45,17 +46,25 @@ std::string divided_frame(std::string_view left, std::string_view divider, std::
 std::string title_row(const stats::ConfigLines& config, const stats::AgeStats& stats,
                       const BulletinColours& c) {
   const int length = rt::text_length(config.bbs_name);
-  std::string row = " ";
-  row += kVertical;
-  row += blank_run(rt::to_int16(stats.title_indent));
-  row += c.esc_cyan;
-  row += config.bbs_name;
-  row += c.esc_white;
-  row += " presents MORVENTHALISCOPE";
-  row += blank_run(rt::to_int16(double{kLongestBoardName} - length - double{stats.title_indent}));
-  row += c.esc_blue;
-  row += kVertical;
-  return row;
+  try {
+    std::string row = " ";
+    row += kVertical;
+    row += blank_run(rt::to_int16(stats.title_indent));
+    row += c.esc_cyan;
+    row += config.bbs_name;
+    row += c.esc_white;
+    row += " presents MORVENTHALISCOPE";
+    row += blank_run(rt::to_int16(double{kLongestBoardName} - length - double{stats.title_indent}));
+    row += c.esc_blue;
+    row += kVertical;
+    return row;
+  } catch (rt::RunError& error) {
+    // A name too long for the title leaves it no room on either side.
+    if (length > kLongestBoardName) {
+      error.explained_as(rt::Explanation::kBoardNameTooLong, {{"length", std::to_string(length)}});
+    }
+    throw;
+  }
 }
 
 std::string heading_row(const BulletinColours& c) {
@@ -88,6 +97,11 @@ std::string class_row(int k, const stats::AgeStats& stats, const BulletinColours
   row += c.esc_blue;
   row += kVertical;
   const std::string digits = rt::trim_leading_blanks(rt::number_text(stats.class_count[i]));
+  if (rt::text_length(digits) > 6) {
+    rt::fail(rt::kIllegalFunctionCall, rt::Explanation::kClassTooLarge,
+             {{"label", class_name(k)},
+              {"count", std::to_string(static_cast<long long>(stats.class_count[i]))}});
+  }
   row += blank_run(6 - rt::text_length(digits));
   row += c.esc_white;
   row += digits;
@@ -109,6 +123,12 @@ std::string class_row(int k, const stats::AgeStats& stats, const BulletinColours
 }  // namespace
 
 std::string_view class_label(int k) { return kClassLabels[static_cast<std::size_t>(k - 1)]; }
+
+std::string class_name(int k) {
+  const std::string_view label = class_label(k);
+  const std::size_t first = label.find_first_not_of(' ');
+  return std::string(label.substr(first, label.find_last_not_of(' ') - first + 1));
+}
 
 std::string bulletin_bytes(const stats::ConfigLines& config, const stats::AgeStats& stats,
                            const BulletinColours& c) {

@@ -18,6 +18,8 @@ inline constexpr int kLongestBoardName = 50;
 // The label of age class k, 1 to 13, as the class rows show it: 16 bytes,
 // the days centred ("  less than 30  ").
 std::string_view class_label(int k);
+// The label without the blanks that centre it ("less than 30").
+std::string class_name(int k);
 
 // Every row ends with CR LF. A board name over 50 bytes or a count of more
 // than six digits is Illegal function call at the row that needs it.

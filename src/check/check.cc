@@ -18,6 +18,7 @@
 #include "stats/record_blocks.h"
 #include "stats/scan.h"
 #include "stats/stages.h"
+#include "system/clock.h"
 #include "system/identity.h"
 #include "system/read_file.h"
 #include "system/replacement.h"
@@ -50,13 +51,6 @@ std::string_view end_text(stats::LineEnd end) {
       return "the end of the file";
   }
   return "";
-}
-
-// The class as the bulletins label it, without the blanks that centre it.
-std::string class_label(int k) {
-  const std::string_view label = bulletin::class_label(k);
-  const std::size_t first = label.find_first_not_of(' ');
-  return std::string(label.substr(first, label.find_last_not_of(' ') - first + 1));
 }
 
 // The account, and the first failure in the run's order: the run's outcome.
@@ -97,65 +91,119 @@ class Account {
 void note_config_line(Account& account, int number, const std::string& text, stats::LineEnd end) {
   account.line("  line " + std::to_string(number) + ": " + byte_count(text.size()) + ", ended by " +
                std::string(end_text(end)) + ": " + quoted(text));
-  if (text.find('\n') != std::string::npos) {
-    account.line(
-        "    warning: LF line ends: only CR ends a line, so the LF bytes are part of it"
-        " and the lines after it run together; save the file with CR LF line ends");
+  const bool line_feeds = text.find('\n') != std::string::npos;
+  if (line_feeds) {
+    const std::string_view run_together =
+        end != stats::LineEnd::kEndOfData ? "the LF bytes are part of it and the lines after it run together"
+        : number == 1                     ? "the whole file is this one line"
+                                          : "the rest of the file is this one line";
+    account.line("    warning: LF line ends: only CR ends a line, so " + std::string(run_together) +
+                 "; save the file with CR LF line ends");
   }
   if (looks_like_utf8(text)) {
     account.line("    warning: bytes that look like UTF-8: callers see the line as \"" +
                  as_callers_see(text) + "\"");
   }
-  if (number == 1 && text.size() > std::size_t{bulletin::kLongestBoardName}) {
+  // A line 1 that holds the lines after it is long for that reason alone.
+  if (number == 1 && !line_feeds && text.size() > std::size_t{bulletin::kLongestBoardName}) {
     account.line("    warning: the board name is over " + std::to_string(bulletin::kLongestBoardName) +
                  " bytes: the bulletins' title row cannot hold it");
   }
 }
 
-// The records whose date is not three pairs of digits, in file order: each
-// is read by the number-reading rule, which counts it or stops the run.
-void note_odd_dates(Account& account, std::string_view users_name, const stats::Today& today) {
+// Dates listed by what the run does with each: how many, the first few.
+class DateListing {
+ public:
+  void add(std::uint64_t record, std::string_view date, const std::string& verdict) {
+    ++count_;
+    if (shown_.size() < kDatesShown) {
+      shown_.push_back("    record " + std::to_string(record) + ": " + quoted(date) + " " + verdict);
+    }
+  }
+
+  // The heading says what the dates are ("a date that ..."), and how the
+  // run reads them.
+  void tell(Account& account, std::string_view dates, std::string_view how) const {
+    account.line("  " + std::to_string(count_) + (count_ == 1 ? " record has " : " records have ") +
+                 std::string(dates) + "; " + std::string(how) +
+                 (count_ > shown_.size() ? ", the first " + std::to_string(shown_.size()) : "") +
+                 ":");
+    for (const std::string& text : shown_) account.line(text);
+  }
+
+  std::uint64_t count() const { return count_; }
+
+ private:
+  std::uint64_t count_ = 0;
+  std::vector<std::string> shown_;
+};
+
+// What the pieces of a date read as, and the class the run counts it in.
+std::string counted_as(const stats::Today& today, std::string_view date, std::uint64_t record) {
+  const stats::DatePieces pieces = stats::read_date_pieces(date);
+  return "read as month " + number(pieces.month) + ", day " + number(pieces.day) + ", year " +
+         number(pieces.year) + ": counted in " +
+         bulletin::class_name(stats::record_class(today, date, record));
+}
+
+// The records of the user file, in file order: bytes over the last whole
+// record, which the run leaves out; dates of digits that are no calendar
+// date, which it counts as they stand; and dates that are not three pairs of
+// digits, each read by the number-reading rule, which counts it or stops the
+// run.
+void note_records(Account& account, std::string_view users_name, const stats::Today& today,
+                  int this_year) {
   system::ReadFile file = system::ReadFile::open(users_name);
-  const std::uint64_t records = stats::last_record_scanned(file.length() / stats::kRecordSize);
-  std::uint64_t odd = 0;
+  const std::uint64_t length = file.length();
+  const std::uint64_t records = length / stats::kRecordSize;
+  if (const std::uint64_t over = length % stats::kRecordSize; over != 0) {
+    account.line("  warning: " + byte_count(length) +
+                 " are not a whole number of records of 256 bytes: the run counts " +
+                 std::to_string(records) + (records == 1 ? " record" : " records") +
+                 " and leaves out the last " + byte_count(over));
+  }
+  DateListing odd, uncalendared;
   std::optional<std::string> stopping;  // the record and the message it stops the run with
-  std::vector<std::string> shown;
   const auto note_date = [&](std::uint64_t record, std::string_view date) {
-    if (stats::is_digit_date(date.data())) return;
-    ++odd;
-    std::string verdict;
+    if (stats::is_digit_date(date.data())) {
+      const int year = stats::record_year(stats::two_digit_value(date[6], date[7]), this_year);
+      if (!stats::is_calendar_date(stats::two_digit_value(date[0], date[1]),
+                                   stats::two_digit_value(date[3], date[4]), year)) {
+        uncalendared.add(record, date, counted_as(today, date, record));
+      }
+      return;
+    }
     try {
-      const stats::DatePieces pieces = stats::read_date_pieces(date);
-      verdict = "read as month " + number(pieces.month) + ", day " + number(pieces.day) +
-                ", year " + number(pieces.year) + ": counted in " +
-                class_label(stats::record_class(today, date, record));
+      odd.add(record, date, counted_as(today, date, record));
     } catch (const RunError& error) {
       const std::string_view message = rt::error_message(error.number());
-      verdict = "stops the run: " + std::string(message);
+      odd.add(record, date, "stops the run: " + std::string(message));
       if (!stopping) stopping = std::to_string(record) + ": " + std::string(message);
     }
-    if (shown.size() < kDatesShown) {
-      shown.push_back("    record " + std::to_string(record) + ": " + quoted(date) + " " + verdict);
-    }
   };
-  if (records >= 2) {
+  // The run looks at no record past the last its record counter reaches.
+  const std::uint64_t scanned = stats::last_record_scanned(records);
+  if (scanned >= 2) {
     stats::RecordBlocks(file).read(
-        2, records - 1, [&](const char* block, std::uint64_t first, std::uint64_t count) {
+        2, scanned - 1, [&](const char* block, std::uint64_t first, std::uint64_t count) {
           for (std::uint64_t i = 0; i < count; ++i) {
             note_date(first + i,
                       std::string_view(stats::last_call_date(block, i), stats::kDateLength));
           }
         });
   }
-  if (odd == 0) {
+  if (uncalendared.count() > 0) {
+    uncalendared.tell(account,
+                      "a date of digits that is no calendar date (a month of 00 or over 12, a day"
+                      " of 00 or past the month's end)",
+                      "the run counts each as it stands, months as 30 days");
+  }
+  if (odd.count() == 0) {
     account.line("  every date is three pairs of digits");
     return;
   }
-  account.line("  " + std::to_string(odd) + (odd == 1 ? " record has" : " records have") +
-               " a date that is not three pairs of digits; each is read by the number-reading"
-               " rule (blanks and letters read as 0)" +
-               (odd > shown.size() ? ", the first " + std::to_string(shown.size()) : "") + ":");
-  for (const std::string& text : shown) account.line(text);
+  odd.tell(account, "a date that is not three pairs of digits",
+           "each is read by the number-reading rule (blanks and letters read as 0)");
   if (stopping) account.line("  the run stops at record " + *stopping);
 }
 
@@ -164,7 +212,7 @@ void note_users(Account& account, const stats::AgeStats& counts) {
                " (every record, the first included; the shares are of this count);"
                " by days since the last call:");
   for (int k = 1; k <= stats::kClassCount; ++k) {
-    account.line("    " + class_label(k) + ": " +
+    account.line("    " + bulletin::class_name(k) + ": " +
                  std::to_string(static_cast<std::uint64_t>(counts.class_count[k - 1])));
   }
 }
@@ -232,11 +280,19 @@ void check_the_rest(Account& account, const stats::ConfigLines& config) {
     counts = stats::scan_stage(config);
     account.line("  resolves to " + quoted(system::host_path(users_name)) + ": readable");
     note_users(account, counts);
+    if (stats::shows_no_users(counts)) {
+      account.line(
+          "  warning: no user record: the bulletins would show no users (the first record is"
+          " never counted)");
+    }
   });
   // The dates are told when the file could be read, even if the scan stopped on one.
   if (!scan_failure || scan_failure->place().operation == rt::Operation::kDatePiece) {
     account.step(Stage::kScan, "  ",
-                 [&] { note_odd_dates(account, users_name, stats::today_from_clock()); });
+                 [&] {
+                   const int this_year = std::stoi(system::system_date_text().substr(6));
+                   note_records(account, users_name, stats::today_from_clock(), this_year);
+                 });
   }
   const bool counted = !scan_failure && !account.step(Stage::kShares, "  ",
                                                       [&] { stats::shares_stage(counts, config); });

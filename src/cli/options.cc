@@ -56,8 +56,9 @@ std::string help_text() {
          std::string(environment_help()) +
          "Exit status: 0 when both bulletins are written; 2 for an option it does\n"
          "not know; else the error number of the report (53 File not found,\n"
-         "75 Path/File access error, ...). When standard error is not a terminal,\n"
-         "a failure also writes there the file and the system's reason.\n"
+         "75 Path/File access error, ...). A failure also says on standard error,\n"
+         "in one line, its cause and what to do (on a terminal, once the screen\n"
+         "is given back).\n"
          "\n" +
          std::string(documentation_help());
 }

@@ -1,5 +1,7 @@
 #include "dos/dos_name_rules.h"
 
+#include <algorithm>
+
 #include <string>
 
 #include "rt/error.h"
@@ -64,20 +66,28 @@ void check_name_bytes(std::string_view name) {
   for (std::size_t i = 0; i < name.size(); ++i) {
     const unsigned char byte = static_cast<unsigned char>(name[i]);
     const bool drive_colon = i == 1 && has_drive_letter(name);
-    if (byte < 32 || kForbiddenBytes.find(name[i]) != std::string_view::npos ||
-        (byte == ':' && !drive_colon)) {
-      rt::fail(rt::kBadFileName);
+    if (byte == '\n') rt::fail(rt::kBadFileName, rt::Explanation::kNameLineFeed);
+    if (byte == ':' && !drive_colon) rt::fail(rt::kBadFileName, rt::Explanation::kNameColon);
+    if (byte < 32 || kForbiddenBytes.find(name[i]) != std::string_view::npos) {
+      rt::fail(rt::kBadFileName, rt::Explanation::kNameForbiddenByte,
+               {{"byte", "'" + std::string(1, name[i]) + "'"}});
     }
   }
 }
 
 void check_windows_name(std::string_view name) {
-  if (starts_in_other_namespace(name)) rt::fail(rt::kBadFileName);
+  if (starts_in_other_namespace(name)) {
+    rt::fail(rt::kBadFileName, rt::Explanation::kNameKeptByWindows,
+             {{"part", std::string(name.substr(0, std::min<std::size_t>(name.size(), 4)))}});
+  }
   if (has_drive_letter(name)) name.remove_prefix(2);
   while (!name.empty()) {
     std::size_t end = 0;
     while (end < name.size() && !is_separator(name[end])) ++end;
-    if (is_device_name(name.substr(0, end))) rt::fail(rt::kBadFileName);
+    if (is_device_name(name.substr(0, end))) {
+      rt::fail(rt::kBadFileName, rt::Explanation::kNameKeptByWindows,
+               {{"part", std::string(name.substr(0, end))}});
+    }
     name.remove_prefix(end < name.size() ? end + 1 : end);
   }
 }

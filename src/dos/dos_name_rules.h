@@ -11,7 +11,9 @@ bool is_separator(char byte);  // '\' or '/'
 bool has_drive_letter(std::string_view name);
 
 // Bad file name for an empty name, a byte below 32, one of
-// " + , ; < = > [ ] | * ?, or a colon other than one after a drive letter.
+// " + , ; < = > [ ] | * ?, or a colon other than one after a drive letter;
+// each with its explanation (an LF apart from the other bytes: the mark of
+// LF line ends).
 void check_name_bytes(std::string_view name);
 
 // The rules Windows adds, for its build alone (elsewhere a file called CON

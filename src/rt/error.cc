@@ -1,6 +1,7 @@
 #include "rt/error.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace quilmb::rt {
 
@@ -73,12 +74,31 @@ RunError& RunError::because(std::string_view reason) {
   return *this;
 }
 
+RunError& RunError::explained_as(Explanation explanation, Facts facts) {
+  if (explanation_ == Explanation::kNone) {
+    explanation_ = explanation;
+    facts_ = std::move(facts);
+  }
+  return *this;
+}
+
+RunError& RunError::knowing_file_exists(bool exists) {
+  if (!file_exists_) file_exists_ = exists;
+  return *this;
+}
+
 const char* RunError::what() const noexcept { return what_.c_str(); }
 
 void fail(int number) { throw RunError(number); }
 
 void fail(int number, Operation operation, std::uint64_t detail) {
   throw RunError(number, operation, detail);
+}
+
+void fail(int number, Explanation explanation, Facts facts) {
+  RunError error(number);
+  error.explained_as(explanation, std::move(facts));
+  throw error;
 }
 
 }  // namespace quilmb::rt

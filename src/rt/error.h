@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "rt/explanation.h"
 
 namespace quilmb::rt {
 
@@ -89,12 +92,21 @@ class RunError : public std::exception {
   // the system's words for the failure (empty when the system gave none).
   const std::string& file_name() const { return file_name_; }
   const std::string& reason() const { return reason_; }
+  // The row of the explanation table and the facts its line names; kNone
+  // leaves the row to the rules of report.h.
+  Explanation explanation() const { return explanation_; }
+  const Facts& facts() const { return facts_; }
+  // Whether the file existed, where the site knew: a bulletin that did not
+  // is created, one that did is replaced.
+  std::optional<bool> file_exists() const { return file_exists_; }
 
   // Each fills its part only when no inner layer has done so.
   RunError& at_stage(Stage stage);
   RunError& at_operation(Operation operation, std::uint64_t detail = 0);
   RunError& about_file(std::string_view name);
   RunError& because(std::string_view reason);
+  RunError& explained_as(Explanation explanation, Facts facts = {});
+  RunError& knowing_file_exists(bool exists);
 
   const char* what() const noexcept override;
 
@@ -106,11 +118,15 @@ class RunError : public std::exception {
   std::string file_name_;
   bool file_set_ = false;
   std::string reason_;
+  Explanation explanation_ = Explanation::kNone;
+  Facts facts_;
+  std::optional<bool> file_exists_;
   std::string what_;
 };
 
 [[noreturn]] void fail(int number);
 [[noreturn]] void fail(int number, Operation operation, std::uint64_t detail = 0);
+[[noreturn]] void fail(int number, Explanation explanation, Facts facts = {});
 
 // Runs body; an error escaping it that has no operation yet gets this one.
 template <typename Body>
@@ -130,6 +146,18 @@ decltype(auto) about_file(std::string_view name, Body&& body) {
     return body();
   } catch (RunError& error) {
     error.about_file(name);
+    throw;
+  }
+}
+
+// Runs body; an error escaping it that does not know yet whether its file
+// exists gets this.
+template <typename Body>
+decltype(auto) knowing_file_exists(bool exists, Body&& body) {
+  try {
+    return body();
+  } catch (RunError& error) {
+    error.knowing_file_exists(exists);
     throw;
   }
 }

@@ -1,8 +1,92 @@
 #include "rt/report.h"
 
+
 #include "rt/safe_text.h"
 
 namespace quilmb::rt {
+
+namespace {
+
+constexpr ExplanationRow kRows[] = {
+#include "rt/explanation_rows.inc"
+};
+
+// A failure of no row of the table says what the system said.
+constexpr std::string_view kPlainLine = "{what}{reason}";
+
+bool is_bulletin(Stage stage) {
+  return stage == Stage::kAnsiBulletin || stage == Stage::kPlainBulletin;
+}
+
+// The detail is cut to four hex digits: FFFF is that number or a later one.
+std::string detail_text(const Place& place) {
+  return place.detail == 0xFFFF ? "65535 or later" : std::to_string(place.detail);
+}
+
+// What the run could not do.
+std::string action_of(const RunError& error) {
+  const Place& place = error.place();
+  const std::string number = detail_text(place);
+  switch (place.operation) {
+    case Operation::kOpen:
+      if (!is_bulletin(place.stage)) return "cannot open";
+      return error.file_exists() == false ? "cannot create" : "cannot replace";
+    case Operation::kReadLine: return "cannot read line " + number;
+    case Operation::kFileLength: return "cannot take the length";
+    case Operation::kReadRecord: return "cannot read record " + number;
+    case Operation::kDatePiece:
+      return place.detail == 0 ? "cannot read today's date"
+                               : "cannot read the date of record " + number;
+    case Operation::kBuildRow: return "cannot lay out bulletin row " + number;
+    case Operation::kWrite: return "cannot write";
+    case Operation::kFlush: return "cannot flush";
+    case Operation::kReplace: return "cannot put the new bulletin in place";
+    case Operation::kClose: return "cannot close";
+    case Operation::kBecomeBoardUser: return "cannot become its owner";
+    default: return "";
+  }
+}
+
+// The line of QUILMB.CFG that names the file of a stage.
+std::string naming_line(Stage stage) {
+  if (stage == Stage::kScan) return "3";
+  return is_bulletin(stage) ? "4" : "";
+}
+
+std::string_view line_of(Explanation explanation) {
+  for (const ExplanationRow& row : kRows) {
+    if (row.explanation == explanation) return row.line;
+  }
+  return kPlainLine;
+}
+
+// The line with each {name} that values name replaced by its value.
+std::string filled_in(std::string_view line, const Facts& values) {
+  std::string text = "quilmb: ";
+  while (!line.empty()) {
+    const std::size_t open = line.find('{');
+    const std::size_t close = line.find('}', open);
+    if (open == std::string_view::npos || close == std::string_view::npos) break;
+    text += line.substr(0, open);
+    const std::string_view name = line.substr(open + 1, close - open - 1);
+    bool known = false;
+    for (const Fact& value : values) {
+      if (value.name == name) {
+        text += value.value;
+        known = true;
+        break;
+      }
+    }
+    if (!known) text += line.substr(open, close - open + 1);
+    line.remove_prefix(close + 1);
+  }
+  text += line;
+  return text + "\n";
+}
+
+}  // namespace
+
+std::span<const ExplanationRow> explanation_rows() { return kRows; }
 
 std::string report_line(const RunError& error) {
   std::string text(error_message(error.number()));
@@ -13,47 +97,58 @@ std::string report_line(const RunError& error) {
 
 std::string report_text(const RunError& error) { return "\r\n" + report_line(error) + "\r\n"; }
 
-namespace {
-
-// What the run was doing when it failed.
-std::string action_of(const Place& place) {
-  const bool bulletin = place.stage == Stage::kAnsiBulletin || place.stage == Stage::kPlainBulletin;
-  // The detail is cut to four hex digits: FFFF is that number or a later one.
-  const std::string number =
-      place.detail == 0xFFFF ? "65535 or later" : std::to_string(place.detail);
-  switch (place.operation) {
-    case Operation::kOpen: return bulletin ? "cannot replace" : "cannot open";
-    case Operation::kReadLine: return "cannot read line " + number;
-    case Operation::kFileLength: return "cannot take the length";
-    case Operation::kReadRecord: return "cannot read record " + number;
-    case Operation::kDatePiece:
-      return place.detail == 0 ? "cannot read today's date"
-                               : "cannot read the date of record " + number;
-    case Operation::kBuildRow: return "cannot lay out bulletin row " + number;
-    case Operation::kWrite: return "cannot write";
-    case Operation::kFlush: return "cannot flush";
-    case Operation::kReplace: return "cannot replace";
-    case Operation::kClose: return "cannot close";
-    case Operation::kBecomeBoardUser: return "cannot become its owner";
-    default: return "";
+Explanation explanation_of(const RunError& error) {
+  if (error.explanation() != Explanation::kNone) return error.explanation();
+  const Place& place = error.place();
+  if (place.operation == Operation::kDatePiece && place.detail == 0) {
+    return Explanation::kClockUnreadable;
+  }
+  if (place.operation == Operation::kBecomeBoardUser) return Explanation::kIdentityRefused;
+  switch (error.number()) {
+    case kIllegalFunctionCall:
+      return place.operation == Operation::kReadLine ? Explanation::kConfigLineTooLong
+                                                     : Explanation::kNone;
+    case kOutOfStringSpace: return Explanation::kOutOfMemory;
+    case kFileNotFound:
+      return place.stage == Stage::kConfig ? Explanation::kConfigMissing
+             : place.stage == Stage::kScan ? Explanation::kUsersMissing
+                                           : Explanation::kNone;
+    case kDeviceIoError: return Explanation::kDeviceFailure;
+    case kDiskFull: return Explanation::kDiskFull;
+    case kInputPastEndOfFile: return Explanation::kConfigShort;
+    case kBadFileName: return Explanation::kNameRefused;
+    case kTooManyFiles: return Explanation::kTooManyFiles;
+    case kDeviceUnavailable: return Explanation::kDeviceUnavailable;
+    case kPermissionDenied: return Explanation::kFileBusy;
+    case kDiskNotReady: return Explanation::kNoMedium;
+    case kDiskMediaError: return Explanation::kWrongMedium;
+    case kPathFileAccessError:
+      return is_bulletin(place.stage) ? Explanation::kWriteRefused : Explanation::kReadRefused;
+    case kPathNotFound: return Explanation::kPathRefused;
+    default: return Explanation::kNone;
   }
 }
 
-}  // namespace
-
 std::string explanation_text(const RunError& error) {
-  std::string text = "quilmb: ";
-  if (!error.file_name().empty()) {
-    text += safe_text(error.file_name()) + ": ";
-  }
-  const std::string action = action_of(error.place());
-  if (!action.empty()) {
-    text += action;
-    text += ": ";
-  }
-  text += error.reason().empty() ? std::string(error_message(error.number()))
-                                 : safe_text(error.reason());
-  return text + "\n";
+  const std::string file = safe_text(error.file_name());
+  const std::string action = action_of(error);
+  const std::string reason = error.reason().empty() ? std::string(error_message(error.number()))
+                                                    : safe_text(error.reason());
+  std::string what;
+  if (!file.empty()) what += file + ": ";
+  if (!action.empty()) what += action + ": ";
+  Facts values = {{"what", what},
+                  {"file", file},
+                  {"action", action},
+                  {"reason", reason},
+                  {"n", detail_text(error.place())},
+                  {"cfgline", naming_line(error.place().stage)}};
+  for (const Fact& fact : error.facts()) values.push_back({fact.name, safe_text(fact.value)});
+  return filled_in(line_of(explanation_of(error)), values);
+}
+
+std::string warning_text(Explanation warning, std::string_view file) {
+  return filled_in(line_of(warning), {{"file", safe_text(file)}});
 }
 
 }  // namespace quilmb::rt

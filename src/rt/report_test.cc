@@ -2,39 +2,83 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "rt/error.h"
 
 namespace quilmb::rt {
 namespace {
 
-TEST(Explanation, NamesTheFileTheActionAndTheReason) {
-  RunError read_only(kPermissionDenied);
-  read_only.because("Read-only file system")
-      .at_operation(Operation::kOpen)
-      .at_stage(Stage::kAnsiBulletin)
-      .about_file("BULLETIN/STATS.ANS");
-  EXPECT_EQ(explanation_text(read_only),
-            "quilmb: BULLETIN/STATS.ANS: cannot replace: Read-only file system\n");
+TEST(Explanation, TheRowsAreNamedOnceAndTheLinesFilledIn) {
+  std::set<std::string_view> names;
+  for (const ExplanationRow& row : explanation_rows()) {
+    EXPECT_TRUE(names.insert(row.name).second) << row.name;
+    EXPECT_NE(row.explanation, Explanation::kNone);
+    EXPECT_FALSE(row.exits.empty()) << row.name;
+  }
+  EXPECT_EQ(names.size(), explanation_rows().size());
+}
 
-  // The system gave no reason: the report's message stands for it.
-  RunError date(kTypeMismatch, Operation::kDatePiece, 7);
-  date.about_file("DATA\\USERS.DAT");
-  EXPECT_EQ(explanation_text(date),
-            "quilmb: DATA\\USERS.DAT: cannot read the date of record 7: Type mismatch\n");
+// The row the failure's number and place call for when its site chose none,
+// and the words of the action.
+TEST(Explanation, ARowByTheNumberAndPlaceAndTheActionByWhatTheRunDid) {
+  RunError missing(kFileNotFound, Operation::kOpen);
+  missing.at_stage(Stage::kConfig).about_file("QUILMB.CFG").because("No such file or directory");
+  EXPECT_EQ(explanation_of(missing), Explanation::kConfigMissing);
+  EXPECT_EQ(explanation_text(missing),
+            "quilmb: QUILMB.CFG: cannot open: No such file or directory; run quilmb in the"
+            " board's directory, where QUILMB.CFG is\n");
 
+  // A bulletin that does not exist is created, one that does (or may) is replaced.
+  RunError refused(kPathFileAccessError, Operation::kOpen);
+  refused.at_stage(Stage::kAnsiBulletin).about_file("STATS.ANS").because("Permission denied");
+  EXPECT_EQ(explanation_of(refused), Explanation::kWriteRefused);
+  EXPECT_TRUE(explanation_text(refused).starts_with("quilmb: STATS.ANS: cannot replace: "));
+  RunError created = refused;
+  created.knowing_file_exists(false).knowing_file_exists(true);
+  EXPECT_TRUE(explanation_text(created).starts_with("quilmb: STATS.ANS: cannot create: "));
+
+  RunError read(kPathFileAccessError, Operation::kOpen);
+  read.at_stage(Stage::kScan);
+  EXPECT_EQ(explanation_of(read), Explanation::kReadRefused);
+
+  // The detail is cut to FFFF.
   RunError far(kTypeMismatch, Operation::kDatePiece, 70000);
-  EXPECT_EQ(explanation_text(far),
-            "quilmb: cannot read the date of record 65535 or later: Type mismatch\n");
+  far.explained_as(Explanation::kDateRefused, {{"date", "%1-01-26"}});
+  EXPECT_TRUE(explanation_text(far).starts_with(
+      "quilmb: cannot read the date of record 65535 or later: a piece of \"%1-01-26\""));
+}
 
-  RunError today(kOverflow, Operation::kDatePiece, 0);
-  today.about_file("");  // no file: today_from_clock says so before the scan names its file
-  today.about_file("USERS.DAT");
-  EXPECT_EQ(explanation_text(today), "quilmb: cannot read today's date: Overflow\n");
+TEST(Explanation, TheSitesRowAndFactsStandAndTheFirstOneWins) {
+  RunError error(kPathNotFound, Operation::kOpen);
+  error.at_stage(Stage::kPlainBulletin).about_file("BULLETIN\\STATS.BBS");
+  error.explained_as(Explanation::kDirectoryMissing, {{"dir", "BULLETIN"}});
+  error.explained_as(Explanation::kPathRefused);
+  error.knowing_file_exists(false);
+  EXPECT_EQ(explanation_text(error),
+            "quilmb: BULLETIN\\STATS.BBS: cannot create: the directory BULLETIN does not exist;"
+            " create it, or correct line 4 of QUILMB.CFG\n");
+}
 
-  RunError line(kInputPastEndOfFile, Operation::kReadLine, 3);
-  line.about_file("QUILMB.CFG");
-  EXPECT_EQ(explanation_text(line),
-            "quilmb: QUILMB.CFG: cannot read line 3: Input past end of file\n");
+TEST(Explanation, AFailureOfNoRowSaysWhatTheSystemSaid) {
+  RunError error(kDivisionByZero, Operation::kClassShare, 3);
+  EXPECT_EQ(explanation_of(error), Explanation::kNone);
+  EXPECT_EQ(explanation_text(error), "quilmb: Division by zero\n");
+  error.about_file("X").because("words");
+  EXPECT_EQ(explanation_text(error), "quilmb: X: words\n");
+}
+
+TEST(Explanation, ControlBytesInNamesReasonsAndFactsAreShownAsHex) {
+  RunError error(kBadFileName, Operation::kOpen);
+  error.at_stage(Stage::kAnsiBulletin)
+      .about_file("ST\x1b[2JATS\xC3\xA9.ANS")
+      .explained_as(Explanation::kNameForbiddenByte, {{"byte", "'\x1b'"}});
+  EXPECT_EQ(explanation_text(error),
+            "quilmb: ST\\x1B[2JATS\\xC3\\xA9.ANS: the name holds '\\x1B', which no DOS name"
+            " holds; correct line 4 of QUILMB.CFG\n");
+  RunError reason(kIllegalFunctionCall, Operation::kConsole);
+  reason.because("a\nb");
+  EXPECT_EQ(explanation_text(reason), "quilmb: a\\x0Ab\n");
 }
 
 TEST(Explanation, TheInnermostNameAndReasonStand) {
@@ -45,11 +89,10 @@ TEST(Explanation, TheInnermostNameAndReasonStand) {
   EXPECT_EQ(error.reason(), "No such file or directory");
 }
 
-TEST(Explanation, ControlBytesInANameAreShownAsHex) {
-  RunError error(kBadFileName, Operation::kOpen);
-  error.about_file("ST\x1b[2JATS\n\xC3\xA9.ANS");
-  EXPECT_EQ(explanation_text(error),
-            "quilmb: ST\\x1B[2JATS\\x0A\\xC3\\xA9.ANS: cannot open: Bad file name\n");
+TEST(Explanation, AWarningNamesItsFile) {
+  EXPECT_EQ(warning_text(Explanation::kUsersNone, "DATA\\USERS.DAT"),
+            "quilmb: DATA\\USERS.DAT: warning: no user record, so the bulletins show no users;"
+            " check that line 3 of QUILMB.CFG names the board's user file\n");
 }
 
 }  // namespace

@@ -38,6 +38,18 @@ float record_day_number(const DatePieces& record, float today_year) {
   return day_number_in(record, year);
 }
 
+int record_year(int two_digit_year, int this_year) {
+  const int year = this_year / 100 * 100 + two_digit_year;
+  return two_digit_year > this_year % 100 ? year - 100 : year;
+}
+
+bool is_calendar_date(int month, int day, int year) {
+  constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || day < 1) return false;
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  return day <= kMonthDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
 float age_in_days(float today, float record) { return rt::store(double{today} - double{record}); }
 
 int age_class(float age) {

@@ -46,6 +46,15 @@ float day_number(const DatePieces& date);
 // century before, so no last call is read as later than this year.
 float record_day_number(const DatePieces& record, float today_year);
 
+// The year of four digits that a record's two-digit year stands for, as
+// record_day_number takes it: of this_year's century, or of the one before
+// when it is after this_year's.
+int record_year(int two_digit_year, int this_year);
+
+// Whether month, day and year (of four digits) are a day of the calendar: a
+// month of 1 to 12, a day of 1 to the month's last.
+bool is_calendar_date(int month, int day, int year);
+
 // today - record, rounded once to single.
 float age_in_days(float today, float record);
 

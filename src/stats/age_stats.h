@@ -18,4 +18,8 @@ struct AgeStats {
   float title_indent = 0;
 };
 
+// Whether the bulletins show no users: the first record is never counted,
+// so a user file of fewer than two records holds none.
+inline bool shows_no_users(const AgeStats& stats) { return stats.user_count < 2; }
+
 }  // namespace quilmb::stats

@@ -83,5 +83,27 @@ TEST(Age, DigitDates) {
   EXPECT_FALSE(is_digit_date("\0\0\0\0\0\0\0\0"));
 }
 
+// The century a two-digit year stands for, as the day numbers take it, and
+// the calendar's own days, for --check to tell which dates are none.
+TEST(Age, RecordYearsAndCalendarDates) {
+  EXPECT_EQ(record_year(26, 2026), 2026);
+  EXPECT_EQ(record_year(27, 2026), 1927);
+  EXPECT_EQ(record_year(0, 2026), 2000);
+  EXPECT_EQ(record_year(99, 2100), 2099);
+
+  const struct {
+    int month, day, year;
+    bool calendar;
+  } dates[] = {
+      {12, 31, 2026, true}, {1, 1, 2000, true},   {2, 29, 2000, true},  {2, 29, 2024, true},
+      {2, 29, 1900, false}, {2, 29, 2026, false}, {2, 28, 2026, true},  {4, 31, 2026, false},
+      {13, 1, 2026, false}, {0, 10, 2026, false}, {10, 0, 2026, false}, {12, 32, 2026, false},
+  };
+  for (const auto& d : dates) {
+    EXPECT_EQ(is_calendar_date(d.month, d.day, d.year), d.calendar)
+        << d.month << "-" << d.day << "-" << d.year;
+  }
+}
+
 }  // namespace
 }  // namespace quilmb::stats

@@ -1,6 +1,7 @@
 #include "stats/config.h"
 
 #include <algorithm>
+#include <string>
 
 #include "rt/error.h"
 #include "rt/format.h"
@@ -19,7 +20,8 @@ std::size_t ConfigLineReader::fill() {
     char beyond;
     if (source_(&beyond, 1) == 0) return 0;
     rt::RunError error(rt::kOutOfStringSpace);
-    error.because("the configuration is over 1 MiB before its sixth line ends");
+    error.because("the configuration is over 1 MiB before its sixth line ends")
+        .explained_as(rt::Explanation::kConfigTooLarge);
     throw error;
   }
   const std::size_t got = source_(buffer_, std::min(sizeof buffer_, kMostConfigBytes - taken_));
@@ -81,20 +83,36 @@ ConfigLines read_config_lines(ConfigLineReader& reader, const LineSeen& seen) {
   std::string* const fields[] = {&lines.bbs_name,      &lines.config_line2, &lines.users_path,
                                  &lines.bulletin_base, &lines.top_line,     &lines.bottom_line};
   int number = 0;
+  int first_with_line_feed = 0;
   for (std::string* field : fields) {
     ++number;
-    *field = rt::at_operation(rt::Operation::kReadLine, number, [&] { return reader.next_line(); });
+    try {
+      *field = rt::at_operation(rt::Operation::kReadLine, number, [&] { return reader.next_line(); });
+    } catch (rt::RunError& error) {
+      // LF line ends, which end no line, are why the lines ran out.
+      if (error.number() == rt::kInputPastEndOfFile && first_with_line_feed != 0) {
+        error.explained_as(rt::Explanation::kConfigLineFeeds,
+                           {{"lfline", std::to_string(first_with_line_feed)}});
+      }
+      throw;
+    }
+    if (first_with_line_feed == 0 && field->find('\n') != std::string::npos) {
+      first_with_line_feed = number;
+    }
     if (seen) seen(number, *field, reader.last_line_end());
   }
   return lines;
 }
 
 ConfigLines load_config(const LineSeen& seen) {
-  system::ReadFile file = system::ReadFile::open(kConfigName);
-  ConfigLineReader reader([&file](char* buffer, std::size_t size) { return file.read(buffer, size); });
-  ConfigLines lines = read_config_lines(reader, seen);
-  rt::at_operation(rt::Operation::kClose, 0, [&] { file.close(); });
-  return lines;
+  return rt::about_file(kConfigName, [&] {
+    system::ReadFile file = system::ReadFile::open(kConfigName);
+    ConfigLineReader reader(
+        [&file](char* buffer, std::size_t size) { return file.read(buffer, size); });
+    ConfigLines lines = read_config_lines(reader, seen);
+    rt::at_operation(rt::Operation::kClose, 0, [&] { file.close(); });
+    return lines;
+  });
 }
 
 }  // namespace quilmb::stats

@@ -53,8 +53,16 @@ Today today_from_clock() {
 }
 
 int record_class(const Today& today, std::string_view date, std::uint64_t record_number) {
-  const DatePieces pieces = rt::at_operation(rt::Operation::kDatePiece, record_number,
-                                             [date] { return read_date_pieces(date); });
+  const DatePieces pieces = rt::at_operation(rt::Operation::kDatePiece, record_number, [date] {
+    try {
+      return read_date_pieces(date);
+    } catch (rt::RunError& error) {
+      if (error.number() == rt::kTypeMismatch) {
+        error.explained_as(rt::Explanation::kDateRefused, {{"date", std::string(date)}});
+      }
+      throw;
+    }
+  });
   return age_class(age_in_days(today.day_number, record_day_number(pieces, today.year)));
 }
 

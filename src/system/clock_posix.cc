@@ -1,9 +1,11 @@
 #include "system/clock.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 
 #include "rt/error.h"
+#include "system/os_error_posix.h"
 
 namespace quilmb::system {
 
@@ -12,7 +14,7 @@ std::string system_date_text() {
   // reach, and the date needs no more.
   const std::time_t now = std::time(nullptr);
   std::tm local{};
-  if (localtime_r(&now, &local) == nullptr) rt::fail(rt::kOverflow);
+  if (localtime_r(&now, &local) == nullptr) fail_with_reason(rt::kOverflow, errno);
   char text[32];
   std::snprintf(text, sizeof text, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday,
                 local.tm_year + 1900);

@@ -72,7 +72,8 @@ void check_dos_name(std::string_view name, const DriveMap& drives) {
   dos::check_name_bytes(name);
   if (dos::has_drive_letter(name) && !mapped_drive(name, drives)) {
     rt::fail(name.size() > 2 && dos::is_separator(name[2]) ? rt::kPathNotFound
-                                                           : rt::kDeviceUnavailable);
+                                                           : rt::kDeviceUnavailable,
+             rt::Explanation::kDriveNotMapped, {{"letter", std::string(1, ascii_upper(name[0]))}});
   }
 }
 
@@ -86,9 +87,11 @@ void require_drive_directory(std::string_view name, const DosRoute& route) {
                   : S_ISDIR(info.st_mode)                                          ? 0
                                                                                    : ENOTDIR;
   if (err != 0) {
-    fail_with_reason(rt::kDeviceUnavailable, std::string("drive ") + ascii_upper(name[0]) +
-                                                 ": is mapped to " + dir + ": " +
-                                                 std::strerror(err));
+    rt::RunError error(rt::kDeviceUnavailable);
+    error.because(std::strerror(err))
+        .explained_as(rt::Explanation::kDriveDirectoryMissing,
+                      {{"letter", std::string(1, ascii_upper(name[0]))}, {"dir", dir}});
+    throw error;
   }
 }
 

@@ -37,9 +37,19 @@ int error_for_errno(int err) {
   }
 }
 
+namespace {
+
+// Permission denied is a busy file but for this.
+void explain_errno(rt::RunError& error, int err) {
+  if (err == EROFS) error.explained_as(rt::Explanation::kReadOnlyFileSystem);
+}
+
+}  // namespace
+
 rt::RunError errno_error(int err) {
   rt::RunError error(error_for_errno(err));
   error.because(std::strerror(err));
+  explain_errno(error, err);
   return error;
 }
 
@@ -47,6 +57,13 @@ void fail_for_errno(int err) { throw errno_error(err); }
 
 void fail_for_last_error() { fail_for_errno(errno); }
 
-void fail_with_reason(int number, int err) { fail_with_reason(number, std::strerror(err)); }
+void fail_with_reason(int number, int err) {
+  try {
+    fail_with_reason(number, std::strerror(err));
+  } catch (rt::RunError& error) {
+    explain_errno(error, err);
+    throw;
+  }
+}
 
 }  // namespace quilmb::system

@@ -80,6 +80,8 @@ rt::RunError windows_error(DWORD code) {
     error.because(reason);
   }
   LocalFree(words);
+  // Permission denied is a busy file but for this.
+  if (code == ERROR_WRITE_PROTECT) error.explained_as(rt::Explanation::kReadOnlyFileSystem);
   return error;
 }
 

@@ -7,7 +7,6 @@
 #include "system/dos_names.h"
 #include "system/dos_names_windows.h"
 #include "system/os_error.h"
-#include "system/os_error_windows.h"
 #include "system/read_file.h"
 
 namespace quilmb::system {
@@ -60,7 +59,7 @@ ReadFile ReadFile::open(std::string_view dos_name) {
       if (code == ERROR_ACCESS_DENIED && is_directory(path)) {
         fail_with_reason(rt::kPathFileAccessError, kIsADirectory);
       }
-      throw windows_error(code);
+      throw file_error(code, dos_name);
     }
     ReadFile file(reinterpret_cast<FileHandle>(handle), std::string(dos_name));
     if (GetFileType(handle) != FILE_TYPE_DISK) {

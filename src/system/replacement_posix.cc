@@ -134,7 +134,7 @@ void refuse_unwritable(const WalkEnd& target) {
 // The entry a bulletin's name finally names, refused as create refuses it.
 WalkEnd replaceable_target(std::string_view dos_name) {
   WalkEnd target = walk_to_entry(dos_name);
-  refuse_unwritable(target);
+  rt::knowing_file_exists(target.exists, [&] { refuse_unwritable(target); });
   return target;
 }
 
@@ -264,8 +264,10 @@ Replacement::Platform::Platform(WalkEnd target, std::string_view dos_name)
 
 Replacement Replacement::create(std::string_view dos_name) {
   return opening(dos_name, [&] {
-    Replacement replacement(make_platform_part<Platform>(replaceable_target(dos_name), dos_name));
-    replacement.platform_->make_new_file();
+    WalkEnd target = replaceable_target(dos_name);
+    const bool exists = target.exists;
+    Replacement replacement(make_platform_part<Platform>(std::move(target), dos_name));
+    rt::knowing_file_exists(exists, [&] { replacement.platform_->make_new_file(); });
     replacement.platform_->clear_leftovers();
     return replacement;
   });
@@ -277,7 +279,7 @@ ReplacementTarget Replacement::probe(std::string_view dos_name) {
     // The new file is made in the target's directory.
     if (retry_on_interrupt(
             [&] { return faccessat(target.dir.get(), ".", W_OK | X_OK, AT_EACCESS); }) != 0) {
-      fail_for_errno();
+      rt::knowing_file_exists(target.exists, [] { fail_for_errno(); });
     }
     return ReplacementTarget{target.path(), target.exists};
   });

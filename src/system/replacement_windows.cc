@@ -188,15 +188,19 @@ Target replaceable_target(std::string_view dos_name) {
   }
   target.attributes = GetFileAttributesW(wide_name(target.path).c_str());
   target.exists = target.attributes != INVALID_FILE_ATTRIBUTES;
-  if (!target.exists && GetLastError() != ERROR_FILE_NOT_FOUND) fail_for_last_error();
+  if (!target.exists && GetLastError() != ERROR_FILE_NOT_FOUND) {
+    throw file_error(GetLastError(), target.path);
+  }
   if (!target.exists) return target;
   // A directory, or a bulletin with the read-only attribute, is left alone.
-  if ((target.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    fail_with_reason(rt::kPathFileAccessError, kIsADirectory);
-  }
-  if ((target.attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    fail_with_reason(rt::kPathFileAccessError, kReadOnlyFile);
-  }
+  rt::knowing_file_exists(true, [&] {
+    if ((target.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      fail_with_reason(rt::kPathFileAccessError, kIsADirectory);
+    }
+    if ((target.attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      fail_with_reason(rt::kPathFileAccessError, kReadOnlyFile);
+    }
+  });
   return target;
 }
 
@@ -361,10 +365,13 @@ DWORD Replacement::Platform::replace_target() {
 
 Replacement Replacement::create(std::string_view dos_name) {
   return opening(dos_name, [&] {
-    Replacement replacement(make_platform_part<Platform>(replaceable_target(dos_name), dos_name));
-    replacement.platform_->make_new_file();
-    replacement.platform_->clear_leftovers();
-    return replacement;
+    const Target target = replaceable_target(dos_name);
+    return rt::knowing_file_exists(target.exists, [&] {
+      Replacement replacement(make_platform_part<Platform>(target, dos_name));
+      replacement.platform_->make_new_file();
+      replacement.platform_->clear_leftovers();
+      return replacement;
+    });
   });
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <vector>
@@ -85,8 +86,21 @@ void put_link_in_front(std::deque<Step>& steps, const std::string& text) {
 }
 
 [[noreturn]] void fail_unsafe_step() {
-  fail_with_reason(rt::kPathFileAccessError,
-                   "a directory or link of one user leads to an entry of another's");
+  rt::RunError error(rt::kPathFileAccessError);
+  error.because("a directory or link of one user leads to an entry of another's")
+      .explained_as(rt::Explanation::kUnsafeStep);
+  throw error;
+}
+
+// The directory on the way is missing or a file (err ENOENT or ENOTDIR), so
+// nothing below it exists.
+[[noreturn]] void fail_on_the_way(rt::Explanation explanation, int err,
+                                  const std::string& directory) {
+  rt::RunError error(rt::kPathNotFound);
+  error.because(std::strerror(err))
+      .explained_as(explanation, {{"dir", directory}})
+      .knowing_file_exists(false);
+  throw error;
 }
 
 [[noreturn]] void fail_names_directory() {
@@ -129,7 +143,10 @@ class Walk {
     }
     if (!next.is_open()) {
       if (errno != ENOENT) fail_for_errno();
-      if (!last) fail_with_reason(rt::kPathNotFound, ENOENT);
+      if (!last) {
+        fail_on_the_way(rt::Explanation::kDirectoryMissing, ENOENT,
+                        joined(end_.dir_path, step.name));
+      }
       end_.name = std::move(step.name);  // a new file
       return true;
     }
@@ -151,7 +168,9 @@ class Walk {
       end_.dir_path = joined(end_.dir_path, step.name);
       return false;
     }
-    if (!last) fail_with_reason(rt::kPathNotFound, ENOTDIR);  // a file where a directory is needed
+    if (!last) {  // a file where a directory is needed
+      fail_on_the_way(rt::Explanation::kNotADirectory, ENOTDIR, joined(end_.dir_path, step.name));
+    }
     end_.name = std::move(step.name);
     end_.exists = true;
     end_.info = info;

@@ -1,0 +1,116 @@
+# The explanation table, man/explanations.tsv, made into what uses it: the
+# program's rows (generated/rt/explanation_ids.inc and explanation_rows.inc,
+# included by src/rt) and the rows of the manual page's DIAGNOSTICS
+# (QUILMB_DIAGNOSTICS_ROWS, put into man/quilmb.1.in by configure_file). A
+# row the file gets wrong stops the configure step.
+set(explanation_table ${PROJECT_SOURCE_DIR}/man/explanations.tsv)
+set(explanation_manual ${PROJECT_SOURCE_DIR}/man/quilmb.1.in)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${explanation_table})
+
+# The messages of the exit statuses, from the manual page's own EXIT STATUS
+# table (".It 53 Ta File not found"), which the documentation test holds to
+# the program's.
+file(STRINGS ${explanation_manual} exit_rows REGEX "^\\.It [0-9]+ Ta ")
+foreach(exit_row IN LISTS exit_rows)
+  string(REGEX REPLACE "^\\.It ([0-9]+) Ta (.*)$" "\\1" number "${exit_row}")
+  string(REGEX REPLACE "^\\.It ([0-9]+) Ta (.*)$" "\\2" message "${exit_row}")
+  set(exit_message_${number} "${message}")
+endforeach()
+set(exit_message_0 "Warnings")
+
+# A line's text as a line of the manual page: \ as \e, each {name} in
+# italics ({what} as "file: action:", {cfgline} as "3 or 4").
+function(manual_words text out)
+  string(REPLACE "\\" "\\e" text "${text}")
+  string(REPLACE "{what}" "\\fIfile\\fP: \\fIaction\\fP: " text "${text}")
+  string(REPLACE "{cfgline}" "3 or 4" text "${text}")
+  string(REGEX REPLACE "{([a-z]+)}" "\\\\fI\\1\\\\fP" text "${text}")
+  if(text MATCHES "^[.']")
+    set(text "\\&${text}")
+  endif()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# A text as a string literal of C++.
+function(cxx_literal text out)
+  string(REPLACE "\\" "\\\\" text "${text}")
+  string(REPLACE "\"" "\\\"" text "${text}")
+  set(${out} "\"${text}\"" PARENT_SCOPE)
+endfunction()
+
+file(STRINGS ${explanation_table} table_lines ENCODING UTF-8)
+set(ids "")
+set(rows "")
+set(names "")
+set(exits_seen "")
+set(tab "\t")
+foreach(table_line IN LISTS table_lines)
+  if(table_line MATCHES "^#" OR table_line STREQUAL "")
+    continue()
+  endif()
+  if(NOT table_line MATCHES "^([A-Za-z]+)\t([0-9 ]+)\t([^\t]+)\t([^\t]+)$")
+    message(FATAL_ERROR "${explanation_table}: not four columns of a name, exit statuses, "
+      "a line and the manual's words, each after one tab: ${table_line}")
+  endif()
+  set(name "${CMAKE_MATCH_1}")
+  string(REPLACE " " ";" exits "${CMAKE_MATCH_2}")
+  set(line "${CMAKE_MATCH_3}")
+  set(words "${CMAKE_MATCH_4}")
+  if(name IN_LIST names)
+    message(FATAL_ERROR "${explanation_table}: the row ${name} comes twice")
+  endif()
+  list(APPEND names ${name})
+  foreach(exit IN LISTS exits)
+    if(NOT DEFINED exit_message_${exit})
+      message(FATAL_ERROR "${explanation_table}: ${name}: exit status ${exit} is not in the "
+        "EXIT STATUS table of ${explanation_manual}")
+    endif()
+    list(APPEND exits_seen ${exit})
+    list(APPEND exit_rows_${exit} ${name})
+  endforeach()
+  string(APPEND ids "  k${name},\n")
+  cxx_literal("${name}" name_literal)
+  cxx_literal("${CMAKE_MATCH_2}" exits_literal)
+  cxx_literal("${line}" line_literal)
+  string(APPEND rows "    {Explanation::k${name}, ${name_literal}, ${exits_literal},\n     ${line_literal}},\n")
+  set(line_of_${name} "${line}")
+  set(words_of_${name} "${words}")
+endforeach()
+
+set(generated_notice "// Made by cmake/explanations.cmake from man/explanations.tsv: edit that.\n")
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/rt/explanation_ids.inc
+  CONTENT "${generated_notice}${ids}" @ONLY)
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/rt/explanation_rows.inc
+  CONTENT "${generated_notice}${rows}" @ONLY)
+
+# DIAGNOSTICS: a list item for each exit status, with its lines, each
+# followed by the manual's words, one sentence a line.
+list(REMOVE_DUPLICATES exits_seen)
+list(SORT exits_seen COMPARE NATURAL)
+set(QUILMB_DIAGNOSTICS_ROWS ".Bl -tag -width Ds")
+foreach(exit IN LISTS exits_seen)
+  string(APPEND QUILMB_DIAGNOSTICS_ROWS
+    "\n.It ${exit_message_${exit}} Pq exit status ${exit}\n.Bl -dash")
+  foreach(name IN LISTS exit_rows_${exit})
+    manual_words("quilmb: ${line_of_${name}}" line)
+    string(APPEND QUILMB_DIAGNOSTICS_ROWS "\n.It\n${line}\n.Pp")
+    # Sentence by sentence, without a list: the words hold semicolons.
+    set(rest "${words_of_${name}}")
+    while(NOT rest STREQUAL "")
+      string(FIND "${rest}" ". " end)
+      if(end EQUAL -1)
+        set(sentence "${rest}")
+        set(rest "")
+      else()
+        math(EXPR end "${end} + 1")
+        string(SUBSTRING "${rest}" 0 ${end} sentence)
+        math(EXPR end "${end} + 1")
+        string(SUBSTRING "${rest}" ${end} -1 rest)
+      endif()
+      manual_words("${sentence}" sentence)
+      string(APPEND QUILMB_DIAGNOSTICS_ROWS "\n${sentence}")
+    endwhile()
+  endforeach()
+  string(APPEND QUILMB_DIAGNOSTICS_ROWS "\n.El")
+endforeach()
+string(APPEND QUILMB_DIAGNOSTICS_ROWS "\n.El")
