@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "launch.h"
 #include "reliability.h"
@@ -24,21 +25,25 @@ bool setpriv_found() {
   return false;
 }
 
-// A copy of the program where any user may run it, wherever the build is.
+// A copy of the program under test where any user may run it, wherever the
+// build is; the words in front of it (an emulator) stay as they are.
 class ProgramCopy {
  public:
-  ProgramCopy() {
+  ProgramCopy() : command_(program_command()) {
     std::string pattern = (std::filesystem::temp_directory_path() / "quilmb-bin-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
     dir_ = pattern;
     chmod(dir_.c_str(), 0755);
-    std::filesystem::copy_file(QUILMB_BINARY, path());
-    chmod(path().c_str(), 0755);
+    const std::string copy = dir_ + "/quilmb";
+    std::filesystem::copy_file(command_.back(), copy);
+    chmod(copy.c_str(), 0755);
+    command_.back() = copy;
   }
   ~ProgramCopy() { std::filesystem::remove_all(dir_); }
-  std::string path() const { return dir_ + "/quilmb"; }
+  const std::vector<std::string>& command() const { return command_; }
 
  private:
+  std::vector<std::string> command_;
   std::string dir_;
 };
 
@@ -104,7 +109,7 @@ TEST(Permissions, RefusedAccessReportsAndLosesNothing) {
     c.refuse(board);
 
     Launch launch(board.dir());
-    launch.command = {program.path()};
+    launch.command = program.command();
     if (root) launch.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     const Board::Result result = run(launch);
     EXPECT_EQ(result.exit_code, 75);

@@ -14,6 +14,7 @@
 #include "app/run.h"
 #include "app/termination.h"
 #include "board.h"
+#include "launch.h"
 #include "pty_session.h"
 #include "reliability.h"
 #include "rt/console.h"
@@ -84,7 +85,7 @@ TEST(TerminalSafety, ControlBytesInTheConfigurationShowAsGlyphs) {
 
     ModelConsole model;
     const int exit_code = run_on_model(board, model);
-    PtySession session({{QUILMB_BINARY}, board.dir()});
+    PtySession session({program_command(), board.dir()});
     if (exit_code != 0) {
       ASSERT_TRUE(session.wait_for_key_wait());
       session.send("x");

@@ -29,6 +29,10 @@
 // "unnamed-N". A descriptor opened relative to one the library does not know
 // takes part when the directory it names lies in the board.
 #define _GNU_SOURCE
+// The library defines the plain names and their 64-bit forms side by side:
+// built for 64-bit offsets or time, the headers would give both one name.
+#undef _FILE_OFFSET_BITS
+#undef _TIME_BITS
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
@@ -354,7 +358,7 @@ EXPORT ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
   RUN(fd_call_at("pread", fd, offset), ssize_t, -1, real_pread(fd, buffer, size, offset));
 }
 
-EXPORT ssize_t pread64(int fd, void* buffer, size_t size, off_t offset) {
+EXPORT ssize_t pread64(int fd, void* buffer, size_t size, off64_t offset) {
   REAL(pread64);
   RUN(fd_call_at("pread", fd, offset), ssize_t, -1, real_pread64(fd, buffer, size, offset));
 }
@@ -364,7 +368,7 @@ EXPORT ssize_t __pread_chk(int fd, void* buffer, size_t size, off_t offset, size
   return pread(fd, buffer, size, offset);
 }
 
-EXPORT ssize_t __pread64_chk(int fd, void* buffer, size_t size, off_t offset,
+EXPORT ssize_t __pread64_chk(int fd, void* buffer, size_t size, off64_t offset,
                              size_t buffer_size) {
   (void)buffer_size;
   return pread64(fd, buffer, size, offset);
@@ -419,7 +423,7 @@ EXPORT int fchown(int fd, uid_t owner, gid_t group) {
 }
 
 // Sets errno for a map that fails.
-static enum action map_call(int fd, off_t offset) {
+static enum action map_call(int fd, long long offset) {
   const enum action action = fd_call_at("mmap", fd, offset);
   if (action == kFail) {
     errno = config.err;
@@ -440,8 +444,13 @@ EXPORT void* mmap(void* address, size_t length, int protection, int flags, int f
 }
 
 EXPORT void* mmap64(void* address, size_t length, int protection, int flags, int fd,
-                    off_t offset) {
-  return mmap(address, length, protection, flags, fd, offset);
+                    off64_t offset) {
+  REAL(mmap64);
+  const enum action action = map_call(fd, offset);
+  if (action == kFail) return MAP_FAILED;
+  void* result = real_mmap64(address, length, protection, flags, fd, offset);
+  if (action == kStop) stop_here();
+  return result;
 }
 
 // ---- Calls on paths
@@ -480,6 +489,36 @@ EXPORT int fstatat64(int dirfd, const char* path, struct stat64* info, int flags
   REAL(fstatat64);
   RUN(at_call(dirfd, path, flags), int, -1, real_fstatat64(dirfd, path, info, flags));
 }
+
+// A 32-bit program built with 64-bit time calls the stat family by these
+// names; the headers declare them only to such a program, and their buffer
+// is only passed on.
+#if __TIMESIZE == 32
+int __fstat64_time64(int fd, void* info);
+int __stat64_time64(const char* path, void* info);
+int __lstat64_time64(const char* path, void* info);
+int __fstatat64_time64(int dirfd, const char* path, void* info, int flags);
+
+EXPORT int __fstat64_time64(int fd, void* info) {
+  REAL(__fstat64_time64);
+  RUN(fd_call("fstat", fd), int, -1, real___fstat64_time64(fd, info));
+}
+
+EXPORT int __stat64_time64(const char* path, void* info) {
+  REAL(__stat64_time64);
+  RUN(path_call("stat", AT_FDCWD, path), int, -1, real___stat64_time64(path, info));
+}
+
+EXPORT int __lstat64_time64(const char* path, void* info) {
+  REAL(__lstat64_time64);
+  RUN(path_call("stat", AT_FDCWD, path), int, -1, real___lstat64_time64(path, info));
+}
+
+EXPORT int __fstatat64_time64(int dirfd, const char* path, void* info, int flags) {
+  REAL(__fstatat64_time64);
+  RUN(at_call(dirfd, path, flags), int, -1, real___fstatat64_time64(dirfd, path, info, flags));
+}
+#endif
 
 EXPORT int rename(const char* from, const char* to) {
   REAL(rename);
