@@ -60,10 +60,12 @@ struct Launch {
   StandardOutput output = StandardOutput::kPipe;
 };
 
-// The launch run by this build's own quilmb instead, with this build's
-// libraries: the PC build, whose results a build for another processor must
-// give byte for byte.
+// The launch, whose command is the program under test and its arguments,
+// run by this build's own quilmb instead, with this build's libraries: the PC
+// build, whose results a build for another processor must give byte for byte.
 Launch with_native_build(Launch launch);
+// Whether the program under test is another build than this one's quilmb.
+bool program_is_another_build();
 
 class Child {
  public:

@@ -21,6 +21,7 @@
 //                       stops itself with SIGSTOP, for a test to act on
 //   QUILMB_FAULT_NO_MAP every mmap of a board file fails with this errno, as
 //                       on a file system that does not map files
+//   QUILMB_FAULT_NO_MAP_FROM when set, only those at this offset or beyond
 //   QUILMB_FAULT_NO_TMPFILE every open of an unnamed file (O_TMPFILE) in the
 //                       board fails with this errno, untraced, as on a file
 //                       system that makes none
@@ -65,6 +66,7 @@ static struct {
   int err;
   int stop;
   int map_err;
+  long long map_err_from;
   int tmpfile_err;
   long counted;
   long unnamed_files;
@@ -100,6 +102,8 @@ static void load_config(void) {
   config.stop = getenv("QUILMB_FAULT_STOP") != NULL;
   const char* map_err = getenv("QUILMB_FAULT_NO_MAP");
   config.map_err = map_err ? (int)strtol(map_err, NULL, 10) : 0;
+  const char* map_err_from = getenv("QUILMB_FAULT_NO_MAP_FROM");
+  config.map_err_from = map_err_from ? strtoll(map_err_from, NULL, 10) : 0;
   const char* tmpfile_err = getenv("QUILMB_FAULT_NO_TMPFILE");
   config.tmpfile_err = tmpfile_err ? (int)strtol(tmpfile_err, NULL, 10) : 0;
 }
@@ -427,7 +431,8 @@ static enum action map_call(int fd, long long offset) {
   const enum action action = fd_call_at("mmap", fd, offset);
   if (action == kFail) {
     errno = config.err;
-  } else if (action == kPass && config.map_err != 0 && fd_tracked(fd)) {
+  } else if (action == kPass && config.map_err != 0 && fd_tracked(fd) &&
+             offset >= config.map_err_from) {
     errno = config.map_err;
     return kFail;
   }
