@@ -142,8 +142,8 @@ TEST(Portability, ASparseUserFileOf5GiBIsScannedToItsEndAsOnAPc) {
   // NUL bytes (a sparse file), 360 and up, but for one refused date at a
   // time: in the last record, then in the first window past 4 GiB, then past
   // 2 GiB. Each stops the run, as only a date read from the right place of
-  // the file can; with none, the run stops on the class of 360 and up, too
-  // wide for the bulletin.
+  // the file can. (Without one, the run stops on the class of 360 and up,
+  // too wide for the bulletin, as Run.MoreRecordsThanASingleCountsEnds shows.)
   constexpr std::uint64_t kRecords = (std::uint64_t{5} << 30) / 256;
   const std::uint64_t refused_in[] = {kRecords, (std::uint64_t{4} << 30) / 256 + 1,
                                       (std::uint64_t{2} << 30) / 256 + 1};
@@ -166,15 +166,10 @@ TEST(Portability, ASparseUserFileOf5GiBIsScannedToItsEndAsOnAPc) {
     EXPECT_TRUE(outcome.result.output.ends_with(
         "Type mismatch in module QUILMB10 at address 0205:FFFF\r\n"))
         << outcome.result.output;
+    EXPECT_EQ(outcome.files.at("STATS.ANS"), "(none)");
     ASSERT_TRUE(write_date(record, "12-20-26"));
   }
   close(fd);
-  const Outcome outcome = as_on_the_pc(board, Launch(board.dir()), kBulletins);
-  EXPECT_EQ(outcome.result.exit_code, 5);
-  EXPECT_TRUE(outcome.result.output.ends_with(
-      "Illegal function call in module QUILMB10 at address 040A:0013\r\n"))
-      << outcome.result.output;
-  EXPECT_EQ(outcome.files.at("STATS.ANS"), "(none)");
 }
 
 }  // namespace
