@@ -24,6 +24,11 @@ string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A cross build's package is of its target (cmake/linux-*.cmake), not of the
+# machine that builds it.
+if(CMAKE_CROSSCOMPILING)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${QUILMB_DEBIAN_ARCHITECTURE})
+endif()
 set(CPACK_STRIP_FILES ON)
 
 # Only the package has a changelog, and its manual page compressed.
@@ -58,6 +63,14 @@ if(BUILD_TESTING)
     QUILMB_GENERATOR=${CMAKE_GENERATOR}
     QUILMB_C_COMPILER=${CMAKE_C_COMPILER}
     QUILMB_CXX_COMPILER=${CMAKE_CXX_COMPILER})
+  # A cross build's programs run under its emulator.
+  if(CMAKE_CROSSCOMPILING)
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " emulator)
+    list(APPEND packaging_environment
+      "QUILMB_EMULATOR=${emulator}"
+      QUILMB_TOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}
+      QUILMB_DEBIAN_ARCHITECTURE=${QUILMB_DEBIAN_ARCHITECTURE})
+  endif()
   set_tests_properties(packaging.man_lint packaging.bare_build packaging.install packaging.package
     packaging.preview
     PROPERTIES SKIP_RETURN_CODE 77 LABELS packaging ENVIRONMENT "${packaging_environment}")

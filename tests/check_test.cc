@@ -239,7 +239,9 @@ TEST(CheckCommand, AReadOnlyFileSystemIsFoundAndExplained) {
 // A terminal gets the same lines, no screen drawn, and no wait for a key.
 TEST(CheckCommand, OnATerminalItWritesTheTextAndWaitsForNothing) {
   Board board;
-  PtySession session({{QUILMB_BINARY, "--check"}, board.dir()});
+  std::vector<std::string> command = program_command();
+  command.push_back("--check");
+  PtySession session({command, board.dir()});
   EXPECT_EQ(session.wait_for_exit(), 53);
   EXPECT_TRUE(session.row_text(1).starts_with("quilmb --check: what a run here would do"))
       << session.row_text(1);

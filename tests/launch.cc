@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
@@ -92,17 +94,19 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings) {
 // launch's settings, then the command.
 std::vector<std::string> arguments_of(const Launch& launch) {
   std::vector<std::string> args = launch.prefix;
-  args.push_back("env");
-  std::string preload = QUILMB_LIBFAKETIME;
-  if (launch.faults) {
-    preload = std::string(QUILMB_FAULT_LIBRARY) + ":" + preload;
-    args.push_back("QUILMB_FAULT_DIR=" + launch.dir);
-  }
-  args.push_back("LD_PRELOAD=" + preload);
-  args.push_back("FAKETIME=@" + launch.when);
+  std::string preload = launch.fake_clock;
+  if (launch.faults) preload = launch.fault_library + ":" + preload;
+  const std::vector<std::string> clock = with_fake_clock(preload, "@" + launch.when);
+  args.insert(args.end(), clock.begin(), clock.end());
+  if (launch.faults) args.push_back("QUILMB_FAULT_DIR=" + launch.dir);
   args.insert(args.end(), launch.env.begin(), launch.env.end());
   args.insert(args.end(), launch.command.begin(), launch.command.end());
   return args;
+}
+
+std::string setting_or(const char* name, const char* otherwise) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : otherwise;
 }
 
 }  // namespace
@@ -119,6 +123,30 @@ std::vector<std::string> program_command() {
 }
 
 bool program_is_windows() { return program_command().back().ends_with(".exe"); }
+
+bool program_is_another_build() { return program_command() != std::vector<std::string>{QUILMB_BINARY}; }
+
+std::string program_fake_clock() { return setting_or("QUILMB_PROGRAM_FAKE_CLOCK", QUILMB_FAKE_CLOCK); }
+
+std::string program_fault_library() {
+  return setting_or("QUILMB_PROGRAM_FAULT_LIBRARY", QUILMB_FAULT_LIBRARY);
+}
+
+std::vector<std::string> with_fake_clock(const std::string& fake_clock,
+                                         const std::string& faketime) {
+  return {"env", "-u", "FAKETIME_SHARED", "LD_PRELOAD=" + fake_clock, "FAKETIME=" + faketime};
+}
+
+Launch with_native_build(Launch launch) {
+  const std::size_t program_words = program_command().size();
+  launch.command.erase(launch.command.begin(),
+                       launch.command.begin() +
+                           static_cast<std::ptrdiff_t>(std::min(program_words, launch.command.size())));
+  launch.command.insert(launch.command.begin(), QUILMB_BINARY);
+  launch.fake_clock = QUILMB_FAKE_CLOCK;
+  launch.fault_library = QUILMB_FAULT_LIBRARY;
+  return launch;
+}
 
 Child::Child(const Launch& launch) {
   static const bool forgotten = (forget_clocks_of_ended_runs(), true);

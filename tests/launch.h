@@ -26,6 +26,20 @@ enum class StandardOutput {
 std::vector<std::string> program_command();
 // Whether the program under test is the Windows build.
 bool program_is_windows();
+// What LD_PRELOAD takes to fake the clock of the program under test, and its
+// fault library: for a program built for another processor, those built for
+// it (QUILMB_PROGRAM_FAKE_CLOCK, QUILMB_PROGRAM_FAULT_LIBRARY), else this
+// build's.
+std::string program_fake_clock();
+std::string program_fault_library();
+
+// env(1) in front of a command, to fake its clock from FAKETIME as faketime
+// reads it (such as "2026-12-22 12:00:00", a clock that stands there).
+// faketime's state, which a parent under faketime passes on in
+// FAKETIME_SHARED, stays behind: a child of another word size would take it
+// for its own and hang.
+std::vector<std::string> with_fake_clock(const std::string& fake_clock,
+                                         const std::string& faketime);
 
 // The clock starts at `when` (the tests' usual 2026-12-22 12:00:00) through faketime's
 // library, preloaded by env(1) right before the command: faketime's wrapper
@@ -40,9 +54,18 @@ struct Launch {
   std::vector<std::string> env;     // NAME=value, for the command
   std::vector<std::string> prefix;  // runs the rest, e.g. setpriv as another user
   std::vector<std::string> command = program_command();
+  std::string fake_clock = program_fake_clock();        // for the command
+  std::string fault_library = program_fault_library();  // for the command
   std::string when = "2026-12-22 12:00:00";  // local time the clock starts at
   StandardOutput output = StandardOutput::kPipe;
 };
+
+// The launch, whose command is the program under test and its arguments,
+// run by this build's own quilmb instead, with this build's libraries: the PC
+// build, whose results a build for another processor must give byte for byte.
+Launch with_native_build(Launch launch);
+// Whether the program under test is another build than this one's quilmb.
+bool program_is_another_build();
 
 class Child {
  public:

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "launch.h"
+
 namespace quilmb::testing {
 
 bool setpriv_found() {
@@ -42,12 +44,12 @@ struct stat status_of(const std::string& path) {
 uid_t owner_of(const std::string& path) { return status_of(path).st_uid; }
 gid_t group_of(const std::string& path) { return status_of(path).st_gid; }
 
-ProgramCopy::ProgramCopy() {
+ProgramCopy::ProgramCopy() : command_(program_command()) {
   chmod(dir_.path().c_str(), 0755);
-  std::filesystem::copy_file(QUILMB_BINARY, path());
-  chmod(path().c_str(), 0755);
+  const std::string copy = (dir_.path() / "quilmb").string();
+  std::filesystem::copy_file(command_.back(), copy);
+  chmod(copy.c_str(), 0755);
+  command_.back() = copy;
 }
-
-std::string ProgramCopy::path() const { return (dir_.path() / "quilmb").string(); }
 
 }  // namespace quilmb::testing

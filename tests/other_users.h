@@ -29,14 +29,16 @@ inline void give_to_nobody(const Board& board) { give_away(board, kNobody, kNobo
 uid_t owner_of(const std::string& path);
 gid_t group_of(const std::string& path);
 
-// A copy of the program where any user may run it, wherever the build is.
+// A copy of the program under test where any user may run it, wherever the
+// build is; the words in front of it (an emulator) stay as they are.
 class ProgramCopy {
  public:
   ProgramCopy();
-  std::string path() const;
+  const std::vector<std::string>& command() const { return command_; }
 
  private:
   const rt::ScratchDirectory dir_{"bin"};
+  std::vector<std::string> command_;
 };
 
 }  // namespace quilmb::testing

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "launch.h"
 #include "other_users.h"
@@ -71,7 +72,7 @@ TEST(Permissions, RefusedAccessReportsAndLosesNothing) {
     c.refuse(board);
 
     Launch launch(board.dir());
-    launch.command = {program.path()};
+    launch.command = program.command();
     if (root) launch.prefix = as_user(kNobody);
     const Board::Result result = run(launch);
     EXPECT_EQ(result.exit_code, 75);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -127,9 +128,13 @@ std::vector<std::string> stop_after(const Call& call, int nth) {
           "QUILMB_FAULT_CALL=" + std::to_string(nth), "QUILMB_FAULT_STOP=1"};
 }
 
+// QUILMB_FIGURES_DIR, when set, keeps the figures of a build for another
+// processor apart from this build's.
 void write_figures(std::string_view name, const std::string& markdown) {
-  std::filesystem::create_directories(QUILMB_FIGURES_DIR);
-  std::ofstream(std::filesystem::path(QUILMB_FIGURES_DIR) / name) << markdown;
+  const char* setting = std::getenv("QUILMB_FIGURES_DIR");
+  const std::filesystem::path dir = setting != nullptr && *setting != '\0' ? setting : QUILMB_FIGURES_DIR;
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / name) << markdown;
 }
 
 }  // namespace quilmb::testing

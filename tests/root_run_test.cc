@@ -221,7 +221,7 @@ TEST(RootRun, TheBoardUsersAbsoluteLinkIsFollowed) {
     std::filesystem::create_symlink(www.path("stats.bbs"), board.path("BULLETIN/STATS.BBS"));
     give_to_nobody(board);
     Launch launch(board.dir());
-    launch.command = {program.path()};
+    launch.command = program.command();
     if (!as_root) launch.prefix = as_user(kNobody);
     const Board::Result result = run(launch);
     EXPECT_EQ(result.exit_code, 0) << result.output;

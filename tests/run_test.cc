@@ -98,16 +98,32 @@ TEST(Run, OldBulletinsAreReplacedKeepingTheirModeAndLinks) {
 }
 
 TEST(Run, NamesAreMatchedWithoutRegardToCase) {
-  Board board;
-  board.write("quilmb.cfg", board_config("Data\\", "bull\\Stats"));
-  board.write("data/Users.dat", seventeen_users());
-  board.write("Bull/stats.ans", "old");
-  const auto result = board.run();
-  EXPECT_EQ(result.exit_code, 0) << result.output;
-  EXPECT_EQ(board.read("Bull/stats.ans"), expected("seventeen.ans.txt"));
-  EXPECT_EQ(board.read("Bull/Stats.BBS"), expected("seventeen.bbs.txt"));  // new: as written
-  EXPECT_EQ(board.entries(), (std::vector<std::string>{"Bull", "Bull/Stats.BBS", "Bull/stats.ans",
-                                                       "data", "data/Users.dat", "quilmb.cfg"}));
+  {
+    Board board;
+    board.write("quilmb.cfg", board_config("Data\\", "bull\\Stats"));
+    board.write("data/Users.dat", seventeen_users());
+    board.write("Bull/stats.ans", "old");
+    const auto result = board.run();
+    EXPECT_EQ(result.exit_code, 0) << result.output;
+    EXPECT_EQ(board.read("Bull/stats.ans"), expected("seventeen.ans.txt"));
+    EXPECT_EQ(board.read("Bull/Stats.BBS"), expected("seventeen.bbs.txt"));  // new: as written
+    EXPECT_EQ(board.entries(), (std::vector<std::string>{"Bull", "Bull/Stats.BBS", "Bull/stats.ans",
+                                                         "data", "data/Users.dat", "quilmb.cfg"}));
+  }
+  {
+    // Every name in lower case on the disk, as a board copied from DOS often has them.
+    Board board;
+    board.write("quilmb.cfg", board_config("DATA\\"));
+    board.write("data/users.dat", seventeen_users());
+    board.write("stats.ans", "old");
+    board.write("stats.bbs", "old");
+    const auto result = board.run();
+    EXPECT_EQ(result.exit_code, 0) << result.output;
+    EXPECT_EQ(board.read("stats.ans"), expected("seventeen.ans.txt"));
+    EXPECT_EQ(board.read("stats.bbs"), expected("seventeen.bbs.txt"));
+    EXPECT_EQ(board.entries(), (std::vector<std::string>{"data", "data/users.dat", "quilmb.cfg",
+                                                         "stats.ans", "stats.bbs"}));
+  }
 }
 
 TEST(Run, UserCountOfZeroOrOneWritesEmptyCharts) {

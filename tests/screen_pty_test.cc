@@ -60,9 +60,8 @@ TEST(ScreenOnTerminal, ANormalRunLeavesThreeWhiteBulletsAndTheirTexts) {
                                          "Welcome, caller!", "See you soon."}));
   board.write("USERS.DAT", user_record("01-01-80") + user_record("12-20-26") +
                                user_record("11-02-26") + user_record("03-14-25"));
-  PtySession session({command({"env", std::string("LD_PRELOAD=") + QUILMB_LIBFAKETIME,
-                                "FAKETIME=2026-12-22 12:00:00"}),
-                       board.dir()});
+  PtySession session(
+      {command(with_fake_clock(program_fake_clock(), "2026-12-22 12:00:00")), board.dir()});
 
   EXPECT_EQ(session.wait_for_exit(), 0);
   const std::string texts[] = {"Reading USERS.DAT", "Generating STATS.ANS",

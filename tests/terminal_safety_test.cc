@@ -13,6 +13,7 @@
 
 #include "app/run.h"
 #include "board.h"
+#include "launch.h"
 #include "pty_session.h"
 #include "reliability.h"
 #include "rt/console.h"
@@ -79,7 +80,9 @@ TEST(TerminalSafety, ControlBytesInTheConfigurationShowAsGlyphs) {
     // Standard error elsewhere: the line that explains a failure comes after
     // the screen, which is what the model holds (the line's own bytes are
     // shown safely, as tests/explanations_test.cc checks).
-    PtySession session({{"sh", "-c", "exec \"$@\" 2>/dev/null", "sh", QUILMB_BINARY}, board.dir()});
+    std::vector<std::string> command = {"sh", "-c", "exec \"$@\" 2>/dev/null", "sh"};
+    for (const std::string& word : program_command()) command.push_back(word);
+    PtySession session({command, board.dir()});
     if (exit_code != 0) {
       ASSERT_TRUE(session.wait_for_key_wait());
       session.send("x");

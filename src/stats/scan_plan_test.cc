@@ -42,6 +42,7 @@ TEST(ScanPlan, RangesAreWholePiecesInRecordOrderCoveringEveryRecordFrom2) {
       {users_for_threads(most), 16, most},
       {users_for_threads(most) * 100, 16, most},
       {users_for_threads(most), 2, 2},  // no more than the machine has
+      {users_for_threads(most), 4, 4},  // a Raspberry Pi's four cores
       {users_for_threads(most), 0, 1},  // a machine that does not say
   };
   for (const auto& c : cases) {

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -73,18 +75,23 @@ TEST(Clock, FakedClockGivesItsDateWithLeadingZeros) {
   }
   if (access(QUILMB_LIBFAKETIME, R_OK) != 0) GTEST_SKIP() << "faketime is not installed";
 
-  // The same test, run again under the faked clock, checks the date there.
-  const std::string filter = "--gtest_filter=Clock.FakedClockGivesItsDateWithLeadingZeros";
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string preload = std::string("LD_PRELOAD=") + QUILMB_LIBFAKETIME;
-  char* const argv[] = {const_cast<char*>("env"), const_cast<char*>(preload.c_str()),
-                        const_cast<char*>("FAKETIME=2001-02-03 12:00:00"),
-                        const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()),
-                        nullptr};
+  // The same test, run again under the faked clock (and under the emulator
+  // that runs this one, if any), checks the date there. faketime's state
+  // stays behind, as a child of another word size would hang on it.
+  std::vector<std::string> words = {"env", "-u", "FAKETIME_SHARED",
+                                    std::string("LD_PRELOAD=") + QUILMB_FAKE_CLOCK,
+                                    "FAKETIME=2001-02-03 12:00:00"};
+  std::istringstream emulator(QUILMB_EMULATOR);
+  for (std::string word; emulator >> word;) words.push_back(word);
+  words.push_back(std::filesystem::read_symlink("/proc/self/exe").string());
+  words.push_back("--gtest_filter=Clock.FakedClockGivesItsDateWithLeadingZeros");
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
   setenv(kExpectedDateVariable, "02-03-2001", 1);
   const ZoneSetting setting("UTC0");
   pid_t child;
-  const int spawned = posix_spawn(&child, "/usr/bin/env", nullptr, nullptr, argv, environ);
+  const int spawned = posix_spawn(&child, "/usr/bin/env", nullptr, nullptr, argv.data(), environ);
   unsetenv(kExpectedDateVariable);
   ASSERT_EQ(spawned, 0);
   int status = 0;

@@ -27,6 +27,7 @@
 //                       the identity without saying so
 //   QUILMB_FAULT_NO_MAP every mmap of a board file fails with this errno, as
 //                       on a file system that does not map files
+//   QUILMB_FAULT_NO_MAP_FROM when set, only those at this offset or beyond
 //   QUILMB_FAULT_NO_TMPFILE every open of an unnamed file (O_TMPFILE) in the
 //                       board fails with this errno, untraced, as on a file
 //                       system that makes none
@@ -38,6 +39,10 @@
 // "unnamed-N". A descriptor opened relative to one the library does not know
 // takes part when the directory it names lies in the board.
 #define _GNU_SOURCE
+// The library defines the plain names and their 64-bit forms side by side:
+// built for 64-bit offsets or time, the headers would give both one name.
+#undef _FILE_OFFSET_BITS
+#undef _TIME_BITS
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
@@ -72,6 +77,7 @@ static struct {
   int stop;
   int pretend;
   int map_err;
+  long long map_err_from;
   int tmpfile_err;
   int proc_err;
   long counted;
@@ -109,6 +115,8 @@ static void load_config(void) {
   config.pretend = getenv("QUILMB_FAULT_PRETEND") != NULL;
   const char* map_err = getenv("QUILMB_FAULT_NO_MAP");
   config.map_err = map_err ? (int)strtol(map_err, NULL, 10) : 0;
+  const char* map_err_from = getenv("QUILMB_FAULT_NO_MAP_FROM");
+  config.map_err_from = map_err_from ? strtoll(map_err_from, NULL, 10) : 0;
   const char* tmpfile_err = getenv("QUILMB_FAULT_NO_TMPFILE");
   config.tmpfile_err = tmpfile_err ? (int)strtol(tmpfile_err, NULL, 10) : 0;
   const char* proc_err = getenv("QUILMB_FAULT_NO_PROC");
@@ -395,7 +403,7 @@ EXPORT ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
   RUN(fd_call_at("pread", fd, offset), ssize_t, -1, real_pread(fd, buffer, size, offset));
 }
 
-EXPORT ssize_t pread64(int fd, void* buffer, size_t size, off_t offset) {
+EXPORT ssize_t pread64(int fd, void* buffer, size_t size, off64_t offset) {
   REAL(pread64);
   RUN(fd_call_at("pread", fd, offset), ssize_t, -1, real_pread64(fd, buffer, size, offset));
 }
@@ -405,7 +413,7 @@ EXPORT ssize_t __pread_chk(int fd, void* buffer, size_t size, off_t offset, size
   return pread(fd, buffer, size, offset);
 }
 
-EXPORT ssize_t __pread64_chk(int fd, void* buffer, size_t size, off_t offset,
+EXPORT ssize_t __pread64_chk(int fd, void* buffer, size_t size, off64_t offset,
                              size_t buffer_size) {
   (void)buffer_size;
   return pread64(fd, buffer, size, offset);
@@ -460,11 +468,12 @@ EXPORT int fchown(int fd, uid_t owner, gid_t group) {
 }
 
 // Sets errno for a map that fails.
-static enum action map_call(int fd, off_t offset) {
+static enum action map_call(int fd, long long offset) {
   const enum action action = fd_call_at("mmap", fd, offset);
   if (action == kFail) {
     errno = config.err;
-  } else if (action == kPass && config.map_err != 0 && fd_tracked(fd)) {
+  } else if (action == kPass && config.map_err != 0 && fd_tracked(fd) &&
+             offset >= config.map_err_from) {
     errno = config.map_err;
     return kFail;
   }
@@ -481,8 +490,13 @@ EXPORT void* mmap(void* address, size_t length, int protection, int flags, int f
 }
 
 EXPORT void* mmap64(void* address, size_t length, int protection, int flags, int fd,
-                    off_t offset) {
-  return mmap(address, length, protection, flags, fd, offset);
+                    off64_t offset) {
+  REAL(mmap64);
+  const enum action action = map_call(fd, offset);
+  if (action == kFail) return MAP_FAILED;
+  void* result = real_mmap64(address, length, protection, flags, fd, offset);
+  if (action == kStop) stop_here();
+  return result;
 }
 
 // ---- Calls on paths
@@ -521,6 +535,36 @@ EXPORT int fstatat64(int dirfd, const char* path, struct stat64* info, int flags
   REAL(fstatat64);
   RUN(at_call(dirfd, path, flags), int, -1, real_fstatat64(dirfd, path, info, flags));
 }
+
+// A 32-bit program built with 64-bit time calls the stat family by these
+// names; the headers declare them only to such a program, and their buffer
+// is only passed on.
+#if __TIMESIZE == 32
+int __fstat64_time64(int fd, void* info);
+int __stat64_time64(const char* path, void* info);
+int __lstat64_time64(const char* path, void* info);
+int __fstatat64_time64(int dirfd, const char* path, void* info, int flags);
+
+EXPORT int __fstat64_time64(int fd, void* info) {
+  REAL(__fstat64_time64);
+  RUN(fd_call("fstat", fd), int, -1, real___fstat64_time64(fd, info));
+}
+
+EXPORT int __stat64_time64(const char* path, void* info) {
+  REAL(__stat64_time64);
+  RUN(path_call("stat", AT_FDCWD, path), int, -1, real___stat64_time64(path, info));
+}
+
+EXPORT int __lstat64_time64(const char* path, void* info) {
+  REAL(__lstat64_time64);
+  RUN(path_call("stat", AT_FDCWD, path), int, -1, real___lstat64_time64(path, info));
+}
+
+EXPORT int __fstatat64_time64(int dirfd, const char* path, void* info, int flags) {
+  REAL(__fstatat64_time64);
+  RUN(at_call(dirfd, path, flags), int, -1, real___fstatat64_time64(dirfd, path, info, flags));
+}
+#endif
 
 EXPORT int rename(const char* from, const char* to) {
   REAL(rename);

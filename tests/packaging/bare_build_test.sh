@@ -5,10 +5,17 @@
 # a quilmb that runs the example board; asking for the tests fails instead.
 # Without pkg-config the line still names libvterm-dev when it is missing.
 . "$(dirname "$0")/helpers.sh"
-hidden=(-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -G "$QUILMB_GENERATOR"
-        -DCMAKE_CXX_COMPILER="$QUILMB_CXX_COMPILER" -DCMAKE_C_COMPILER="$QUILMB_C_COMPILER")
+hidden=(-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -G "$QUILMB_GENERATOR")
 export PKG_CONFIG_LIBDIR="" PKG_CONFIG_PATH=""
 needs='the tests need the Debian packages libgtest-dev libvterm-dev pkg-config faketime; missing: libgtest-dev libvterm-dev'
+if [ -n "${QUILMB_TOOLCHAIN:-}" ]; then
+  # A cross build needs its target's packages.
+  hidden+=(--toolchain "$QUILMB_TOOLCHAIN")
+  arch=$QUILMB_DEBIAN_ARCHITECTURE
+  needs="the tests need the Debian packages libgtest-dev:$arch libvterm-dev:$arch pkg-config libfaketime:$arch qemu-user-static; missing: libgtest-dev:$arch libvterm-dev:$arch"
+else
+  hidden+=(-DCMAKE_CXX_COMPILER="$QUILMB_CXX_COMPILER" -DCMAKE_C_COMPILER="$QUILMB_C_COMPILER")
+fi
 
 bare=$scratch/bare
 "$QUILMB_CMAKE" -S "$QUILMB_SOURCE_DIR" -B "$bare" "${hidden[@]}" >"$scratch/configure.log" 2>&1 ||

@@ -13,11 +13,18 @@ fail() {
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
+# run_program PROGRAM ARGUMENT...: a program of the build, through the
+# emulator of a cross build (QUILMB_EMULATOR, its words; none natively).
+read -r -a emulator <<<"${QUILMB_EMULATOR:-}"
+run_program() {
+  "${emulator[@]}" "$@"
+}
+
 # run_board QUILMB DIR: runs that program in the board directory; it must end
 # with 0 and write both bulletins.
 run_board() {
   local status=0
-  (cd "$2" && "$1" </dev/null >run.out) || status=$?
+  (cd "$2" && run_program "$1" </dev/null >run.out) || status=$?
   [ "$status" -eq 0 ] || fail "$1 ended with $status: $(tr -d '\r' <"$2/run.out" | tail -n 1)"
   [ -f "$2/STATS.ANS" ] && [ -f "$2/STATS.BBS" ] || fail "$1 did not write both bulletins"
 }
@@ -27,7 +34,7 @@ run_board() {
 example_board() {
   mkdir -p "$1"
   cp "$QUILMB_SOURCE_DIR/examples/board/QUILMB.CFG" "$1/"
-  "$QUILMB_MAKE_USERS" "$1/USERS.DAT"
+  run_program "$QUILMB_MAKE_USERS" "$1/USERS.DAT"
   run_board "$QUILMB_BINARY" "$1"
 }
 

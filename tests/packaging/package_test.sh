@@ -7,7 +7,7 @@
 
 "$QUILMB_CPACK" --config "$QUILMB_BUILD_DIR/CPackConfig.cmake" -B "$scratch/out" \
   >"$scratch/cpack.log" 2>&1 || { cat "$scratch/cpack.log"; fail "cpack failed"; }
-deb=$scratch/out/quilmb_${QUILMB_VERSION}_$(dpkg --print-architecture).deb
+deb=$scratch/out/quilmb_${QUILMB_VERSION}_${QUILMB_DEBIAN_ARCHITECTURE:-$(dpkg --print-architecture)}.deb
 [ -f "$deb" ] || fail "no $(basename "$deb"); cpack made: $(ls "$scratch/out")"
 
 [ "$(dpkg-deb -f "$deb" Package)" = quilmb ] || fail "package name"
@@ -15,9 +15,10 @@ deb=$scratch/out/quilmb_${QUILMB_VERSION}_$(dpkg --print-architecture).deb
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 # Every shared library the program loads must come from a package it depends
-# on, or a system lacking one would take the package.
+# on, or a system lacking one would take the package. Its loader lists them,
+# as for ldd, and also under the emulator of a cross build.
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in $(ldd "$root/usr/bin/quilmb" | grep -o '/[^ ]*'); do
+for library in $(LD_TRACE_LOADED_OBJECTS=1 run_program "$root/usr/bin/quilmb" | grep -o '/[^ ]*'); do
   owner=$( (dpkg -S "$library" || dpkg -S "${library#/usr}" || dpkg -S "/usr$library") \
     2>/dev/null | head -n 1 | cut -d: -f1)
   [ -n "$owner" ] || fail "no package owns $library"

@@ -1,0 +1,9 @@
+# Cross build of quilmb for 32-bit ARM Linux with hardware floating point
+# (Debian's armhf: a Raspberry Pi 2 or later under a 32-bit system) with
+# Debian's cross compilers (package g++-arm-linux-gnueabihf); the tests run
+# under qemu-user (qemu-user-static).
+set(CMAKE_SYSTEM_PROCESSOR arm)
+set(QUILMB_TRIPLE arm-linux-gnueabihf)
+set(QUILMB_QEMU qemu-arm-static)
+set(QUILMB_DEBIAN_ARCHITECTURE armhf)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
