@@ -18,10 +18,12 @@ namespace {
 
 constexpr std::array<long, 13> kExampleCounts = {41, 27, 19, 15, 12, 10, 8, 7, 6, 5, 4, 4, 33};
 
-// make-example-users, with the clock of the run that follows it.
+// make-example-users, with the clock of the run that follows it; a program
+// of this machine, whatever build the program under test is.
 CaughtRun make_users(const Board& board, const std::vector<std::string>& arguments) {
   Launch launch(board.dir());
   launch.command = {QUILMB_MAKE_USERS};
+  launch.fake_clock = QUILMB_FAKE_CLOCK;
   launch.command.insert(launch.command.end(), arguments.begin(), arguments.end());
   return run_with_error_to_file(launch);
 }

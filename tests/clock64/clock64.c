@@ -8,6 +8,8 @@
 //
 //   FAKETIME="@2040-06-01 12:00:00"  the clock starts there and runs on
 //   FAKETIME="2040-06-01 12:00:00"   the clock stands there
+//   FAKETIME="+1000000000000d"       the clock runs that far ahead (or "-"
+//                                    behind; s, m, h, d or y, seconds if none)
 //
 // Only the wall clock is faked (CLOCK_REALTIME and its coarse form); any
 // other FAKETIME leaves the clock as it is.
@@ -45,6 +47,20 @@ __attribute__((constructor)) static void read_faketime(void) {
       (int (*)(clockid_t, struct timespec*))dlsym(RTLD_NEXT, "__clock_gettime64");
   const char* text = getenv("FAKETIME");
   if (text == NULL || real_clock_gettime == NULL) return;
+  struct timespec now;
+  if (text[0] == '+' || text[0] == '-') {
+    char* unit = NULL;
+    const long long count = strtoll(text, &unit, 10);
+    const long long seconds = *unit == 'm' ? 60 : *unit == 'h' ? 3600 : *unit == 'd' ? 86400
+                            : *unit == 'y' ? 31536000 : 1;
+    if (unit == text || (*unit != '\0' && (strchr("smhdy", *unit) == NULL || unit[1] != '\0'))) {
+      return;
+    }
+    fake.runs = 1;
+    fake.offset = (time_t)(count * seconds);
+    fake.faked = 1;
+    return;
+  }
   fake.runs = text[0] == '@';
   struct tm local;
   memset(&local, 0, sizeof local);
@@ -52,7 +68,6 @@ __attribute__((constructor)) static void read_faketime(void) {
   if (end == NULL || *end != '\0') return;
   local.tm_isdst = -1;
   const time_t start = mktime(&local);
-  struct timespec now;
   if (real_clock_gettime(CLOCK_REALTIME, &now) != 0) return;
   fake.offset = start - now.tv_sec;
   fake.standing = start;

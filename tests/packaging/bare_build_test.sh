@@ -41,6 +41,6 @@ tr -s ' \n' ' ' <"$scratch/asked.log" | grep -qF -- "BUILD_TESTING is ON, but $n
   -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON -DCMAKE_IGNORE_PATH=/usr/include \
   >"$scratch/no-pkg-config.log" 2>&1 ||
   { cat "$scratch/no-pkg-config.log"; fail "the configure step failed without pkg-config"; }
-grep -qxF -- "-- Tests not built: ${needs%%; missing:*}; missing: libgtest-dev libvterm-dev pkg-config" \
+grep -qxF -- "-- Tests not built: $needs pkg-config" \
   "$scratch/no-pkg-config.log" ||
   { cat "$scratch/no-pkg-config.log"; fail "without pkg-config, the configure step did not name every missing package"; }
