@@ -49,10 +49,17 @@ int stage_of_file(const std::string& file) {
   return 0;
 }
 
+// The old bulletins, held from the walk to them until the directory's flush
+// so that their blocks are freed after it, are let go at the very end.
+bool lets_go_of_an_old_bulletin(const Call& call) {
+  return call.op == "close" && (call.file == "STATS.ANS" || call.file == "STATS.BBS");
+}
+
 // A call on the bulletins' directory is in the stage of the next call on a
 // file; after the last one it is the directory's flush, 0.
 int stage_of(const std::vector<Call>& calls, std::size_t i) {
   for (; i < calls.size(); ++i) {
+    if (lets_go_of_an_old_bulletin(calls[i])) continue;
     if (const int stage = stage_of_file(calls[i].file)) return stage;
   }
   return 0;

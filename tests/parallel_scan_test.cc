@@ -25,7 +25,7 @@ constexpr unsigned kThreads = 4;
 constexpr std::uint64_t kRecords = kThreads * stats::kPiecesPerThread * kRecordsPerPiece + 1;
 
 std::uint64_t range_first(unsigned range) {
-  return stats::scan_ranges(kRecords, kThreads).at(range).first;
+  return stats::scan_ranges(kRecords, {kRecordsPerPiece, kThreads}).at(range).first;
 }
 
 // Where the file's bytes of a record are read, and where the map of the
@@ -51,7 +51,7 @@ std::string place(int operation, std::uint64_t record) {
 class ParallelScan : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(stats::scan_threads(kRecords, kThreads), kThreads);
+    ASSERT_EQ(stats::scan_plan(kRecords, kThreads), (stats::ScanPlan{kRecordsPerPiece, kThreads}));
     BoardSetup setup;
     setup.records = kRecords;
     set_up(reference_, setup);

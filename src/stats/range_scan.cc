@@ -23,9 +23,9 @@ namespace {
 // One thread's view of the file: its own map and, when needed, its own block.
 class UserScan {
  public:
-  UserScan(system::ReadFile& file, const RecordTally& record_tally)
+  UserScan(system::ReadFile& file, const RecordTally& record_tally, std::uint64_t records_per_piece)
       : record_tally_(record_tally),
-        mapped_(file.handle(), kRecordsPerPiece * kRecordSize),
+        mapped_(file.handle(), records_per_piece * kRecordSize),
         blocks_(file) {}
 
   // Records first to first + count - 1, at most a piece of them.
@@ -60,21 +60,22 @@ struct RangeResult {
 class RangeScan {
  public:
   RangeScan(system::ReadFile& file, const RecordTally& record_tally,
-            std::vector<RecordRange> ranges)
+            std::vector<RecordRange> ranges, std::uint64_t records_per_piece)
       : file_(file),
         record_tally_(record_tally),
         ranges_(std::move(ranges)),
+        records_per_piece_(records_per_piece),
         results_(ranges_.size()),
         first_failed_(ranges_.size()) {}
 
   void scan(std::size_t index) {
     RangeResult& result = results_[index];
     try {
-      UserScan user_scan(file_, record_tally_);
+      UserScan user_scan(file_, record_tally_, records_per_piece_);
       const RecordRange range = ranges_[index];
-      for (std::uint64_t done = 0; done < range.count; done += kRecordsPerPiece) {
+      for (std::uint64_t done = 0; done < range.count; done += records_per_piece_) {
         if (first_failed_.load(std::memory_order_relaxed) < index) return;
-        user_scan.add_piece(range.first + done, std::min(kRecordsPerPiece, range.count - done),
+        user_scan.add_piece(range.first + done, std::min(records_per_piece_, range.count - done),
                             result.tally);
       }
     } catch (...) {
@@ -117,6 +118,7 @@ class RangeScan {
   system::ReadFile& file_;
   const RecordTally& record_tally_;
   const std::vector<RecordRange> ranges_;
+  const std::uint64_t records_per_piece_;
   std::vector<RangeResult> results_;
   std::atomic<std::size_t> first_failed_;
 };
@@ -124,9 +126,9 @@ class RangeScan {
 }  // namespace
 
 ClassTally scan_records(system::ReadFile& file, const Today& today,
-                        const std::vector<RecordRange>& ranges) {
+                        const std::vector<RecordRange>& ranges, std::uint64_t records_per_piece) {
   const RecordTally record_tally(today);
-  RangeScan range_scan(file, record_tally, ranges);
+  RangeScan range_scan(file, record_tally, ranges, records_per_piece);
   range_scan.scan_all();
   return range_scan.total();
 }

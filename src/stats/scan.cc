@@ -31,8 +31,9 @@ AgeStats scan_file(const std::string& users_file) {
   stats.user_count = static_cast<float>(user_count);
   const Today today = today_from_clock();
   const std::uint64_t last = last_record_scanned(user_count);
-  const unsigned threads = scan_threads(last, std::thread::hardware_concurrency());
-  set_class_counts(stats, scan_records(file, today, scan_ranges(last, threads)));
+  const ScanPlan plan = scan_plan(last, std::thread::hardware_concurrency());
+  set_class_counts(stats,
+                   scan_records(file, today, scan_ranges(last, plan), plan.records_per_piece));
   rt::at_operation(rt::Operation::kClose, 0, [&] { file.close(); });
   return stats;
 }

@@ -98,7 +98,7 @@ TEST_F(ScanTest, OfRejectedDatesInSeveralThreadsRangesTheLowestRecordIsReported)
   // Record numbers here stay within four hex digits, so that the place
   // names each one: ranges of a few pieces each.
   const std::uint64_t users = 4 * kRecordsPerPiece + 1;
-  const std::vector<RecordRange> ranges = scan_ranges(users, 4);
+  const std::vector<RecordRange> ranges = scan_ranges(users, {kRecordsPerPiece, 4});
   ASSERT_EQ(ranges.size(), 4u);
   const auto in_range = [&](std::size_t range, std::uint64_t into) {
     return ranges[range].first + into;

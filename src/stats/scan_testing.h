@@ -28,9 +28,11 @@ inline std::string record_with(std::string_view date) {
   return record;
 }
 
-// The fewest users whose records are shared out among this many threads.
-inline std::uint64_t users_for_threads(unsigned threads) {
-  return (threads * kPiecesPerThread - 1) * kRecordsPerPiece + 2;
+// The fewest users whose records are shared out among this many threads, in
+// pieces of records_per_piece.
+inline std::uint64_t users_for_threads(unsigned threads,
+                                       std::uint64_t records_per_piece = kRecordsPerPiece) {
+  return (threads * kPiecesPerThread - 1) * records_per_piece + 2;
 }
 
 // A board directory holding USERS.DAT.

@@ -116,7 +116,10 @@ const char* MappedFile::map(std::uint64_t offset, std::size_t size) {
   if (range.reserved == nullptr) return nullptr;
   const std::size_t into_page = static_cast<std::size_t>(offset % range.page_size);
   if (into_page + size > range.reserved_size) return nullptr;
-  // The whole range each time, so that nothing of the last piece stays.
+  // The last piece's pages let go first, which the other threads' maps and
+  // faults need not wait for, as they must for a map in place of it. The
+  // whole range each time, so that nothing of the last piece stays.
+  madvise(range.reserved, range.reserved_size, MADV_DONTNEED);
   void* piece = mmap(range.reserved, range.reserved_size, PROT_READ, MAP_SHARED | MAP_FIXED,
                      range.fd, static_cast<off_t>(offset - into_page));
   if (piece == MAP_FAILED) {

@@ -176,6 +176,9 @@ struct DirectoryFlush::Platform {
     ino_t inode;
   };
   std::vector<Directory> known;
+  // The old bulletins replaced, still held: their blocks are freed when
+  // these go, after the directories' flush, not in the renames.
+  std::vector<Descriptor> replaced;
 
   // dir is a descriptor of the directory whose status is info.
   void add(Descriptor dir, const struct stat& info) {
@@ -193,6 +196,7 @@ void DirectoryFlush::flush() noexcept {
     retry_on_interrupt([&] { return fsync(dir.descriptor.get()); });
   }
   platform_->known.clear();
+  platform_->replaced.clear();
 }
 
 // ---- Replacement
@@ -230,13 +234,15 @@ struct Replacement::Platform {
   uid_t owner = 0;
   gid_t group = 0;
   std::uint64_t pending_ticket = 0;
+  Descriptor old_target;  // the target that exists, for paths only (O_PATH)
 };
 
 Replacement::Platform::Platform(WalkEnd target, std::string_view dos_name)
     : dir(std::move(target.dir)),
       dir_info(target.dir_info),
       target_name(std::move(target.name)),
-      name(dos_name) {
+      name(dos_name),
+      old_target(std::move(target.entry)) {
   if (target.exists) {
     mode = target.info.st_mode & 07777;
     owner = target.info.st_uid;
@@ -425,6 +431,9 @@ void Replacement::put_in_place(DirectoryFlush& directories) {
   file.new_name.clear();
   disarm_pending(std::exchange(file.pending_ticket, 0));
   directories.platform_->add(std::move(file.dir), file.dir_info);
+  if (file.old_target.is_open()) {
+    directories.platform_->replaced.push_back(std::move(file.old_target));
+  }
 }
 
 void remove_pending_replacements() noexcept {
