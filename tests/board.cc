@@ -1,7 +1,5 @@
 #include "board.h"
 
-#include "launch.h"
-
 #include <iconv.h>
 #include <sys/stat.h>
 
@@ -10,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "launch.h"
 
 namespace quilmb::testing {
 

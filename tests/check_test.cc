@@ -280,19 +280,26 @@ TEST(CheckCommand, WarnsOfWhatTheRunTakesAsItIs) {
     std::vector<std::string> told;
     std::vector<std::string> not_told;
   } cases[] = {
-      {"an empty user file", [](const Board& b) { b.write("USERS.DAT", ""); }, 0,
+      {"an empty user file",
+       [](const Board& b) { b.write("USERS.DAT", ""); },
+       0,
        {"  user count 0 ",
         "    360 and up: 0\n  warning: no user record: the bulletins would show no users (the"
         " first record is never counted)\n"},
        {}},
       {"1,000 bytes",
-       [](const Board& b) { b.write("USERS.DAT", users_file(3, {"12-20-26"}) + std::string(232, 'x')); },
+       [](const Board& b) {
+         b.write("USERS.DAT", users_file(3, {"12-20-26"}) + std::string(232, 'x'));
+       },
        0,
        {"  warning: 1000 bytes are not a whole number of records of 256 bytes: the run counts 3"
         " records and leaves out the last 232 bytes\n"},
        {"no user record"}},
       {"13-45-99",
-       [](const Board& b) { b.write("USERS.DAT", users_file(4, {"12-20-26", "13-45-99"})); }, 0,
+       [](const Board& b) {
+         b.write("USERS.DAT", users_file(4, {"12-20-26", "13-45-99"}));
+       },
+       0,
        {"  1 record has a date of digits that is no calendar date (a month of 00 or over 12, a"
         " day of 00 or past the month's end); the run counts each as it stands, months as 30"
         " days:\n    record 3: \"13-45-99\" read as month 13, day 45, year 99: counted in 360"

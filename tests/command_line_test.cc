@@ -1,7 +1,6 @@
 // The options answer and touch nothing; an option quilmb does not know stops
 // it before it reads or writes a file; other arguments leave the run as it is.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include "launch.h"
@@ -75,7 +74,7 @@ TEST(CommandLine, EachArgumentAnswersRunsOrStopsAsTheOptionsSay) {
       case kVersion:
         EXPECT_EQ(caught.result.exit_code, 0);
         EXPECT_TRUE(caught.result.output.starts_with(c.outcome == kHelp ? kHelpFirstLine
-                                                                         : kVersionFirstLine))
+                                                                        : kVersionFirstLine))
             << caught.result.output;
         EXPECT_EQ(caught.error, "");
         break;

@@ -1,10 +1,8 @@
-// The manual page, the README and the Windows zip's README.txt are where a sysop looks up an error report:
-// they must name every exit code with the message the program prints for it,
-// agree on which ones there are, and the manual page must give the lines
-// that explain each (made from the explanation table, whose every row
-// tests/explanations_test.cc provokes). The
-// manual page's options are the program's, and it quotes the bulletins' fixed
-// texts as the layout writes them.
+// The manual page, the README and the Windows zip's README.txt are where a sysop looks up an error
+// report: they must name every exit code with the message the program prints for it, agree on which
+// ones there are, and the manual page must give the lines that explain each (made from the
+// explanation table, whose every row tests/explanations_test.cc provokes). The manual page's
+// options are the program's, and it quotes the bulletins' fixed texts as the layout writes them.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -211,7 +209,8 @@ TEST(Documentation, TheManualPageAndTheReadmeQuoteTheBulletinsFixedTexts) {
                 (section[at + 4 + text.size()] == '\n' || section[at + 4 + text.size()] == ' '))
         << text;
     // The README gives the title's words with the blank before them.
-    const std::string quoted = "\"" + std::string(text.starts_with("presents") ? " " : "") + text + "\"";
+    const std::string quoted =
+        "\"" + std::string(text.starts_with("presents") ? " " : "") + text + "\"";
     if (in_readme) {
       EXPECT_NE(readme.find(quoted), std::string::npos) << quoted;
     }

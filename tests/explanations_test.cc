@@ -68,39 +68,61 @@ std::vector<std::string> fault(const std::string& op, const std::string& file, i
 
 const std::vector<Case>& cases() {
   static const std::vector<Case> all = {
-      {Explanation::kUsersNone, "an empty user file",
-       [](const Board& b) { b.write("USERS.DAT", ""); }, {}, 0, "",
+      {Explanation::kUsersNone,
+       "an empty user file",
+       [](const Board& b) { b.write("USERS.DAT", ""); },
+       {},
+       0,
+       "",
        "USERS.DAT: warning: no user record, so the bulletins show no users; check that line 3 of"
        " QUILMB.CFG names the board's user file"},
-      {Explanation::kBoardNameTooLong, "a board name of 64 bytes",
+      {Explanation::kBoardNameTooLong,
+       "a board name of 64 bytes",
        [](const Board& b) {
          b.write("QUILMB.CFG", config_with(std::string(64, 'N'), "", "STATS"));
        },
-       {}, 5, "040A:0003",
+       {},
+       5,
+       "040A:0003",
        "QUILMB.CFG line 1: the board name is 64 bytes; at most 50 fit in the title"},
-      {Explanation::kClassTooLarge, "a class of a million users",
+      {Explanation::kClassTooLarge,
+       "a class of a million users",
        [](const Board& b) {
          // A sparse file of NUL records: every date reads as 0, so in 360 and up.
          b.write("USERS.DAT", "");
          ASSERT_EQ(truncate(b.path("USERS.DAT").c_str(), 1000001LL * 256), 0);
        },
-       {}, 5, "040A:0013",
+       {},
+       5,
+       "040A:0013",
        "cannot lay out bulletin row 19: the class 360 and up has 1000000 users, more than the 6"
        " digits of its column hold; check that line 3 of QUILMB.CFG names the board's user file"},
-      {Explanation::kConfigLineTooLong, "a line of 40,000 bytes",
+      {Explanation::kConfigLineTooLong,
+       "a line of 40,000 bytes",
        [](const Board& b) {
          b.write("QUILMB.CFG", config_with(std::string(40000, 'N'), "", "STATS"));
        },
-       {}, 5, "0102:0001",
+       {},
+       5,
+       "0102:0001",
        "QUILMB.CFG: cannot read line 1: it is longer than 32767 bytes, the most a line holds;"
        " check that QUILMB.CFG is the board's configuration"},
-      {Explanation::kClockUnreadable, "a clock billions of years ahead", [](const Board&) {},
-       {"FAKETIME=+1000000000000d"}, 6, "0205:0000",
+      {Explanation::kClockUnreadable,
+       "a clock billions of years ahead",
+       [](const Board&) {},
+       {"FAKETIME=+1000000000000d"},
+       6,
+       "0205:0000",
        "cannot read today's date: Value too large for defined data type; set the system's clock",
        On::kPosix},
-      {Explanation::kDateRefused, "a date piece starting with %",
-       [](const Board& b) { b.write("USERS.DAT", users_file(17, {"12-20-26", "%1-01-26"})); }, {},
-       13, "0205:0003",
+      {Explanation::kDateRefused,
+       "a date piece starting with %",
+       [](const Board& b) {
+         b.write("USERS.DAT", users_file(17, {"12-20-26", "%1-01-26"}));
+       },
+       {},
+       13,
+       "0205:0003",
        "USERS.DAT: cannot read the date of record 3: a piece of \"%1-01-26\" is no number; mend"
        " the record, or check that line 3 of QUILMB.CFG names the board's user file"},
       {Explanation::kOutOfMemory, "no memory to open the user file", [](const Board&) {},
@@ -108,24 +130,33 @@ const std::vector<Case>& cases() {
        "USERS.DAT: cannot open: Cannot allocate memory; memory ran out: raise the memory limit of"
        " the job that runs quilmb",
        On::kPosix},
-      {Explanation::kConfigTooLarge, "a configuration whose sixth line ends past 1 MiB",
+      {Explanation::kConfigTooLarge,
+       "a configuration whose sixth line ends past 1 MiB",
        [](const Board& b) {
          b.write("QUILMB.CFG", config_text({"a", "b", "", "STATS", "e"}) +
                                    std::string(std::size_t{1} << 20, '\0') + "f\r\n");
        },
-       {}, 14, "0102:0006",
+       {},
+       14,
+       "0102:0006",
        "QUILMB.CFG: cannot read line 6: the file holds more than 1 MiB before its sixth line ends;"
        " check that QUILMB.CFG is the board's configuration"},
-      {Explanation::kConfigMissing, "no QUILMB.CFG",
-       [](const Board& b) { std::filesystem::remove(b.path("QUILMB.CFG")); }, {}, 53,
+      {Explanation::kConfigMissing,
+       "no QUILMB.CFG",
+       [](const Board& b) { std::filesystem::remove(b.path("QUILMB.CFG")); },
+       {},
+       53,
        "0101:0000",
        "QUILMB.CFG: cannot open: No such file or directory; run quilmb in the board's directory,"
        " where QUILMB.CFG is",
        On::kBoth,
        "QUILMB.CFG: cannot open: File not found; run quilmb in the board's directory, where"
        " QUILMB.CFG is"},
-      {Explanation::kUsersMissing, "no user file",
-       [](const Board& b) { std::filesystem::remove(b.path("USERS.DAT")); }, {}, 53,
+      {Explanation::kUsersMissing,
+       "no user file",
+       [](const Board& b) { std::filesystem::remove(b.path("USERS.DAT")); },
+       {},
+       53,
        "0201:0000",
        "USERS.DAT: cannot open: No such file or directory; correct line 3 of QUILMB.CFG: the user"
        " file's directory, ended by \\ or /",
@@ -141,38 +172,66 @@ const std::vector<Case>& cases() {
        fault("write", "unnamed-2", ENOSPC), 61, "050B:0000",
        "STATS.BBS: cannot write: No space left on device; free some space on the bulletins' disk",
        On::kPosix},
-      {Explanation::kConfigShort, "a configuration of three lines",
-       [](const Board& b) { b.write("QUILMB.CFG", config_text({"a", "b", ""})); }, {}, 62,
+      {Explanation::kConfigShort,
+       "a configuration of three lines",
+       [](const Board& b) {
+         b.write("QUILMB.CFG", config_text({"a", "b", ""}));
+       },
+       {},
+       62,
        "0102:0004",
        "QUILMB.CFG: cannot read line 4: the file ends before it; it needs 6 lines, each ended by"
        " CR LF"},
-      {Explanation::kConfigLineFeeds, "LF line ends",
-       [](const Board& b) { b.write("QUILMB.CFG", "a\nb\n\nSTATS\ne\nf\n"); }, {}, 62,
+      {Explanation::kConfigLineFeeds,
+       "LF line ends",
+       [](const Board& b) { b.write("QUILMB.CFG", "a\nb\n\nSTATS\ne\nf\n"); },
+       {},
+       62,
        "0102:0002",
        "QUILMB.CFG: cannot read line 2: line 1 holds LF line ends, and LF alone ends no line; save"
        " the file with CR LF line ends"},
-      {Explanation::kNameForbiddenByte, "a ; in line 4",
-       [](const Board& b) { write_config(b, "", "ST;ATS"); }, {}, 64, "0401:0000",
+      {Explanation::kNameForbiddenByte,
+       "a ; in line 4",
+       [](const Board& b) { write_config(b, "", "ST;ATS"); },
+       {},
+       64,
+       "0401:0000",
        "ST;ATS.ANS: the name holds ';', which no DOS name holds; correct line 4 of QUILMB.CFG"},
-      {Explanation::kNameLineFeed, "line 3 ended by LF alone",
+      {Explanation::kNameLineFeed,
+       "line 3 ended by LF alone",
        [](const Board& b) {
-         b.write("QUILMB.CFG", "B\r\nunused\r\nDATA\\\nBULLETIN\\STATS\r\ntop\r\nbottom\r\nmore\r\n");
+         b.write("QUILMB.CFG",
+                 "B\r\nunused\r\nDATA\\\nBULLETIN\\STATS\r\ntop\r\nbottom\r\nmore\r\n");
        },
-       {}, 64, "0201:0000",
+       {},
+       64,
+       "0201:0000",
        "DATA\\\\x0ABULLETIN\\STATSUSERS.DAT: the name holds an LF: line 3 of QUILMB.CFG ran on"
        " into the next, since LF alone ends no line; save the file with CR LF line ends"},
-      {Explanation::kNameColon, "a colon inside line 4",
-       [](const Board& b) { write_config(b, "", "ST:ATS"); }, {}, 64, "0401:0000",
+      {Explanation::kNameColon,
+       "a colon inside line 4",
+       [](const Board& b) { write_config(b, "", "ST:ATS"); },
+       {},
+       64,
+       "0401:0000",
        "ST:ATS.ANS: the name holds a colon after its start, where no DOS name holds one; correct"
        " line 4 of QUILMB.CFG"},
-      {Explanation::kNameRefused, "a bulletin name of 300 bytes",
-       [](const Board& b) { write_config(b, "", std::string(300, 'N')); }, {}, 64, "0401:0000",
+      {Explanation::kNameRefused,
+       "a bulletin name of 300 bytes",
+       [](const Board& b) { write_config(b, "", std::string(300, 'N')); },
+       {},
+       64,
+       "0401:0000",
        std::string(300, 'N') +
            ".ANS: cannot replace: File name too long; the file system takes no such name: correct"
            " line 4 of QUILMB.CFG",
        On::kPosix},
-      {Explanation::kNameKeptByWindows, "a bulletin directory Windows keeps for a device",
-       [](const Board& b) { write_config(b, "", "con.txt\\STATS"); }, {}, 64, "0401:0000",
+      {Explanation::kNameKeptByWindows,
+       "a bulletin directory Windows keeps for a device",
+       [](const Board& b) { write_config(b, "", "con.txt\\STATS"); },
+       {},
+       64,
+       "0401:0000",
        "con.txt\\STATS.ANS: the name holds con.txt, which Windows keeps for a device or for names"
        " of its own; correct line 4 of QUILMB.CFG",
        On::kWindows},
@@ -181,21 +240,37 @@ const std::vector<Case>& cases() {
        "STATS.ANS: cannot replace: Too many open files; raise the limit of open files of the job"
        " that runs quilmb (ulimit -n)",
        On::kPosix},
-      {Explanation::kDriveNotMapped, "an unmapped drive and a separator",
-       [](const Board& b) { write_config(b, "C:\\BBS\\DATA\\", "STATS"); }, {}, 76, "0201:0000",
+      {Explanation::kDriveNotMapped,
+       "an unmapped drive and a separator",
+       [](const Board& b) { write_config(b, "C:\\BBS\\DATA\\", "STATS"); },
+       {},
+       76,
+       "0201:0000",
        "C:\\BBS\\DATA\\USERS.DAT: drive C: is not mapped; set QUILMB_DRIVE_C to its directory",
        On::kPosix},
-      {Explanation::kDriveNotMapped, "an unmapped drive without a separator",
-       [](const Board& b) { write_config(b, "", "c:STATS"); }, {}, 68, "0401:0000",
-       "c:STATS.ANS: drive C: is not mapped; set QUILMB_DRIVE_C to its directory", On::kPosix},
-      {Explanation::kDriveDirectoryMissing, "a drive mapped to no directory",
+      {Explanation::kDriveNotMapped,
+       "an unmapped drive without a separator",
+       [](const Board& b) { write_config(b, "", "c:STATS"); },
+       {},
+       68,
+       "0401:0000",
+       "c:STATS.ANS: drive C: is not mapped; set QUILMB_DRIVE_C to its directory",
+       On::kPosix},
+      {Explanation::kDriveDirectoryMissing,
+       "a drive mapped to no directory",
        [](const Board& b) { write_config(b, "C:\\BBS\\DATA\\", "STATS"); },
-       {"QUILMB_DRIVE_C=nowhere"}, 68, "0201:0000",
+       {"QUILMB_DRIVE_C=nowhere"},
+       68,
+       "0201:0000",
        "C:\\BBS\\DATA\\USERS.DAT: drive C: is mapped to nowhere: No such file or directory; set"
        " QUILMB_DRIVE_C to the drive's directory",
        On::kPosix},
-      {Explanation::kDriveMissing, "a drive Windows does not have",
-       [](const Board& b) { write_config(b, "Q:\\BBS\\", "STATS"); }, {}, 68, "0201:0000",
+      {Explanation::kDriveMissing,
+       "a drive Windows does not have",
+       [](const Board& b) { write_config(b, "Q:\\BBS\\", "STATS"); },
+       {},
+       68,
+       "0201:0000",
        "Q:\\BBS\\USERS.DAT: drive Q: does not exist; correct line 3 of QUILMB.CFG, or connect the"
        " drive",
        On::kWindows},
@@ -224,33 +299,48 @@ const std::vector<Case>& cases() {
        "QUILMB.CFG: cannot open: Wrong medium type; the drive cannot read this medium: use one of"
        " the right type",
        On::kPosix},
-      {Explanation::kReadOnlyBulletin, "a read-only plain bulletin",
-       [](const Board& b) { ASSERT_EQ(chmod(b.path("STATS.BBS").c_str(), 0444), 0); }, {}, 75,
+      {Explanation::kReadOnlyBulletin,
+       "a read-only plain bulletin",
+       [](const Board& b) { ASSERT_EQ(chmod(b.path("STATS.BBS").c_str(), 0444), 0); },
+       {},
+       75,
        "0501:0000",
        "STATS.BBS: cannot replace: Read-only file; make it writable for quilmb to replace it"},
-      {Explanation::kIsADirectory, "a directory for the ANSI bulletin",
+      {Explanation::kIsADirectory,
+       "a directory for the ANSI bulletin",
        [](const Board& b) {
          std::filesystem::remove(b.path("STATS.ANS"));
          std::filesystem::create_directory(b.path("STATS.ANS"));
        },
-       {}, 75, "0401:0000",
+       {},
+       75,
+       "0401:0000",
        "STATS.ANS: cannot replace: Is a directory; a file is needed there: rename the directory,"
        " or correct the name"},
-      {Explanation::kNotARegularFile, "a FIFO for the user file",
+      {Explanation::kNotARegularFile,
+       "a FIFO for the user file",
        [](const Board& b) {
          std::filesystem::remove(b.path("USERS.DAT"));
          ASSERT_EQ(mkfifo(b.path("USERS.DAT").c_str(), 0600), 0);
        },
-       {}, 75, "0201:0000",
+       {},
+       75,
+       "0201:0000",
        "USERS.DAT: cannot open: Not a regular file; quilmb reads and replaces only regular files,"
        " never a FIFO, socket or device"},
-      {Explanation::kIdentityRefused, "a board of a user the system does not know, of root's group",
-       [](const Board& b) { ASSERT_EQ(chown(b.dir().c_str(), kUnknownUser, 0), 0); }, {}, 75,
+      {Explanation::kIdentityRefused,
+       "a board of a user the system does not know, of root's group",
+       [](const Board& b) { ASSERT_EQ(chown(b.dir().c_str(), kUnknownUser, 0), 0); },
+       {},
+       75,
        "0010:0000",
        ".: cannot become its owner: a user the system does not know, of root's group; give the"
        " board directory and QUILMB.CFG to a user the system knows, with a group of its own",
-       On::kPosix, "", true},
-      {Explanation::kUnsafeStep, "nobody's link to root's bulletin",
+       On::kPosix,
+       "",
+       true},
+      {Explanation::kUnsafeStep,
+       "nobody's link to root's bulletin",
        [](const Board& b) {
          // out/ and its link are nobody's; the link leads back to root's board.
          write_config(b, "", "out/STATS");
@@ -259,11 +349,15 @@ const std::vector<Case>& cases() {
          ASSERT_EQ(lchown(b.path("out/STATS.ANS").c_str(), 65534, 65534), 0);
          ASSERT_EQ(chown(b.path("out").c_str(), 65534, 65534), 0);
        },
-       {}, 75, "0401:0000",
+       {},
+       75,
+       "0401:0000",
        "out/STATS.ANS: cannot replace: a directory or link of one user leads to an entry of"
        " another's; a link or directory of another user may lead only to that user's entries:"
        " give it to the board's user, or correct the name",
-       On::kPosix, "", true},
+       On::kPosix,
+       "",
+       true},
       {Explanation::kReadRefused, "a user file the job may not read", [](const Board&) {},
        fault("open", "USERS.DAT", EACCES), 75, "0201:0000",
        "USERS.DAT: cannot open: Permission denied; the job's user must be able to read the file"
@@ -274,24 +368,39 @@ const std::vector<Case>& cases() {
        "STATS.ANS: cannot replace: Permission denied; the job's user must be able to write the"
        " bulletin and its directory",
        On::kPosix},
-      {Explanation::kDirectoryMissing, "no directory for the bulletins",
-       [](const Board& b) { write_config(b, "", "BULLETIN\\STATS"); }, {}, 76, "0401:0000",
+      {Explanation::kDirectoryMissing,
+       "no directory for the bulletins",
+       [](const Board& b) { write_config(b, "", "BULLETIN\\STATS"); },
+       {},
+       76,
+       "0401:0000",
        "BULLETIN\\STATS.ANS: cannot create: the directory BULLETIN does not exist; create it, or"
        " correct line 4 of QUILMB.CFG"},
-      {Explanation::kDirectoryMissing, "no directory for the user file",
-       [](const Board& b) { write_config(b, "DATA\\", "STATS"); }, {}, 76, "0201:0000",
+      {Explanation::kDirectoryMissing,
+       "no directory for the user file",
+       [](const Board& b) { write_config(b, "DATA\\", "STATS"); },
+       {},
+       76,
+       "0201:0000",
        "DATA\\USERS.DAT: cannot open: the directory DATA does not exist; create it, or correct"
        " line 3 of QUILMB.CFG"},
-      {Explanation::kNotADirectory, "a file where line 3 needs a directory",
-       [](const Board& b) { write_config(b, "USERS.DAT\\", "STATS"); }, {}, 76, "0201:0000",
+      {Explanation::kNotADirectory,
+       "a file where line 3 needs a directory",
+       [](const Board& b) { write_config(b, "USERS.DAT\\", "STATS"); },
+       {},
+       76,
+       "0201:0000",
        "USERS.DAT\\USERS.DAT: cannot open: USERS.DAT is a file, not a directory; correct line 3"
        " of QUILMB.CFG"},
-      {Explanation::kPathRefused, "a link to itself on the way to the bulletins",
+      {Explanation::kPathRefused,
+       "a link to itself on the way to the bulletins",
        [](const Board& b) {
          write_config(b, "", "loop/STATS");
          std::filesystem::create_symlink("loop", b.path("loop"));
        },
-       {}, 76, "0401:0000",
+       {},
+       76,
+       "0401:0000",
        "loop/STATS.ANS: cannot replace: Too many levels of symbolic links; correct the name, or"
        " the symbolic links on its way",
        On::kPosix},
@@ -360,8 +469,7 @@ TEST(Explanations, EachFailureSaysItsCauseOnStandardErrorBesideTheSameReport) {
     if (c.place.empty()) {
       EXPECT_EQ(caught.result.output.find(" in module QUILMB10 "), std::string::npos);
     } else {
-      EXPECT_TRUE(caught.result.output.ends_with(
-          report(rt::error_message(c.exit_code), c.place)))
+      EXPECT_TRUE(caught.result.output.ends_with(report(rt::error_message(c.exit_code), c.place)))
           << caught.result.output;
     }
   }

@@ -2,15 +2,13 @@
 // errno by the preloaded fault library: the run ends with the report that
 // errno maps to, or carries on where the errno only means "interrupted", and
 // in every case loses nothing.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <ctime>
-
 #include <cerrno>
+#include <ctime>
 #include <map>
 #include <sstream>
 #include <string>

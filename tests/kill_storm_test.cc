@@ -7,8 +7,8 @@
 // bulletin is always the old one or the complete new one, and nothing is left
 // that the next run keeps. quilmb.exe under wine goes through the same
 // storms, and its leftover rule through a table of look-alike files.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -106,19 +106,31 @@ TEST(KillStorm, ARunKilledBetweenNameAndRenameLeavesAFileTheNextRunClearsOnceAMi
   }
   const struct Case {
     std::string what;
-    bool unnamed;     // new files unnamed until complete, else named from the start
-    Call stop_after;  // the run is killed right after this call
+    bool unnamed;                   // new files unnamed until complete, else named from the start
+    Call stop_after;                // the run is killed right after this call
     std::vector<std::string> left;  // what it leaves, by the names' prefixes
-    bool ansi_new;    // the ANSI bulletin was in place before the kill
+    bool ansi_new;                  // the ANSI bulletin was in place before the kill
   } cases[] = {
-      {"the ANSI bulletin's new file given its name", true, {"link", ".STATS.ANS."},
-       {".STATS.ANS."}, false},
-      {"the plain bulletin's new file given its name", true, {"link", ".STATS.BBS."},
-       {".STATS.BBS."}, true},
-      {"both new files named from the start", false, {"open", ".STATS.BBS."},
-       {".STATS.ANS.", ".STATS.BBS."}, false},
-      {"the ANSI bulletin renamed, the plain one's new file named", false,
-       {"rename", ".STATS.ANS."}, {".STATS.BBS."}, true},
+      {"the ANSI bulletin's new file given its name",
+       true,
+       {"link", ".STATS.ANS."},
+       {".STATS.ANS."},
+       false},
+      {"the plain bulletin's new file given its name",
+       true,
+       {"link", ".STATS.BBS."},
+       {".STATS.BBS."},
+       true},
+      {"both new files named from the start",
+       false,
+       {"open", ".STATS.BBS."},
+       {".STATS.ANS.", ".STATS.BBS."},
+       false},
+      {"the ANSI bulletin renamed, the plain one's new file named",
+       false,
+       {"rename", ".STATS.ANS."},
+       {".STATS.BBS."},
+       true},
   };
   Board reference;
   set_up(reference);

@@ -124,9 +124,13 @@ std::vector<std::string> program_command() {
 
 bool program_is_windows() { return program_command().back().ends_with(".exe"); }
 
-bool program_is_another_build() { return program_command() != std::vector<std::string>{QUILMB_BINARY}; }
+bool program_is_another_build() {
+  return program_command() != std::vector<std::string>{QUILMB_BINARY};
+}
 
-std::string program_fake_clock() { return setting_or("QUILMB_PROGRAM_FAKE_CLOCK", QUILMB_FAKE_CLOCK); }
+std::string program_fake_clock() {
+  return setting_or("QUILMB_PROGRAM_FAKE_CLOCK", QUILMB_FAKE_CLOCK);
+}
 
 std::string program_fault_library() {
   return setting_or("QUILMB_PROGRAM_FAULT_LIBRARY", QUILMB_FAULT_LIBRARY);
@@ -140,8 +144,8 @@ std::vector<std::string> with_fake_clock(const std::string& fake_clock,
 Launch with_native_build(Launch launch) {
   const std::size_t program_words = program_command().size();
   launch.command.erase(launch.command.begin(),
-                       launch.command.begin() +
-                           static_cast<std::ptrdiff_t>(std::min(program_words, launch.command.size())));
+                       launch.command.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                    program_words, launch.command.size())));
   launch.command.insert(launch.command.begin(), QUILMB_BINARY);
   launch.fake_clock = QUILMB_FAKE_CLOCK;
   launch.fault_library = QUILMB_FAULT_LIBRARY;

@@ -67,8 +67,8 @@ TEST(LinkSafety, RootsRunNeverStepsFromNobodysLinkToRootsFile) {
   };
   for (const Case& c : refused) {
     for (const bool nobodys_board : {true, false}) {
-      SCOPED_TRACE(c.what + (nobodys_board ? ", a board of nobody's"
-                                           : ", root's board with BULL nobody's"));
+      SCOPED_TRACE(c.what +
+                   (nobodys_board ? ", a board of nobody's" : ", root's board with BULL nobody's"));
       Board board;
       set_up(board, in_bull);
       c.make_links(board);
@@ -80,7 +80,8 @@ TEST(LinkSafety, RootsRunNeverStepsFromNobodysLinkToRootsFile) {
       const Snapshot before = snapshot(board);
       const Board::Result result = run(Launch(board.dir()));
       EXPECT_EQ(result.exit_code, 75);
-      EXPECT_EQ(result.output, display_part(shown, 2) + report("Path/File access error", "0401:0000"));
+      EXPECT_EQ(result.output,
+                display_part(shown, 2) + report("Path/File access error", "0401:0000"));
       EXPECT_EQ(differences(snapshot(board), before), std::vector<std::string>{});
       EXPECT_EQ(differences(snapshot(private_dir), root_files), std::vector<std::string>{});
     }

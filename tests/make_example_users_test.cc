@@ -79,9 +79,11 @@ TEST(MakeExampleUsers, HelpAndArgumentsItDoesNotTakeWriteNoFile) {
       {{"-x", "USERS.DAT"}, 2, "make-example-users: invalid option -- 'x'\n"},
       {{"USERS.DAT", "MORE.DAT"}, 2, "make-example-users: extra operand 'MORE.DAT'\n"},
       {{"--records=ten", "USERS.DAT"}, 2, "make-example-users: invalid number of records 'ten'\n"},
-      {{"-n", "16777217", "USERS.DAT"}, 2,
+      {{"-n", "16777217", "USERS.DAT"},
+       2,
        "make-example-users: invalid number of records '16777217'\n"},
-      {{"--records", "USERS.DAT"}, 2,
+      {{"--records", "USERS.DAT"},
+       2,
        "make-example-users: invalid number of records 'USERS.DAT'\n"},
   };
   for (const auto& c : cases) {

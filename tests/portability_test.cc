@@ -4,8 +4,8 @@
 // Each result is checked as worked out by hand, and when the program under
 // test is another build (QUILMB_PROGRAM), against this build's own quilmb on
 // the same board, byte for byte.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -84,7 +84,8 @@ TEST(Portability, BoardsDated2040To2099CountTheirUsersAsOnAPc) {
   for (const auto& b : boards) {
     SCOPED_TRACE(b.today);
     Board board;
-    board.write("QUILMB.CFG", config_text({"Far Future BBS", "unused", "", "STATS", "top", "bottom"}));
+    board.write("QUILMB.CFG",
+                config_text({"Far Future BBS", "unused", "", "STATS", "top", "bottom"}));
     std::string users = user_record("");
     for (const std::string& date : b.dates) users += user_record(date);
     board.write("USERS.DAT", users);
@@ -93,7 +94,8 @@ TEST(Portability, BoardsDated2040To2099CountTheirUsersAsOnAPc) {
     const Outcome outcome = as_on_the_pc(board, launch, kBulletins);
     ASSERT_EQ(outcome.result.exit_code, 0) << outcome.result.output;
     const std::string& plain = outcome.files.at("STATS.BBS");
-    EXPECT_NE(plain.find(class_row(" less than 30 ", "    2 \xB3  33.3%")), std::string::npos) << plain;
+    EXPECT_NE(plain.find(class_row(" less than 30 ", "    2 \xB3  33.3%")), std::string::npos)
+        << plain;
     EXPECT_NE(plain.find(class_row("   30 to 60   ", "    1 \xB3  16.7%")), std::string::npos);
     EXPECT_NE(plain.find(class_row("  150 to 180  ", "    1 \xB3  16.7%")), std::string::npos);
     EXPECT_NE(plain.find(class_row("  360 and up  ", "    1 \xB3  16.7%")), std::string::npos);
@@ -104,15 +106,19 @@ TEST(Portability, BytesFrom128To255InLinesNamesAndDatesAreTakenAsThePcTakesThem)
   // Names that differ from the disk's only in ASCII case around bytes above
   // 127, which are matched as they are; lines and dates full of such bytes.
   const std::string name = "Caf\x82 \x8E\x99\xE1 \xAE\xFE\xAF";
-  const std::string top = "\xDB\xB2\xB1\xB0 Willkommen \x81" "ber alles \xB0\xB1\xB2\xDB";
-  const std::string bottom = "\xC9\xCD\xBB \xA8" "Adi\xA2s? \xC8\xCD\xBC";
+  const std::string top =
+      "\xDB\xB2\xB1\xB0 Willkommen \x81"
+      "ber alles \xB0\xB1\xB2\xDB";
+  const std::string bottom =
+      "\xC9\xCD\xBB \xA8"
+      "Adi\xA2s? \xC8\xCD\xBC";
   const std::string base = "B\x9ALL\\St\x84ts";
   Board board;
   board.write("QUILMB.CFG", config_text({name, "unused \xFF", "D\x81TEN\\", base, top, bottom}));
   board.write("d\x81ten/users.dat",
-              user_record("") + user_record("12-22-26") +  // today: less than 30
-                  user_record("12-2\xB2-26") +             // the day reads as 2: less than 30
-                  user_record("11-1\xB2-26") +             // the day reads as 1: 30 to 60
+              user_record("") + user_record("12-22-26") +      // today: less than 30
+                  user_record("12-2\xB2-26") +                 // the day reads as 2: less than 30
+                  user_record("11-1\xB2-26") +                 // the day reads as 1: 30 to 60
                   user_record("\x80\x81-\xFE\xFF-\xB0\xB1"));  // no digit: 360 and up
   board.write("b\x9All/st\x84ts.ans", "old");
   const std::vector<std::string> bulletins = {"b\x9All/st\x84ts.ans", "b\x9All/St\x84ts.BBS"};

@@ -132,7 +132,8 @@ std::vector<std::string> stop_after(const Call& call, int nth) {
 // processor apart from this build's.
 void write_figures(std::string_view name, const std::string& markdown) {
   const char* setting = std::getenv("QUILMB_FIGURES_DIR");
-  const std::filesystem::path dir = setting != nullptr && *setting != '\0' ? setting : QUILMB_FIGURES_DIR;
+  const std::filesystem::path dir =
+      setting != nullptr && *setting != '\0' ? setting : QUILMB_FIGURES_DIR;
   std::filesystem::create_directories(dir);
   std::ofstream(dir / name) << markdown;
 }

@@ -30,14 +30,14 @@ namespace {
 
 constexpr uid_t kAnotherUser = 4242;  // no entry in the user database
 
-const std::string kSecretConfig = config_text(
-    {"Root's Board", "unused", "", "STATS", "password=hunter2", "token=s3cr3t"});
+const std::string kSecretConfig =
+    config_text({"Root's Board", "unused", "", "STATS", "password=hunter2", "token=s3cr3t"});
 
 // Files of root's and of another user's that a board of nobody's must never
 // reach: private (0700) and open (0755) directories of each.
 struct OthersFiles {
-  Board root_private;  // secret.cfg, USERS.DAT (0644 in a 0700 directory)
-  Board root_open;     // secret.cfg and users.dat 0600, bulletins/STATS.* 0644
+  Board root_private;   // secret.cfg, USERS.DAT (0644 in a 0700 directory)
+  Board root_open;      // secret.cfg and users.dat 0600, bulletins/STATS.* 0644
   Board other_private;  // 4242's notes.ANS and notes.BBS in a 0700 directory
   Board other_open;     // 4242's notes.ANS and notes.BBS, 0644 in a 0755 directory
 
@@ -92,34 +92,42 @@ TEST(RootRun, NobodysBoardReachesNothingOfRootsOrAnotherUsers) {
     std::string what;
     BoardSetup setup;
     std::function<void(const Board&)> change;
-    std::string report;  // message and place
+    std::string report;       // message and place
     std::string explanation;  // the line on standard error, before its advice
   } cases[] = {
-      {"QUILMB.CFG a link to root's file in a private directory", {},
+      {"QUILMB.CFG a link to root's file in a private directory",
+       {},
        link(others.root_private.path("secret.cfg"), "QUILMB.CFG"),
        "Path/File access error in module QUILMB10 at address 0101:0000",
        "QUILMB.CFG: cannot open: Permission denied"},
-      {"QUILMB.CFG a link to root's private file in an open directory", {},
+      {"QUILMB.CFG a link to root's private file in an open directory",
+       {},
        link(others.root_open.path("secret.cfg"), "QUILMB.CFG"),
        "Path/File access error in module QUILMB10 at address 0101:0000",
        "QUILMB.CFG: cannot open: Permission denied"},
-      {"USERS.DAT a link to root's private file", {},
+      {"USERS.DAT a link to root's private file",
+       {},
        link(others.root_open.path("users.dat"), "USERS.DAT"),
        "Path/File access error in module QUILMB10 at address 0201:0000",
        "USERS.DAT: cannot open: Permission denied"},
-      {"line 3 naming root's private directory", {others.root_private.dir() + "/"}, {},
+      {"line 3 naming root's private directory",
+       {others.root_private.dir() + "/"},
+       {},
        "Path/File access error in module QUILMB10 at address 0201:0000",
        "USERS.DAT: cannot open: Permission denied"},
       {"line 4 absolute into root's directory",
-       {"", others.root_open.path("bulletins/STATS"), 17, BoardSetup{}.dates, false}, {},
+       {"", others.root_open.path("bulletins/STATS"), 17, BoardSetup{}.dates, false},
+       {},
        "Path/File access error in module QUILMB10 at address 0401:0000",
        "STATS.ANS: cannot replace: Permission denied"},
       {"line 4 naming another user's bulletins in a private directory",
-       {"", others.other_private.path("notes"), 17, BoardSetup{}.dates, false}, {},
+       {"", others.other_private.path("notes"), 17, BoardSetup{}.dates, false},
+       {},
        "Path/File access error in module QUILMB10 at address 0401:0000",
        "notes.ANS: cannot replace: Permission denied"},
       {"line 4 naming another user's bulletins in an open directory",
-       {"", others.other_open.path("notes"), 17, BoardSetup{}.dates, false}, {},
+       {"", others.other_open.path("notes"), 17, BoardSetup{}.dates, false},
+       {},
        "Path/File access error in module QUILMB10 at address 0401:0000",
        "notes.ANS: cannot replace: Permission denied"},
       // C:\..\.. stays at the drive's root, where root's directory is not.
@@ -311,15 +319,22 @@ TEST(RootRun, AnIdentityNotTakenEndsTheRunBeforeAnythingIsRead) {
     gid_t group = kNobody;  // the board's
     uid_t user = kNobody;
   } cases[] = {
-      {"the groups refused", {"QUILMB_FAULT_OP=setgroups", "QUILMB_FAULT_ERRNO=1"},
+      {"the groups refused",
+       {"QUILMB_FAULT_OP=setgroups", "QUILMB_FAULT_ERRNO=1"},
        "Operation not permitted"},
-      {"a user the system does not know, the board of root's group", {},
-       "a user the system does not know, of root's group", 0, kAnotherUser},
-      {"the group refused", {"QUILMB_FAULT_OP=setresgid", "QUILMB_FAULT_ERRNO=1"},
+      {"a user the system does not know, the board of root's group",
+       {},
+       "a user the system does not know, of root's group",
+       0,
+       kAnotherUser},
+      {"the group refused",
+       {"QUILMB_FAULT_OP=setresgid", "QUILMB_FAULT_ERRNO=1"},
        "Operation not permitted"},
-      {"the user refused", {"QUILMB_FAULT_OP=setresuid", "QUILMB_FAULT_ERRNO=11"},
+      {"the user refused",
+       {"QUILMB_FAULT_OP=setresuid", "QUILMB_FAULT_ERRNO=11"},
        "Resource temporarily unavailable"},
-      {"the user said to change but kept", {"QUILMB_FAULT_OP=setresuid", "QUILMB_FAULT_PRETEND=1"},
+      {"the user said to change but kept",
+       {"QUILMB_FAULT_OP=setresuid", "QUILMB_FAULT_PRETEND=1"},
        "the user did not change"},
   };
   Board reference;
@@ -416,8 +431,8 @@ TEST(RootRun, SwapsUnderThousandsOfRunsChangeNothingOfRoots) {
   constexpr int kAtOnce = 8;
   // Root's configuration naming root's bulletins, and the bulletins.
   Board roots;
-  roots.write("secret.cfg", config_text({"Root's Board", "", "", roots.path("bulletins/STATS"),
-                                         "", ""}));
+  roots.write("secret.cfg",
+              config_text({"Root's Board", "", "", roots.path("bulletins/STATS"), "", ""}));
   roots.write("bulletins/STATS.ANS", kOldAnsi);
   roots.write("bulletins/STATS.BBS", kOldPlain);
   chmod(roots.dir().c_str(), 0755);

@@ -1,7 +1,7 @@
 // Whole runs of build/quilmb on temporary boards, with the clock set, output
 // compared byte for byte with bulletins worked out by hand.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -72,8 +72,8 @@ TEST(StandardError, ATerminalGetsTheSameLineAndStandardOutputIsTheSame) {
         << explained.result.output;
     EXPECT_EQ(explained.error, failure.explanation);
     // The terminal turns LF into CR LF.
-    EXPECT_EQ(on_terminal.error, failure.explanation.substr(0, failure.explanation.size() - 1) +
-                                     "\r\n");
+    EXPECT_EQ(on_terminal.error,
+              failure.explanation.substr(0, failure.explanation.size() - 1) + "\r\n");
   }
 }
 

@@ -27,8 +27,8 @@ std::string run(rt::Console& console) {
   stats::AgeStats stats = stats::scan_stage(config);
   std::string warnings;
   if (stats::shows_no_users(stats)) {
-    warnings += rt::warning_text(rt::Explanation::kUsersNone,
-                                 stats::users_file_name(config.users_path));
+    warnings +=
+        rt::warning_text(rt::Explanation::kUsersNone, stats::users_file_name(config.users_path));
   }
   stats::shares_stage(stats, config);
 

@@ -94,9 +94,10 @@ void note_config_line(Account& account, int number, const std::string& text, sta
   const bool line_feeds = text.find('\n') != std::string::npos;
   if (line_feeds) {
     const std::string_view run_together =
-        end != stats::LineEnd::kEndOfData ? "the LF bytes are part of it and the lines after it run together"
-        : number == 1                     ? "the whole file is this one line"
-                                          : "the rest of the file is this one line";
+        end != stats::LineEnd::kEndOfData
+            ? "the LF bytes are part of it and the lines after it run together"
+        : number == 1 ? "the whole file is this one line"
+                      : "the rest of the file is this one line";
     account.line("    warning: LF line ends: only CR ends a line, so " + std::string(run_together) +
                  "; save the file with CR LF line ends");
   }
@@ -117,7 +118,8 @@ class DateListing {
   void add(std::uint64_t record, std::string_view date, const std::string& verdict) {
     ++count_;
     if (shown_.size() < kDatesShown) {
-      shown_.push_back("    record " + std::to_string(record) + ": " + quoted(date) + " " + verdict);
+      shown_.push_back("    record " + std::to_string(record) + ": " + quoted(date) + " " +
+                       verdict);
     }
   }
 
@@ -288,11 +290,10 @@ void check_the_rest(Account& account, const stats::ConfigLines& config) {
   });
   // The dates are told when the file could be read, even if the scan stopped on one.
   if (!scan_failure || scan_failure->place().operation == rt::Operation::kDatePiece) {
-    account.step(Stage::kScan, "  ",
-                 [&] {
-                   const int this_year = std::stoi(system::system_date_text().substr(6));
-                   note_records(account, users_name, stats::today_from_clock(), this_year);
-                 });
+    account.step(Stage::kScan, "  ", [&] {
+      const int this_year = std::stoi(system::system_date_text().substr(6));
+      note_records(account, users_name, stats::today_from_clock(), this_year);
+    });
   }
   const bool counted = !scan_failure && !account.step(Stage::kShares, "  ",
                                                       [&] { stats::shares_stage(counts, config); });

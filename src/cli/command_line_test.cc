@@ -23,7 +23,8 @@ std::vector<std::string> shown(const CommandLine& line) {
     if (option.spec->takes_value) item += "=" + std::string(option.value);
     items.push_back(item);
   }
-  for (const std::string_view operand : line.operands) items.push_back("[" + std::string(operand) + "]");
+  for (const std::string_view operand : line.operands)
+    items.push_back("[" + std::string(operand) + "]");
   return items;
 }
 

@@ -1,7 +1,6 @@
 #include "dos/dos_name_rules.h"
 
 #include <algorithm>
-
 #include <string>
 
 #include "rt/error.h"

@@ -53,20 +53,20 @@ enum class Stage : std::uint8_t {
 
 enum class Operation : std::uint8_t {
   kNone = 0x00,
-  kOpen = 0x01,          // open or create a file (name checks included)
-  kReadLine = 0x02,      // read a configuration line; detail: line number
-  kFileLength = 0x03,    // take the length of the user file
-  kReadRecord = 0x04,    // read a user record; detail: record number
-  kDatePiece = 0x05,     // read a date piece; detail: record number, 0 for today
-  kClassShare = 0x06,    // detail: class number
+  kOpen = 0x01,        // open or create a file (name checks included)
+  kReadLine = 0x02,    // read a configuration line; detail: line number
+  kFileLength = 0x03,  // take the length of the user file
+  kReadRecord = 0x04,  // read a user record; detail: record number
+  kDatePiece = 0x05,   // read a date piece; detail: record number, 0 for today
+  kClassShare = 0x06,  // detail: class number
   kBarScale = 0x07,
-  kBarLength = 0x08,     // detail: class number
+  kBarLength = 0x08,  // detail: class number
   kTitleIndent = 0x09,
-  kBuildRow = 0x0A,      // lay out a bulletin row; detail: row number
-  kWrite = 0x0B,         // write bytes to a file
-  kFlush = 0x0C,         // flush a file to the disk
-  kReplace = 0x0D,       // put a finished bulletin in place of the old one
-  kConsole = 0x0E,       // a console operation
+  kBuildRow = 0x0A,  // lay out a bulletin row; detail: row number
+  kWrite = 0x0B,     // write bytes to a file
+  kFlush = 0x0C,     // flush a file to the disk
+  kReplace = 0x0D,   // put a finished bulletin in place of the old one
+  kConsole = 0x0E,   // a console operation
   kClose = 0x0F,
   kBecomeBoardUser = 0x10,  // root's run taking the identity of the board's user
 };

@@ -1,6 +1,5 @@
 #include "rt/report.h"
 
-
 #include "rt/safe_text.h"
 
 namespace quilmb::rt {

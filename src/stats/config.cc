@@ -87,7 +87,8 @@ ConfigLines read_config_lines(ConfigLineReader& reader, const LineSeen& seen) {
   for (std::string* field : fields) {
     ++number;
     try {
-      *field = rt::at_operation(rt::Operation::kReadLine, number, [&] { return reader.next_line(); });
+      *field =
+          rt::at_operation(rt::Operation::kReadLine, number, [&] { return reader.next_line(); });
     } catch (rt::RunError& error) {
       // LF line ends, which end no line, are why the lines ran out.
       if (error.number() == rt::kInputPastEndOfFile && first_with_line_feed != 0) {

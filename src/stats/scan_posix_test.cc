@@ -1,7 +1,5 @@
 // The user scan against a second process that cuts the file short while it
 // is mapped.
-#include "stats/scan.h"
-
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "stats/scan.h"
 #include "stats/scan_testing.h"
 
 namespace quilmb::stats {

@@ -22,9 +22,9 @@ namespace {
 
 // Usual dates of several classes among dates only the general rule reads.
 std::string mixed_users(std::size_t records) {
-  const std::string dates[] = {todays_date(), "11-02-26", "06-15-98", " 1-15-26", "01/15/26",
-                               std::string(8, '\0'), "        ", ".5-01-26", "12-31-99",
-                               "1E-05-26", "09-01-26", "07-04-25", "-3-+4-2 "};
+  const std::string dates[] = {todays_date(),        "11-02-26", "06-15-98", " 1-15-26", "01/15/26",
+                               std::string(8, '\0'), "        ", ".5-01-26", "12-31-99", "1E-05-26",
+                               "09-01-26",           "07-04-25", "-3-+4-2 "};
   std::string users;
   for (std::size_t r = 0; r < records; ++r) {
     users += record_with(dates[(r * 7 + r / 5) % std::size(dates)]);
@@ -133,9 +133,9 @@ TEST_F(ScanTest, OfRejectedDatesInSeveralThreadsRangesTheLowestRecordIsReported)
 TEST(SingleCount, StopsWhereAddingOneNoLongerChangesASingle) {
   float count = 0;
   std::uint64_t users = 0;
-  for (std::uint64_t check : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{12345},
-                              (std::uint64_t{1} << 24) - 1, std::uint64_t{1} << 24,
-                              (std::uint64_t{1} << 24) + 1, (std::uint64_t{1} << 24) + 3}) {
+  for (std::uint64_t check :
+       {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{12345}, (std::uint64_t{1} << 24) - 1,
+        std::uint64_t{1} << 24, (std::uint64_t{1} << 24) + 1, (std::uint64_t{1} << 24) + 3}) {
     for (; users < check; ++users) count += 1;
     EXPECT_EQ(single_count(check), count) << check;
   }

@@ -1,7 +1,6 @@
-#include "system/breaks.h"
-
 #include <signal.h>
 
+#include "system/breaks.h"
 #include "system/replacement.h"
 #include "system/terminal.h"
 

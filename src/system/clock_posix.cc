@@ -1,10 +1,9 @@
-#include "system/clock.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 
 #include "rt/error.h"
+#include "system/clock.h"
 #include "system/os_error_posix.h"
 
 namespace quilmb::system {

@@ -1,5 +1,3 @@
-#include "system/clock.h"
-
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,6 +10,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "system/clock.h"
 
 extern char** environ;
 

@@ -20,8 +20,8 @@ Descriptor::~Descriptor() {
 }
 
 Descriptor reopened_for_reading(int dir) {
-  return Descriptor(retry_on_interrupt(
-      [&] { return ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  return Descriptor(
+      retry_on_interrupt([&] { return ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
 }
 
 DIR* listing_of(int dir) {

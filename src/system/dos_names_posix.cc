@@ -1,5 +1,7 @@
 // DOS names on POSIX: the name rules, and the drives mapped onto
 // directories; the lookup itself is the walk's (safe_walk_posix.h).
+#include "system/dos_names_posix.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -9,7 +11,6 @@
 #include "dos/dos_name_rules.h"
 #include "rt/error.h"
 #include "system/dos_names.h"
-#include "system/dos_names_posix.h"
 #include "system/os_error.h"
 #include "system/os_error_posix.h"
 
@@ -71,9 +72,9 @@ std::optional<std::string> environment_drive(char letter) {
 void check_dos_name(std::string_view name, const DriveMap& drives) {
   dos::check_name_bytes(name);
   if (dos::has_drive_letter(name) && !mapped_drive(name, drives)) {
-    rt::fail(name.size() > 2 && dos::is_separator(name[2]) ? rt::kPathNotFound
-                                                           : rt::kDeviceUnavailable,
-             rt::Explanation::kDriveNotMapped, {{"letter", std::string(1, ascii_upper(name[0]))}});
+    rt::fail(
+        name.size() > 2 && dos::is_separator(name[2]) ? rt::kPathNotFound : rt::kDeviceUnavailable,
+        rt::Explanation::kDriveNotMapped, {{"letter", std::string(1, ascii_upper(name[0]))}});
   }
 }
 

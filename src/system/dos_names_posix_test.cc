@@ -1,6 +1,8 @@
 // The name rules, and the drive mapping's rules with a map given by the
 // test; the lookup of names is read_file_posix_test.cc's part, the lookup
 // below a mapped drive the whole-run tests'.
+#include "system/dos_names_posix.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -10,7 +12,6 @@
 #include "rt/error.h"
 #include "rt/error_testing.h"
 #include "system/dos_names.h"
-#include "system/dos_names_posix.h"
 
 namespace quilmb::system {
 namespace {

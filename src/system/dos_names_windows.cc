@@ -1,6 +1,8 @@
 // DOS names on Windows: the name rules, Windows' own rules for names that
 // are no files, and then the system's own drive letters, separators and
 // case-insensitive names.
+#include "system/dos_names_windows.h"
+
 #include <windows.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 #include "dos/dos_name_rules.h"
 #include "rt/error.h"
 #include "system/dos_names.h"
-#include "system/dos_names_windows.h"
 #include "system/os_error_windows.h"
 
 namespace quilmb::system {

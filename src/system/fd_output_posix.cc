@@ -1,11 +1,10 @@
 // Standard output through write(2), an interrupted call made again.
-#include "system/fd_output.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "system/fd_output.h"
 #include "system/standard_streams.h"
 
 namespace quilmb::system {

@@ -26,9 +26,8 @@ namespace {
 // The entry's own status, a link's and not its target's; none when missing.
 std::optional<struct stat> entry_status(int dir, const std::string& name) {
   struct stat info;
-  if (retry_on_interrupt([&] {
-        return fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW);
-      }) == 0) {
+  if (retry_on_interrupt([&] { return fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW); }) ==
+      0) {
     return info;
   }
   if (errno != ENOENT) rt::about_file(name, [] { fail_for(errno); });
@@ -80,7 +79,8 @@ void take_identity(BoardUser& user) {
     // A directory given to such a user keeps root's group unless it is
     // changed too: that group is not the user's to take.
     if (user.group == 0) {
-      fail_with_reason(rt::kPathFileAccessError, "a user the system does not know, of root's group");
+      fail_with_reason(rt::kPathFileAccessError,
+                       "a user the system does not know, of root's group");
     }
     const gid_t only = user.group;
     if (setgroups(1, &only) != 0) fail_for(errno);

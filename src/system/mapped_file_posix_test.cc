@@ -1,5 +1,3 @@
-#include "system/mapped_file.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "rt/scratch_directory_testing.h"
+#include "system/mapped_file.h"
 
 namespace quilmb::system {
 namespace {
@@ -65,9 +64,10 @@ TEST_F(MappedFileTest, EachPieceShowsTheFileBytesAtItsOffset) {
     std::uint64_t offset;
     std::size_t size;
   } cases[] = {
-      {0, 100},          {256, piece},            {kPage - 1, piece},  // across pages
-      {3 * kPage, 100},  {3 * kPage + 40, 60},    // up to the end of the file
-      {100, 8},          {2 * kPage + 3000, 500},  // back again: each replaces the last
+      {0, 100},           {256, piece},
+      {kPage - 1, piece},                           // across pages
+      {3 * kPage, 100},   {3 * kPage + 40, 60},     // up to the end of the file
+      {100, 8},           {2 * kPage + 3000, 500},  // back again: each replaces the last
   };
   for (const auto& c : cases) {
     EXPECT_EQ(seen(file, c.offset, c.size), bytes_.substr(c.offset, c.size))

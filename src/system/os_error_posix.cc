@@ -1,8 +1,9 @@
+#include "system/os_error_posix.h"
+
 #include <cerrno>
 #include <cstring>
 
 #include "system/os_error.h"
-#include "system/os_error_posix.h"
 
 namespace quilmb::system {
 

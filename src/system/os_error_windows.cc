@@ -1,9 +1,10 @@
 // The table from Windows error codes to the run's error numbers, and the
 // system's words for them.
+#include "system/os_error_windows.h"
+
 #include <string_view>
 
 #include "system/os_error.h"
-#include "system/os_error_windows.h"
 
 namespace quilmb::system {
 

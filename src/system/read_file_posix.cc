@@ -99,9 +99,10 @@ std::size_t ReadFile::read_at(std::uint64_t offset, char* buffer, std::size_t si
   if (offset >= kLastOffset) return 0;
   size = static_cast<std::size_t>(std::min<std::uint64_t>(size, kLastOffset - offset));
   return rt::about_file(name_, [&] {
-    return read_fully(buffer, size, [this, offset](char* into, std::size_t count, std::size_t done) {
-      return ::pread(fd_of(handle_), into, count, static_cast<off_t>(offset + done));
-    });
+    return read_fully(
+        buffer, size, [this, offset](char* into, std::size_t count, std::size_t done) {
+          return ::pread(fd_of(handle_), into, count, static_cast<off_t>(offset + done));
+        });
   });
 }
 

@@ -1,5 +1,3 @@
-#include "system/read_file.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +12,7 @@
 #include "rt/error.h"
 #include "rt/error_testing.h"
 #include "system/files_testing.h"
+#include "system/read_file.h"
 
 namespace quilmb::system {
 namespace {
@@ -174,8 +173,8 @@ TEST_F(FilesTest, ReadsInSequenceAndAtOffsetsShortOnlyAtTheEnd) {
     std::size_t size;
     std::size_t expected;
   } reads[] = {
-      {0, 300, 300}, {250, 10, 10}, {900, 300, 100}, {999, 300, 1}, {1000, 300, 0},
-      {UINT64_MAX, 300, 0},
+      {0, 300, 300}, {250, 10, 10},  {900, 300, 100},
+      {999, 300, 1}, {1000, 300, 0}, {UINT64_MAX, 300, 0},
   };
   for (const auto& r : reads) {
     SCOPED_TRACE("offset " + std::to_string(r.offset));

@@ -14,9 +14,9 @@ namespace {
 // it all the same, in sequence and at offsets.
 TEST_F(FilesTest, UserFileHeldOpenByTheBoardIsRead) {
   make_file("USERS.DAT", std::string(300, 'a') + "tail");
-  const HANDLE board = CreateFileW(L"USERS.DAT", GENERIC_READ | GENERIC_WRITE,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                   nullptr);
+  const HANDLE board =
+      CreateFileW(L"USERS.DAT", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(board, INVALID_HANDLE_VALUE);
   ReadFile file = ReadFile::open("users.dat");
   EXPECT_EQ(file.length(), 304u);

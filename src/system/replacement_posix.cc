@@ -111,9 +111,7 @@ bool is_new_file_name(std::string_view entry, std::string_view target_name) {
 std::string descriptor_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 // The file system, or the kernel, makes no unnamed files.
-bool unnamed_files_refused(int err) {
-  return err == EOPNOTSUPP || err == EISDIR || err == EINVAL;
-}
+bool unnamed_files_refused(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }
 
 // Closes fd; Linux releases it even when close reports an interruption.
 bool close_succeeds(int fd) { return ::close(fd) == 0 || errno == EINTR; }
@@ -228,7 +226,7 @@ struct Replacement::Platform {
   int fd = -1;
   bool unnamed = false;
   bool flushed = false;
-  std::string new_name;  // empty while unnamed, and once put in place or abandoned
+  std::string new_name;      // empty while unnamed, and once put in place or abandoned
   bool given_owner = false;  // owner and group are set on the new file
   mode_t mode = 0;
   uid_t owner = 0;
@@ -392,7 +390,8 @@ void Replacement::write(std::string_view bytes) {
 
 void Replacement::start_flush() noexcept {
 #ifdef SYNC_FILE_RANGE_WRITE
-  if (platform_ && platform_->fd >= 0) ::sync_file_range(platform_->fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  if (platform_ && platform_->fd >= 0)
+    ::sync_file_range(platform_->fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
 }
 

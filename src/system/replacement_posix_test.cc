@@ -1,7 +1,5 @@
-#include "system/replacement.h"
-
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +13,7 @@
 #include "rt/error.h"
 #include "rt/error_testing.h"
 #include "system/files_testing.h"
+#include "system/replacement.h"
 
 namespace quilmb::system {
 namespace {
@@ -293,9 +292,9 @@ TEST_F(FilesTest, ReplacementRefusesAStepFromOneUsersEntryToAnothers) {
   }
   const std::set<std::string> before = tree_of();
 
-  for (const char* name : {"BOARD/TO-ROOT.BBS", "BOARD/SECRET", "BOARD/CHAIN.BBS",
-                           "BOARD/ROOTDIR/NEW.BBS", "BOARD/ROOTDIR/../TARGET.BBS",
-                           "BOARD/../ROOT-ONLY/NEW.BBS", "BOARD/ABSOLUTE/NEW.BBS"}) {
+  for (const char* name :
+       {"BOARD/TO-ROOT.BBS", "BOARD/SECRET", "BOARD/CHAIN.BBS", "BOARD/ROOTDIR/NEW.BBS",
+        "BOARD/ROOTDIR/../TARGET.BBS", "BOARD/../ROOT-ONLY/NEW.BBS", "BOARD/ABSOLUTE/NEW.BBS"}) {
     SCOPED_TRACE(name);
     const rt::RunError error = rt::error_of([&] { Replacement::create(name); });
     EXPECT_EQ(error.number(), rt::kPathFileAccessError);

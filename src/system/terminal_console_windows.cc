@@ -28,8 +28,8 @@ class WindowsConsole final : public rt::ScreenConsole {
     const HANDLE output = handle_of(out_fd);
     DWORD mode = 0;
     GetConsoleMode(output, &mode);
-    sequences_ = SetConsoleMode(output, mode | ENABLE_PROCESSED_OUTPUT |
-                                            ENABLE_VIRTUAL_TERMINAL_PROCESSING) &&
+    sequences_ = SetConsoleMode(
+                     output, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING) &&
                  SetConsoleOutputCP(kUtf8);
     // Drawn by the console's own calls instead, on the console as it was.
     if (!sequences_) {

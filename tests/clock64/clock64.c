@@ -35,24 +35,26 @@
 
 static struct {
   int faked;
-  int runs;           // "@": the clock runs on from the start
-  time_t offset;      // added to the real clock while it runs
-  time_t standing;    // the time of a clock that stands
+  int runs;         // "@": the clock runs on from the start
+  time_t offset;    // added to the real clock while it runs
+  time_t standing;  // the time of a clock that stands
 } fake;
 
 static int (*real_clock_gettime)(clockid_t, struct timespec*);
 
 __attribute__((constructor)) static void read_faketime(void) {
-  real_clock_gettime =
-      (int (*)(clockid_t, struct timespec*))dlsym(RTLD_NEXT, "__clock_gettime64");
+  real_clock_gettime = (int (*)(clockid_t, struct timespec*))dlsym(RTLD_NEXT, "__clock_gettime64");
   const char* text = getenv("FAKETIME");
   if (text == NULL || real_clock_gettime == NULL) return;
   struct timespec now;
   if (text[0] == '+' || text[0] == '-') {
     char* unit = NULL;
     const long long count = strtoll(text, &unit, 10);
-    const long long seconds = *unit == 'm' ? 60 : *unit == 'h' ? 3600 : *unit == 'd' ? 86400
-                            : *unit == 'y' ? 31536000 : 1;
+    const long long seconds = *unit == 'm'   ? 60
+                              : *unit == 'h' ? 3600
+                              : *unit == 'd' ? 86400
+                              : *unit == 'y' ? 31536000
+                                             : 1;
     if (unit == text || (*unit != '\0' && (strchr("smhdy", *unit) == NULL || unit[1] != '\0'))) {
       return;
     }
