@@ -43,10 +43,10 @@ done
 # The zip's program, stripped, still runs: a board without QUILMB.CFG.
 mkdir "$scratch/board"
 status=0
-(cd "$scratch/board" && "$QUILMB_WINE" "$scratch/root/quilmb.exe" </dev/null >run.out) || status=$?
+(cd "$scratch/board" && $QUILMB_WINE "$scratch/root/quilmb.exe" </dev/null >run.out) || status=$?
 [ "$status" -eq 53 ] || fail "the zip's quilmb.exe ended with $status"
 grep -q "^File not found in module QUILMB10 at address 0101:0000"$'\r$' "$scratch/board/run.out" ||
   fail "the zip's quilmb.exe wrote: $(cat "$scratch/board/run.out")"
 # Its help names the manual beside it in the zip.
-"$QUILMB_WINE" "$scratch/root/quilmb.exe" --help </dev/null >"$scratch/help.out"
+$QUILMB_WINE "$scratch/root/quilmb.exe" --help </dev/null >"$scratch/help.out"
 grep -qF "quilmb.txt" "$scratch/help.out" || fail "quilmb.exe --help does not name quilmb.txt"
