@@ -149,9 +149,9 @@ std::set<std::string> manual_options(const std::string& manual) {
 
 TEST(Documentation, TheManualPagesOptionsAreTheProgramsOwn) {
   std::set<std::string> program;
-  for (const cli::OptionSpec& spec : cli::quilmb_options()) {
-    program.insert("--" + std::string(spec.long_name));
-    if (spec.short_name != '\0') program.insert(std::string("-") + spec.short_name);
+  for (const cli::OptionRule& rule : cli::quilmb_options()) {
+    program.insert("--" + std::string(rule.long_name));
+    if (rule.short_name != '\0') program.insert(std::string("-") + rule.short_name);
   }
   EXPECT_EQ(manual_options(testing::read_file(kManual)), program);
 }

@@ -115,8 +115,8 @@ bool write_users(const char* path, std::uint64_t records) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  using quilmb::cli::OptionSpec;
-  constexpr OptionSpec kOptions[] = {{"records", 'n', true}, {"help", 'h', false}};
+  using quilmb::cli::OptionRule;
+  constexpr OptionRule kOptions[] = {{"records", 'n', true}, {"help", 'h', false}};
   const quilmb::cli::CommandLine line = quilmb::cli::read_command_line(
       std::span<const char* const>(argv + (argc > 0 ? 1 : 0),
                                    argc > 0 ? static_cast<std::size_t>(argc - 1) : 0),
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
   if (!line.fault.empty()) return usage_fault(line.fault);
   std::uint64_t records = kExampleRecords;
   for (const quilmb::cli::GivenOption& option : line.options) {
-    if (option.spec->long_name == "help") {
+    if (option.rule->long_name == "help") {
       std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
       return 0;
     }

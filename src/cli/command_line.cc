@@ -8,24 +8,24 @@ namespace {
 
 std::string quoted(std::string_view text) { return "'" + rt::safe_text(text) + "'"; }
 
-const OptionSpec* long_spec(std::string_view name, std::span<const OptionSpec> specs) {
-  for (const OptionSpec& spec : specs) {
-    if (spec.long_name == name) return &spec;
+const OptionRule* long_rule(std::string_view name, std::span<const OptionRule> rules) {
+  for (const OptionRule& rule : rules) {
+    if (rule.long_name == name) return &rule;
   }
   return nullptr;
 }
 
-const OptionSpec* short_spec(char name, std::span<const OptionSpec> specs) {
-  for (const OptionSpec& spec : specs) {
-    if (spec.short_name != '\0' && spec.short_name == name) return &spec;
+const OptionRule* short_rule(char name, std::span<const OptionRule> rules) {
+  for (const OptionRule& rule : rules) {
+    if (rule.short_name != '\0' && rule.short_name == name) return &rule;
   }
   return nullptr;
 }
 
 class Reader {
  public:
-  Reader(std::span<const char* const> arguments, std::span<const OptionSpec> specs)
-      : arguments_(arguments), specs_(specs) {}
+  Reader(std::span<const char* const> arguments, std::span<const OptionRule> rules)
+      : arguments_(arguments), rules_(rules) {}
 
   CommandLine read() {
     bool options_ended = false;
@@ -49,41 +49,41 @@ class Reader {
   void read_long(std::string_view text) {
     const std::size_t equals = text.find('=');
     const std::string_view name = text.substr(0, equals);
-    const OptionSpec* spec = long_spec(name, specs_);
-    if (spec == nullptr) {
+    const OptionRule* rule = long_rule(name, rules_);
+    if (rule == nullptr) {
       line_.fault = "unrecognized option " + quoted("--" + std::string(text));
     } else if (equals != std::string_view::npos) {
-      if (spec->takes_value) {
-        line_.options.push_back({spec, text.substr(equals + 1)});
+      if (rule->takes_value) {
+        line_.options.push_back({rule, text.substr(equals + 1)});
       } else {
         line_.fault = "option " + quoted("--" + std::string(name)) + " doesn't allow an argument";
       }
-    } else if (spec->takes_value) {
+    } else if (rule->takes_value) {
       if (next_ < arguments_.size()) {
-        line_.options.push_back({spec, arguments_[next_++]});
+        line_.options.push_back({rule, arguments_[next_++]});
       } else {
         line_.fault = "option " + quoted("--" + std::string(name)) + " requires an argument";
       }
     } else {
-      line_.options.push_back({spec, {}});
+      line_.options.push_back({rule, {}});
     }
   }
 
   // The letters after a single "-".
   void read_short_cluster(std::string_view letters) {
     for (std::size_t i = 0; i < letters.size(); ++i) {
-      const OptionSpec* spec = short_spec(letters[i], specs_);
-      if (spec == nullptr) {
+      const OptionRule* rule = short_rule(letters[i], rules_);
+      if (rule == nullptr) {
         line_.fault = "invalid option -- " + quoted(letters.substr(i, 1));
         return;
       }
-      if (!spec->takes_value) {
-        line_.options.push_back({spec, {}});
+      if (!rule->takes_value) {
+        line_.options.push_back({rule, {}});
       } else if (i + 1 < letters.size()) {
-        line_.options.push_back({spec, letters.substr(i + 1)});
+        line_.options.push_back({rule, letters.substr(i + 1)});
         return;
       } else if (next_ < arguments_.size()) {
-        line_.options.push_back({spec, arguments_[next_++]});
+        line_.options.push_back({rule, arguments_[next_++]});
         return;
       } else {
         line_.fault = "option requires an argument -- " + quoted(letters.substr(i, 1));
@@ -93,7 +93,7 @@ class Reader {
   }
 
   std::span<const char* const> arguments_;
-  std::span<const OptionSpec> specs_;
+  std::span<const OptionRule> rules_;
   std::size_t next_ = 0;
   CommandLine line_;
 };
@@ -101,8 +101,8 @@ class Reader {
 }  // namespace
 
 CommandLine read_command_line(std::span<const char* const> arguments,
-                              std::span<const OptionSpec> specs) {
-  return Reader(arguments, specs).read();
+                              std::span<const OptionRule> rules) {
+  return Reader(arguments, rules).read();
 }
 
 std::string fault_report(std::string_view program, std::string_view fault) {

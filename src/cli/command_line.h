@@ -14,14 +14,14 @@
 
 namespace quilmb::cli {
 
-struct OptionSpec {
+struct OptionRule {
   std::string_view long_name;  // without the "--"
   char short_name = '\0';      // '\0' for none
   bool takes_value = false;
 };
 
 struct GivenOption {
-  const OptionSpec* spec;
+  const OptionRule* rule;
   std::string_view value;  // empty for an option that takes none
 };
 
@@ -36,7 +36,7 @@ struct CommandLine {
 
 // The arguments exclude the program name; the views point into them.
 CommandLine read_command_line(std::span<const char* const> arguments,
-                              std::span<const OptionSpec> specs);
+                              std::span<const OptionRule> rules);
 
 // The two lines for standard error after a fault:
 // "PROGRAM: FAULT" and "Try 'PROGRAM --help' for more information."

@@ -9,7 +9,7 @@
 namespace quilmb::cli {
 namespace {
 
-constexpr std::array<OptionSpec, 3> kSpecs = {{
+constexpr std::array<OptionRule, 3> kRules = {{
     {"check", '\0', false},
     {"help", 'h', false},
     {"records", 'n', true},
@@ -19,8 +19,8 @@ constexpr std::array<OptionSpec, 3> kSpecs = {{
 std::vector<std::string> shown(const CommandLine& line) {
   std::vector<std::string> items;
   for (const GivenOption& option : line.options) {
-    std::string item(option.spec->long_name);
-    if (option.spec->takes_value) item += "=" + std::string(option.value);
+    std::string item(option.rule->long_name);
+    if (option.rule->takes_value) item += "=" + std::string(option.value);
     items.push_back(item);
   }
   for (const std::string_view operand : line.operands)
@@ -50,7 +50,7 @@ TEST(ReadCommandLine, ReadsOptionsAndOperandsAsGnuProgramsDo) {
       {{"--check", "--", "--"}, {"check", "[--]"}},
   };
   for (const auto& c : cases) {
-    const CommandLine line = read_command_line(c.arguments, kSpecs);
+    const CommandLine line = read_command_line(c.arguments, kRules);
     EXPECT_EQ(line.fault, "") << ::testing::PrintToString(c.arguments);
     EXPECT_EQ(shown(line), c.expected) << ::testing::PrintToString(c.arguments);
   }
@@ -84,7 +84,7 @@ TEST(ReadCommandLine, AFaultIsWordedAsGnuProgramsWordIt) {
       {{"-\xc3\xa9"}, "invalid option -- '\\xC3'"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(read_command_line(c.arguments, kSpecs).fault, c.fault)
+    EXPECT_EQ(read_command_line(c.arguments, kRules).fault, c.fault)
         << ::testing::PrintToString(c.arguments);
   }
 }

@@ -6,7 +6,7 @@ namespace quilmb::cli {
 
 namespace {
 
-constexpr std::array<OptionSpec, 3> kOptions = {{
+constexpr std::array<OptionRule, 3> kOptions = {{
     {"check", '\0', false},
     {"help", 'h', false},
     {"version", 'V', false},
@@ -16,13 +16,13 @@ constexpr std::array<Mode, kOptions.size()> kModes = {Mode::kCheck, Mode::kHelp,
 
 }  // namespace
 
-std::span<const OptionSpec> quilmb_options() { return kOptions; }
+std::span<const OptionRule> quilmb_options() { return kOptions; }
 
 Request request_of(std::span<const char* const> arguments) {
   const CommandLine line = read_command_line(arguments, kOptions);
   if (!line.fault.empty()) return {Mode::kMisused, fault_report("quilmb", line.fault)};
   if (line.options.empty()) return {Mode::kRun, {}};
-  return {kModes[static_cast<std::size_t>(line.options.front().spec - kOptions.data())], {}};
+  return {kModes[static_cast<std::size_t>(line.options.front().rule - kOptions.data())], {}};
 }
 
 std::string version_text(std::string_view version) {

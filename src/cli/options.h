@@ -15,7 +15,7 @@ namespace quilmb::cli {
 enum class Mode { kRun, kVersion, kHelp, kCheck, kMisused };
 
 // The options, for the usage and the manual to agree with.
-std::span<const OptionSpec> quilmb_options();
+std::span<const OptionRule> quilmb_options();
 
 struct Request {
   Mode mode = Mode::kRun;
