@@ -113,15 +113,20 @@ void note_config_line(Account& account, int number, const std::string& text, sta
 }
 
 // Dates listed by what the run does with each: how many, the first few.
+// A board may hold millions of them, so a verdict is only worked out for the
+// dates shown.
 class DateListing {
  public:
-  void add(std::uint64_t record, std::string_view date, const std::string& verdict) {
+  template <typename Verdict>
+  void add(std::uint64_t record, std::string_view date, const Verdict& verdict) {
     ++count_;
-    if (shown_.size() < kDatesShown) {
+    if (!full()) {
       shown_.push_back("    record " + std::to_string(record) + ": " + quoted(date) + " " +
-                       verdict);
+                       verdict());
     }
   }
+
+  bool full() const { return shown_.size() >= kDatesShown; }
 
   // The heading says what the dates are ("a date that ..."), and how the
   // run reads them.
@@ -171,17 +176,25 @@ void note_records(Account& account, std::string_view users_name, const stats::To
       const int year = stats::record_year(stats::two_digit_value(date[6], date[7]), this_year);
       if (!stats::is_calendar_date(stats::two_digit_value(date[0], date[1]),
                                    stats::two_digit_value(date[3], date[4]), year)) {
-        uncalendared.add(record, date, counted_as(today, date, record));
+        uncalendared.add(record, date, [&] { return counted_as(today, date, record); });
       }
       return;
     }
-    try {
-      odd.add(record, date, counted_as(today, date, record));
-    } catch (const RunError& error) {
-      const std::string_view message = rt::error_message(error.number());
-      odd.add(record, date, "stops the run: " + std::string(message));
-      if (!stopping) stopping = std::to_string(record) + ": " + std::string(message);
+    // Whether the run stops at this date matters until the first such date
+    // is found, and for the dates shown.
+    std::optional<std::string_view> stops_with;
+    if (!stopping || !odd.full()) {
+      try {
+        stats::record_class(today, date, record);
+      } catch (const RunError& error) {
+        stops_with = rt::error_message(error.number());
+        if (!stopping) stopping = std::to_string(record) + ": " + std::string(*stops_with);
+      }
     }
+    odd.add(record, date, [&] {
+      return stops_with ? "stops the run: " + std::string(*stops_with)
+                        : counted_as(today, date, record);
+    });
   };
   // The run looks at no record past the last its record counter reaches.
   const std::uint64_t scanned = stats::last_record_scanned(records);
