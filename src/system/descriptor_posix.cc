@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "system/os_error_posix.h"
 
 namespace quilmb::system {
@@ -18,6 +20,10 @@ Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
 Descriptor::~Descriptor() {
   if (fd_ >= 0) ::close(fd_);
 }
+
+std::string descriptor_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+bool close_succeeds(int fd) { return ::close(fd) == 0 || errno == EINTR; }
 
 Descriptor reopened_for_reading(int dir) {
   return Descriptor(

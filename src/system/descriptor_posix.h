@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 
+#include <string>
 #include <utility>
 
 namespace quilmb::system {
@@ -27,6 +28,13 @@ class Descriptor {
  private:
   int fd_ = -1;
 };
+
+// The name through which the kernel reaches an open file, named or not.
+std::string descriptor_path(int fd);
+
+// Closes fd, true unless the close failed; Linux releases the descriptor
+// even when close reports an interruption.
+bool close_succeeds(int fd);
 
 // The directory of descriptor dir (one for paths only will do) opened again
 // for reading, and listed; not open, or nullptr, when it cannot be read.

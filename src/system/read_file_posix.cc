@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "system/descriptor_posix.h"
 #include "system/os_error.h"
 #include "system/os_error_posix.h"
 #include "system/read_file.h"
@@ -38,7 +39,7 @@ std::size_t read_fully(char* buffer, std::size_t size, ReadSome&& read_some) {
 // and refused unless it is still that file. Read as files are, waiting for
 // the disk.
 Descriptor opened_for_reading(const WalkEnd& end) {
-  const std::string through_proc = "/proc/self/fd/" + std::to_string(end.entry.get());
+  const std::string through_proc = descriptor_path(end.entry.get());
   Descriptor file(
       retry_on_interrupt([&] { return ::open(through_proc.c_str(), O_RDONLY | O_CLOEXEC); }));
   if (file.is_open()) return file;
@@ -73,10 +74,7 @@ ReadFile ReadFile::open(std::string_view dos_name) {
 
 std::string host_path(std::string_view dos_name) { return walk_to_entry(dos_name).path(); }
 
-// Linux releases the descriptor even when close reports an interruption.
-bool ReadFile::close_handle(FileHandle handle) noexcept {
-  return ::close(fd_of(handle)) == 0 || errno == EINTR;
-}
+bool ReadFile::close_handle(FileHandle handle) noexcept { return close_succeeds(fd_of(handle)); }
 
 std::uint64_t ReadFile::length() const {
   struct stat info;

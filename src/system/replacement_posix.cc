@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "system/descriptor_posix.h"
 #include "system/os_error.h"
 #include "system/os_error_posix.h"
 #include "system/replacement.h"
@@ -107,14 +108,13 @@ bool is_new_file_name(std::string_view entry, std::string_view target_name) {
 
 // ---- The new file
 
-// The name through which the kernel reaches an open file, named or not.
-std::string descriptor_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-
 // The file system, or the kernel, makes no unnamed files.
 bool unnamed_files_refused(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }
 
-// Closes fd; Linux releases it even when close reports an interruption.
-bool close_succeeds(int fd) { return ::close(fd) == 0 || errno == EINTR; }
+// A new file not made: a directory gone on the way is Path not found.
+[[noreturn]] void fail_making_new_file(int err) {
+  fail_with_reason(err == ENOENT ? rt::kPathNotFound : error_for_errno(err), err);
+}
 
 // An existing target must be a regular file we may write. A file without
 // any write bit is read-only, as the DOS attribute was, even for root.
@@ -293,7 +293,7 @@ void Replacement::Platform::make_new_file() {
   fd = retry_on_interrupt(
       [&] { return ::openat(dir.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600); });
   if (fd < 0 && !unnamed_files_refused(errno)) {
-    fail_with_reason(errno == ENOENT ? rt::kPathNotFound : error_for_errno(errno), errno);
+    fail_making_new_file(errno);
   }
   // The file is named through /proc when complete; without it, a named file
   // from the start.
@@ -306,7 +306,7 @@ void Replacement::Platform::make_new_file() {
     fd = ::openat(dir.get(), entry, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
     return fd < 0 ? -1 : 0;
   });
-  if (err != 0) fail_with_reason(err == ENOENT ? rt::kPathNotFound : error_for_errno(err), err);
+  if (err != 0) fail_making_new_file(err);
 }
 
 template <typename MakeEntry>
