@@ -23,6 +23,7 @@
 #include "launch.h"
 #include "other_users.h"
 #include "reliability.h"
+#include "rt/error.h"
 #include "standard_error.h"
 
 namespace quilmb::testing {
@@ -369,13 +370,16 @@ TEST(RootRun, AnIdentityNotTakenEndsTheRunBeforeAnythingIsRead) {
 class PlainRun {
  public:
   explicit PlainRun(const std::string& dir) {
-    const std::vector<std::string> command = program_command();
+    std::vector<std::string> command = program_command();
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ != 0) return;
     const int null = open("/dev/null", O_RDWR);
     for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(null, fd);
     if (chdir(dir.c_str()) != 0) _exit(126);
-    execl(command.front().c_str(), command.front().c_str(), static_cast<char*>(nullptr));
+    execv(argv[0], argv.data());
     _exit(127);
   }
   int status() {
@@ -470,8 +474,10 @@ TEST(RootRun, SwapsUnderThousandsOfRunsChangeNothingOfRoots) {
         for (PlainRun& r : runs) ++endings[r.status()];
       }
     }
+    // Each run ended as the program ends: done, or with one of its errors.
     for (const auto& [status, count] : endings) {
-      EXPECT_LT(status, 128) << count << " runs ended by signal " << status - 128;
+      EXPECT_TRUE(status == 0 || rt::error_message(status) != rt::error_message(-1))
+          << count << " runs ended with " << status;
     }
     EXPECT_EQ(differences(snapshot(roots), roots_before), std::vector<std::string>{});
     if (!nobodys_board) {
