@@ -21,11 +21,6 @@
 namespace quilmb::testing {
 namespace {
 
-std::string config_with(const std::string& name, const std::string& users_path,
-                        const std::string& base) {
-  return config_text({name, "unused", users_path, base, "Welcome, caller!", "See you soon."});
-}
-
 Board::Result check(const Board& board) {
   Launch launch(board.dir());
   launch.command.push_back("--check");
@@ -169,9 +164,6 @@ TEST(CheckCommand, EndsAsTheRunWouldAndWritesNothing) {
   }
 }
 
-// A real read-only file system under the bulletins, where the machine lets
-// the test mount one: found by the check without writing, and explained by
-// the run on standard error.
 // The check reads what a run reads: as root on a board of nobody's, as
 // nobody. It says so, and a file of root's named by the board is refused
 // with the kernel's reason, none of its bytes shown.
@@ -206,6 +198,9 @@ TEST(CheckCommand, RootsCheckOfABoardOfNobodysIsNobodys) {
   }
 }
 
+// A real read-only file system under the bulletins, where the machine lets
+// the test mount one: found by the check without writing, and explained by
+// the run on standard error.
 TEST(CheckCommand, AReadOnlyFileSystemIsFoundAndExplained) {
   Board board;
   BoardSetup setup;

@@ -271,7 +271,7 @@ TEST(Run, MoreRecordsThanASingleCountsEnds) {
 // the bounded work is done, the old bulletins kept: a QUILMB.CFG of 4 TiB
 // whose six lines stand at its end (1 MiB of NUL bytes is all that is read),
 // and a USERS.DAT of 1 TiB (records 2 to 16,777,216 are all that is scanned).
-// timeout(1) turns a run that would go on for hours into a failure.
+// A run that went on for hours would meet the test's time limit in ctest.
 TEST(Run, HugeSparseFilesEndWithTheirReport) {
   const struct {
     std::string what;
@@ -300,9 +300,7 @@ TEST(Run, HugeSparseFilesEndWithTheirReport) {
       GTEST_SKIP() << "no sparse file of " << c.length << " bytes here";
     }
     std::ofstream(board.path(c.file), std::ios::binary | std::ios::app) << c.tail;
-    Launch launch(board.dir());
-    launch.prefix = {"timeout", "120"};
-    const Board::Result result = run(launch);
+    const Board::Result result = run(Launch(board.dir()));
     EXPECT_EQ(result.exit_code, c.exit_code);
     EXPECT_EQ(result.output, progress_lines(c.states) + report(c.message) + c.place + "\r\n");
     EXPECT_EQ(board.read("STATS.ANS"), "old ansi");

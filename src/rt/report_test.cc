@@ -11,12 +11,14 @@ namespace {
 
 TEST(Explanation, TheRowsAreNamedOnceAndTheLinesFilledIn) {
   std::set<std::string_view> names;
+  std::set<Explanation> explanations;
   for (const ExplanationRow& row : explanation_rows()) {
     EXPECT_TRUE(names.insert(row.name).second) << row.name;
+    EXPECT_TRUE(explanations.insert(row.explanation).second) << row.name;
     EXPECT_NE(row.explanation, Explanation::kNone);
     EXPECT_FALSE(row.exits.empty()) << row.name;
+    EXPECT_FALSE(row.line.empty()) << row.name;
   }
-  EXPECT_EQ(names.size(), explanation_rows().size());
 }
 
 // The row the failure's number and place call for when its site chose none,

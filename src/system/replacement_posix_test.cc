@@ -207,6 +207,10 @@ TEST_F(FilesTest, SignalHandlerLeavesOnlyTheBulletinsInPlace) {
   flushed.flush();
   Replacement written = Replacement::create("THREE.BBS");
   written.write("half");
+  if (tree_of() == std::set<std::string>{"ONE.BBS"}) {
+    GTEST_SKIP() << "new files have no name here until they are put in place, so the handler has "
+                    "none to remove; the whole-run signal tests make them named";
+  }
 
   const auto old_handler = std::signal(SIGUSR1, [](int) { remove_pending_replacements(); });
   std::raise(SIGUSR1);

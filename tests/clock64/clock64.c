@@ -3,7 +3,7 @@
 // the 64-bit forms of the clock functions (__time64, __clock_gettime64,
 // __gettimeofday64), which Debian 12's faketime does not reach: it fakes only
 // the 32-bit ones, which cannot hold a date after 2038 anyway. This library
-// fakes the 64-bit ones from FAKETIME in the two forms the tests set, read as
+// fakes the 64-bit ones from FAKETIME in the three forms the tests set, read as
 // local time, as faketime reads them:
 //
 //   FAKETIME="@2040-06-01 12:00:00"  the clock starts there and runs on
