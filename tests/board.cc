@@ -19,6 +19,11 @@ std::string config_text(const std::vector<std::string>& lines) {
   return text;
 }
 
+std::string config_with(const std::string& name, const std::string& users_path,
+                        const std::string& base) {
+  return config_text({name, "unused", users_path, base, "Welcome, caller!", "See you soon."});
+}
+
 std::string user_record(std::string_view date) {
   std::string record(256, '\0');
   record.replace(0, 9, "Some User");

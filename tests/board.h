@@ -12,6 +12,11 @@ namespace quilmb::testing {
 // The six lines joined with CR LF, the last one ended too.
 std::string config_text(const std::vector<std::string>& lines);
 
+// A configuration of the board name, user file path and bulletin base, its
+// other lines a sysop's usual ones.
+std::string config_with(const std::string& name, const std::string& users_path,
+                        const std::string& base);
+
 // A 256-byte user record with the 8-byte last-call date at offset 109.
 std::string user_record(std::string_view date);
 

@@ -51,19 +51,8 @@ struct Case {
   bool as_root = false;
 };
 
-std::string config_with(const std::string& name, const std::string& users_path,
-                        const std::string& base) {
-  return config_text({name, "unused", users_path, base, "Welcome, caller!", "See you soon."});
-}
-
 void write_config(const Board& board, const std::string& users_path, const std::string& base) {
   board.write("QUILMB.CFG", config_with("The Quiet Harbour BBS", users_path, base));
-}
-
-// The fault library's settings: the first call of op on file fails with err.
-std::vector<std::string> fault(const std::string& op, const std::string& file, int err) {
-  return {"QUILMB_FAULT_OP=" + op, "QUILMB_FAULT_FILE=" + file, "QUILMB_FAULT_CALL=1",
-          "QUILMB_FAULT_ERRNO=" + std::to_string(err)};
 }
 
 const std::vector<Case>& cases() {
@@ -126,7 +115,7 @@ const std::vector<Case>& cases() {
        "USERS.DAT: cannot read the date of record 3: a piece of \"%1-01-26\" is no number; mend"
        " the record, or check that line 3 of QUILMB.CFG names the board's user file"},
       {Explanation::kOutOfMemory, "no memory to open the user file", [](const Board&) {},
-       fault("open", "USERS.DAT", ENOMEM), 14, "0201:0000",
+       fail_after({"open", "USERS.DAT"}, ENOMEM), 14, "0201:0000",
        "USERS.DAT: cannot open: Cannot allocate memory; memory ran out: raise the memory limit of"
        " the job that runs quilmb",
        On::kPosix},
@@ -164,12 +153,12 @@ const std::vector<Case>& cases() {
        "USERS.DAT: cannot open: File not found; correct line 3 of QUILMB.CFG: the user file's"
        " directory, ended by \\ or /"},
       {Explanation::kDeviceFailure, "a read of QUILMB.CFG failing", [](const Board&) {},
-       fault("read", "QUILMB.CFG", EIO), 57, "0102:0001",
+       fail_after({"read", "QUILMB.CFG"}, EIO), 57, "0102:0001",
        "QUILMB.CFG: cannot read line 1: Input/output error; the disk or device failed: check it,"
        " and the system's log",
        On::kPosix},
       {Explanation::kDiskFull, "a full disk under the plain bulletin", [](const Board&) {},
-       fault("write", "unnamed-2", ENOSPC), 61, "050B:0000",
+       fail_after({"write", "unnamed-2"}, ENOSPC), 61, "050B:0000",
        "STATS.BBS: cannot write: No space left on device; free some space on the bulletins' disk",
        On::kPosix},
       {Explanation::kConfigShort,
@@ -236,7 +225,7 @@ const std::vector<Case>& cases() {
        " of its own; correct line 4 of QUILMB.CFG",
        On::kWindows},
       {Explanation::kTooManyFiles, "no descriptor left for the ANSI bulletin", [](const Board&) {},
-       fault("open", "unnamed-1", EMFILE), 67, "0401:0000",
+       fail_after({"open", "unnamed-1"}, EMFILE), 67, "0401:0000",
        "STATS.ANS: cannot replace: Too many open files; raise the limit of open files of the job"
        " that runs quilmb (ulimit -n)",
        On::kPosix},
@@ -275,27 +264,27 @@ const std::vector<Case>& cases() {
        " drive",
        On::kWindows},
       {Explanation::kDeviceUnavailable, "no device behind the user file", [](const Board&) {},
-       fault("open", "USERS.DAT", ENXIO), 68, "0201:0000",
+       fail_after({"open", "USERS.DAT"}, ENXIO), 68, "0201:0000",
        "USERS.DAT: cannot open: No such device or address; the drive, device or network share is"
        " not there: connect it, or correct the name",
        On::kPosix},
       {Explanation::kReadOnlyFileSystem, "a read-only file system under the bulletins",
-       [](const Board&) {}, fault("open", "unnamed-1", EROFS), 70, "0401:0000",
+       [](const Board&) {}, fail_after({"open", "unnamed-1"}, EROFS), 70, "0401:0000",
        "STATS.ANS: cannot replace: Read-only file system; mount the bulletins' file system"
        " writable",
        On::kPosix},
       {Explanation::kFileBusy, "a busy user file", [](const Board&) {},
-       fault("open", "USERS.DAT", EBUSY), 70, "0201:0000",
+       fail_after({"open", "USERS.DAT"}, EBUSY), 70, "0201:0000",
        "USERS.DAT: cannot open: Device or resource busy; another program holds the file: run"
        " quilmb again once it is done",
        On::kPosix},
       {Explanation::kNoMedium, "no medium under QUILMB.CFG", [](const Board&) {},
-       fault("open", "QUILMB.CFG", ENOMEDIUM), 71, "0101:0000",
+       fail_after({"open", "QUILMB.CFG"}, ENOMEDIUM), 71, "0101:0000",
        "QUILMB.CFG: cannot open: No medium found; put the medium in the drive, or mount its file"
        " system",
        On::kPosix},
       {Explanation::kWrongMedium, "a medium of the wrong type", [](const Board&) {},
-       fault("open", "QUILMB.CFG", EMEDIUMTYPE), 72, "0101:0000",
+       fail_after({"open", "QUILMB.CFG"}, EMEDIUMTYPE), 72, "0101:0000",
        "QUILMB.CFG: cannot open: Wrong medium type; the drive cannot read this medium: use one of"
        " the right type",
        On::kPosix},
@@ -359,12 +348,12 @@ const std::vector<Case>& cases() {
        "",
        true},
       {Explanation::kReadRefused, "a user file the job may not read", [](const Board&) {},
-       fault("open", "USERS.DAT", EACCES), 75, "0201:0000",
+       fail_after({"open", "USERS.DAT"}, EACCES), 75, "0201:0000",
        "USERS.DAT: cannot open: Permission denied; the job's user must be able to read the file"
        " and search each directory on its way",
        On::kPosix},
       {Explanation::kWriteRefused, "a bulletin directory the job may not write",
-       [](const Board&) {}, fault("open", "unnamed-1", EACCES), 75, "0401:0000",
+       [](const Board&) {}, fail_after({"open", "unnamed-1"}, EACCES), 75, "0401:0000",
        "STATS.ANS: cannot replace: Permission denied; the job's user must be able to write the"
        " bulletin and its directory",
        On::kPosix},

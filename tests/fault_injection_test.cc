@@ -297,8 +297,7 @@ TEST(FaultInjection, ALeftoverThatCannotBeClearedIsLetBe) {
       Snapshot expected = snapshot(reference);
       expected[leftover] = "left by a killed run";
       Launch launch(board.dir(), true);
-      launch.env = {"QUILMB_FAULT_OP=" + step.op, "QUILMB_FAULT_FILE=" + step.file,
-                    "QUILMB_FAULT_CALL=1", "QUILMB_FAULT_ERRNO=" + std::to_string(err)};
+      launch.env = fail_after({step.op, step.file}, err);
       const Board::Result result = run(launch);
       EXPECT_EQ(result.exit_code, 0);
       EXPECT_EQ(result.output, census.result.output);

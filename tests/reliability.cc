@@ -128,6 +128,11 @@ std::vector<std::string> stop_after(const Call& call, int nth) {
           "QUILMB_FAULT_CALL=" + std::to_string(nth), "QUILMB_FAULT_STOP=1"};
 }
 
+std::vector<std::string> fail_after(const Call& call, int err, int nth) {
+  return {"QUILMB_FAULT_OP=" + call.op, "QUILMB_FAULT_FILE=" + call.file,
+          "QUILMB_FAULT_CALL=" + std::to_string(nth), "QUILMB_FAULT_ERRNO=" + std::to_string(err)};
+}
+
 // QUILMB_FIGURES_DIR, when set, keeps the figures of a build for another
 // processor apart from this build's.
 void write_figures(std::string_view name, const std::string& markdown) {

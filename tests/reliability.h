@@ -66,6 +66,9 @@ Call first_record_read(const std::vector<Call>& calls);
 // the nth call of op on a file whose name starts with file.
 std::vector<std::string> stop_after(const Call& call, int nth = 1);
 
+// Settings for the fault library that make the nth such call fail with err.
+std::vector<std::string> fail_after(const Call& call, int err, int nth = 1);
+
 // Where the figures tables of the README go.
 void write_figures(std::string_view name, const std::string& markdown);
 

@@ -43,15 +43,13 @@ const Failure kFailures[] = {
      " the user file's directory, ended by \\ or /\n"},
     {"read-only bulletin directory",
      true,
-     {"QUILMB_FAULT_OP=open", "QUILMB_FAULT_FILE=unnamed-1", "QUILMB_FAULT_CALL=1",
-      "QUILMB_FAULT_ERRNO=" + std::to_string(EROFS)},
+     fail_after({"open", "unnamed-1"}, EROFS),
      "Permission denied in module QUILMB10 at address 0401:0000",
      "quilmb: BULLETIN/STATS.ANS: cannot replace: Read-only file system; mount the bulletins'"
      " file system writable\n"},
     {"disk full",
      true,
-     {"QUILMB_FAULT_OP=write", "QUILMB_FAULT_FILE=unnamed-2", "QUILMB_FAULT_CALL=1",
-      "QUILMB_FAULT_ERRNO=" + std::to_string(ENOSPC)},
+     fail_after({"write", "unnamed-2"}, ENOSPC),
      "Disk full in module QUILMB10 at address 050B:0000",
      "quilmb: BULLETIN/STATS.BBS: cannot write: No space left on device; free some space on the"
      " bulletins' disk\n"},
