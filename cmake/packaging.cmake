@@ -11,6 +11,14 @@ configure_file(man/quilmb.1.in quilmb.1 @ONLY)
 install(TARGETS quilmb RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_BINARY_DIR}/quilmb.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The systemd units, their ExecStart the program where this install puts it.
+if(NOT WIN32)
+  install(CODE "set(QUILMB_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/quilmb@.service.in
+                   ${PROJECT_BINARY_DIR}/units/quilmb@.service @ONLY)")
+  install(FILES ${PROJECT_BINARY_DIR}/units/quilmb@.service packaging/quilmb@.timer
+          DESTINATION lib/systemd/system)
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quilmb)
@@ -49,7 +57,7 @@ if(BUILD_TESTING)
   set(packaging_tests ${PROJECT_SOURCE_DIR}/tests/packaging)
   add_test(NAME packaging.man_lint
            COMMAND bash ${packaging_tests}/man_lint.sh ${PROJECT_BINARY_DIR}/quilmb.1)
-  foreach(name bare_build install package preview)
+  foreach(name bare_build install package preview units unit_run)
     add_test(NAME packaging.${name} COMMAND bash ${packaging_tests}/${name}_test.sh)
   endforeach()
   set(packaging_environment
@@ -72,6 +80,6 @@ if(BUILD_TESTING)
       QUILMB_DEBIAN_ARCHITECTURE=${QUILMB_DEBIAN_ARCHITECTURE})
   endif()
   set_tests_properties(packaging.man_lint packaging.bare_build packaging.install packaging.package
-    packaging.preview
+    packaging.preview packaging.units packaging.unit_run
     PROPERTIES SKIP_RETURN_CODE 77 LABELS packaging ENVIRONMENT "${packaging_environment}")
 endif()

@@ -25,12 +25,16 @@ for library in $(LD_TRACE_LOADED_OBJECTS=1 run_program "$root/usr/bin/quilmb" | 
   grep -qw -- "$owner" <<<"$depends" || fail "$library ($owner) is not in Depends: $depends"
 done
 
-expected=$(printf '%s\n' usr/bin/quilmb usr/share/doc/quilmb/changelog.gz \
+expected=$(printf '%s\n' usr/bin/quilmb usr/lib/systemd/system/quilmb@.service \
+  usr/lib/systemd/system/quilmb@.timer usr/share/doc/quilmb/changelog.gz \
   usr/share/doc/quilmb/copyright usr/share/man/man1/quilmb.1.gz)
 packaged=$(files_below "$root")
 [ "$packaged" = "$expected" ] || fail "packaged files:"$'\n'"$packaged"
 gzip -dc "$root/usr/share/man/man1/quilmb.1.gz" | grep -qx "\.Os quilmb $QUILMB_VERSION" ||
   fail "the packaged manual page does not show version $QUILMB_VERSION"
+
+grep -qx 'ExecStart=/usr/bin/quilmb -q -C %f' "$root/usr/lib/systemd/system/quilmb@.service" ||
+  fail "the packaged service does not run /usr/bin/quilmb"
 
 runs_like_build "$root/usr/bin/quilmb"
 
