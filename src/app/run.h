@@ -11,7 +11,8 @@
 
 namespace quilmb::app {
 
-std::string run(rt::Console& console);
+// What it comes to know on its way goes into facts, kept when it fails.
+std::string run(rt::Console& console, RunFacts& facts);
 
 // The run ended as it ends: by the normal end, or by the error report of
 // its failure (memory running out is Out of string space).

@@ -6,13 +6,20 @@ namespace quilmb::cli {
 
 namespace {
 
-constexpr std::array<OptionRule, 3> kOptions = {{
+constexpr std::array<OptionRule, 5> kOptions = {{
     {"check", '\0', false},
     {"help", 'h', false},
     {"version", 'V', false},
+    {"log", '\0', true},
+    {"quiet", 'q', false},
 }};
-// What each of kOptions asks for.
-constexpr std::array<Mode, kOptions.size()> kModes = {Mode::kCheck, Mode::kHelp, Mode::kVersion};
+// What each of kOptions asks for; kRun for those that only shape the run.
+constexpr std::array<Mode, kOptions.size()> kModes = {Mode::kCheck, Mode::kHelp, Mode::kVersion,
+                                                      Mode::kRun, Mode::kRun};
+
+bool is(const GivenOption& given, std::string_view long_name) {
+  return given.rule->long_name == long_name;
+}
 
 }  // namespace
 
@@ -21,8 +28,19 @@ std::span<const OptionRule> quilmb_options() { return kOptions; }
 Request request_of(std::span<const char* const> arguments) {
   const CommandLine line = read_command_line(arguments, kOptions);
   if (!line.fault.empty()) return {Mode::kMisused, fault_report("quilmb", line.fault)};
-  if (line.options.empty()) return {Mode::kRun, {}};
-  return {kModes[static_cast<std::size_t>(line.options.front().rule - kOptions.data())], {}};
+  Request request;
+  for (const GivenOption& given : line.options) {
+    const Mode mode = kModes[static_cast<std::size_t>(given.rule - kOptions.data())];
+    if (request.mode == Mode::kRun) request.mode = mode;
+    if (is(given, "quiet")) request.quiet = true;
+    if (is(given, "log")) {
+      if (given.value.empty()) {
+        return {Mode::kMisused, fault_report("quilmb", "option '--log' needs a file name")};
+      }
+      request.log = given.value;
+    }
+  }
+  return request;
 }
 
 std::string version_text(std::string_view version) {
@@ -36,18 +54,25 @@ std::string version_text(std::string_view version) {
 }
 
 std::string help_text() {
-  return "Usage: quilmb [--check | --help | --version]\n"
+  return "Usage: quilmb [-q] [--log=FILE] [--check | --help | --version]\n"
          "Count a board's users by the days since their last call and write the\n"
          "ANSI and plain bulletins of those counts.\n"
          "\n"
          "Run it in the board's directory, where QUILMB.CFG is: its lines name the\n"
          "board, the directory of USERS.DAT and the bulletins' base name.\n"
          "\n"
-         "      --check    read what a run reads, write nothing, and tell in words\n"
-         "                 what the run would do; exit with the status the run\n"
-         "                 would have\n"
-         "  -h, --help     show this help and exit\n"
-         "  -V, --version  show the version and exit\n"
+         "      --check     read what a run reads, write nothing, and tell in words\n"
+         "                  what the run would do; exit with the status the run\n"
+         "                  would have\n"
+         "      --log=FILE  append a line telling the run's outcome to FILE, a\n"
+         "                  name in the board's directory (or a path), as the\n"
+         "                  board's user; never a link of another user's, a FIFO,\n"
+         "                  a device, nor a file the run reads or writes\n"
+         "  -q, --quiet     show nothing when the run succeeds; when it fails, only\n"
+         "                  the report line on standard output and the line that\n"
+         "                  explains it on standard error\n"
+         "  -h, --help      show this help and exit\n"
+         "  -V, --version   show the version and exit\n"
          "\n"
          "Arguments that are not options, such as a node number that a board's\n"
          "event passes, are ignored, and so is every argument after \"--\". Any\n"

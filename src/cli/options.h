@@ -1,5 +1,5 @@
 // What quilmb's command line asks for. Its options are --check, --help (-h)
-// and --version (-V); an argument that is no option is ignored, since a
+// and --version (-V), and --log and --quiet (-q) for the run; an argument that is no option is ignored, since a
 // board's event may pass arguments of its own (a node number, a path). Any
 // other option is a typo, and nothing is read or written.
 #pragma once
@@ -20,11 +20,13 @@ std::span<const OptionRule> quilmb_options();
 struct Request {
   Mode mode = Mode::kRun;
   std::string complaint;  // for kMisused: the lines for standard error
+  bool quiet = false;     // -q: nothing on standard output but a failure's report line
+  std::string log;        // --log's file (the last one given); empty for none
 };
 
 // From the arguments (program name excluded): an option quilmb does not know
-// anywhere makes it kMisused; else the first of the three options decides,
-// and kRun when none is there.
+// anywhere makes it kMisused, and so does an empty --log; else the first of
+// --check, --help and --version decides, and kRun when none is there.
 Request request_of(std::span<const char* const> arguments);
 
 // "quilmb VERSION", the copyright and the licence line.

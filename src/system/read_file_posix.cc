@@ -33,34 +33,6 @@ std::size_t read_fully(char* buffer, std::size_t size, ReadSome&& read_some) {
   return done;
 }
 
-// The regular file at the walk's end opened for reading: the very file the
-// walk looked at, through /proc and its descriptor for paths. Without /proc,
-// by its name in its directory, never through a link and without waiting,
-// and refused unless it is still that file. Read as files are, waiting for
-// the disk.
-Descriptor opened_for_reading(const WalkEnd& end) {
-  const std::string through_proc = descriptor_path(end.entry.get());
-  Descriptor file(
-      retry_on_interrupt([&] { return ::open(through_proc.c_str(), O_RDONLY | O_CLOEXEC); }));
-  if (file.is_open()) return file;
-  if (errno != ENOENT) fail_for_errno();
-  file = Descriptor(retry_on_interrupt([&] {
-    return ::openat(end.dir.get(), end.name.c_str(),
-                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  }));
-  if (!file.is_open()) fail_for_errno();
-  struct stat info;
-  if (retry_on_interrupt([&] { return fstat(file.get(), &info); }) != 0) fail_for_errno();
-  if (info.st_dev != end.info.st_dev || info.st_ino != end.info.st_ino) {
-    rt::RunError error(rt::kPathFileAccessError);
-    error.because("the file was replaced while it was opened")
-        .explained_as(rt::Explanation::kFileSwapped);
-    throw error;
-  }
-  if (fcntl(file.get(), F_SETFL, fcntl(file.get(), F_GETFL) & ~O_NONBLOCK) != 0) fail_for_errno();
-  return file;
-}
-
 }  // namespace
 
 ReadFile ReadFile::open(std::string_view dos_name) {
@@ -68,7 +40,7 @@ ReadFile ReadFile::open(std::string_view dos_name) {
     WalkEnd end = walk_to_entry(dos_name);
     if (!end.exists) fail_for_errno(ENOENT);
     if (!S_ISREG(end.info.st_mode)) fail_with_reason(rt::kPathFileAccessError, kNotARegularFile);
-    return ReadFile(FileHandle{opened_for_reading(end).release()}, std::string(dos_name));
+    return ReadFile(FileHandle{opened_at_end(end, O_RDONLY).release()}, std::string(dos_name));
   });
 }
 

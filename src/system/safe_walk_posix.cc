@@ -221,6 +221,27 @@ std::optional<std::string> entry_matching_case(int dir, std::string_view name) {
   return first;
 }
 
+Descriptor opened_at_end(const WalkEnd& end, int access) {
+  const std::string through_proc = descriptor_path(end.entry.get());
+  Descriptor file(
+      retry_on_interrupt([&] { return ::open(through_proc.c_str(), access | O_CLOEXEC); }));
+  if (file.is_open()) return file;
+  if (errno != ENOENT) fail_for_errno();
+  file = Descriptor(retry_on_interrupt([&] {
+    return ::openat(end.dir.get(), end.name.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  }));
+  if (!file.is_open()) fail_for_errno();
+  const struct stat info = status_of(file);
+  if (info.st_dev != end.info.st_dev || info.st_ino != end.info.st_ino) {
+    rt::RunError error(rt::kPathFileAccessError);
+    error.because("the file was replaced while it was opened")
+        .explained_as(rt::Explanation::kFileSwapped);
+    throw error;
+  }
+  if (fcntl(file.get(), F_SETFL, fcntl(file.get(), F_GETFL) & ~O_NONBLOCK) != 0) fail_for_errno();
+  return file;
+}
+
 WalkEnd walk_to_entry(std::string_view dos_name) {
   check_dos_name(dos_name);
   const DosRoute route = dos_route(dos_name);
