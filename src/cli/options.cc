@@ -17,6 +17,13 @@ constexpr std::array<OptionRule, 5> kOptions = {{
 constexpr std::array<Mode, kOptions.size()> kModes = {Mode::kCheck, Mode::kHelp, Mode::kVersion,
                                                       Mode::kRun, Mode::kRun};
 
+Request misused(std::string_view fault) {
+  Request request;
+  request.mode = Mode::kMisused;
+  request.complaint = fault_report("quilmb", fault);
+  return request;
+}
+
 bool is(const GivenOption& given, std::string_view long_name) {
   return given.rule->long_name == long_name;
 }
@@ -27,7 +34,7 @@ std::span<const OptionRule> quilmb_options() { return kOptions; }
 
 Request request_of(std::span<const char* const> arguments) {
   const CommandLine line = read_command_line(arguments, kOptions);
-  if (!line.fault.empty()) return {Mode::kMisused, fault_report("quilmb", line.fault)};
+  if (!line.fault.empty()) return misused(line.fault);
   Request request;
   for (const GivenOption& given : line.options) {
     const Mode mode = kModes[static_cast<std::size_t>(given.rule - kOptions.data())];
@@ -35,7 +42,7 @@ Request request_of(std::span<const char* const> arguments) {
     if (is(given, "quiet")) request.quiet = true;
     if (is(given, "log")) {
       if (given.value.empty()) {
-        return {Mode::kMisused, fault_report("quilmb", "option '--log' needs a file name")};
+        return misused("option '--log' needs a file name");
       }
       request.log = given.value;
     }
