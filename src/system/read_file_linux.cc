@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "system/descriptor_linux.h"
 #include "system/descriptor_posix.h"
 #include "system/os_error.h"
 #include "system/os_error_posix.h"

@@ -11,7 +11,7 @@
 #include "system/log_file.h"
 #include "system/os_error.h"
 #include "system/os_error_posix.h"
-#include "system/safe_walk_posix.h"
+#include "system/safe_walk_linux.h"
 
 namespace quilmb::system {
 
