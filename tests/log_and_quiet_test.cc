@@ -25,8 +25,7 @@
 namespace quilmb::testing {
 namespace {
 
-const std::string kMissingUsersReport =
-    "File not found in module QUILMB10 at address 0201:0000";
+const std::string kMissingUsersReport = "File not found in module QUILMB10 at address 0201:0000";
 const std::string kMissingUsersCause =
     "USERS.DAT: cannot open: No such file or directory; correct line 3 of QUILMB.CFG: the user"
     " file's directory, ended by \\ or /";
@@ -76,10 +75,10 @@ TEST(QuietAndLog, AQuietRunShowsOnlyAFailureAndTheLogKeepsEachRun) {
   EXPECT_EQ(failed.result.output, kMissingUsersReport + "\n");
   EXPECT_EQ(failed.error, "quilmb: " + kMissingUsersCause + "\n");
 
-  EXPECT_EQ(logged(board), (std::vector<std::string>{
-                               "an earlier night\n", kGoodOutcome,
-                               " quilmb " QUILMB_VERSION ": " + kMissingUsersReport + ", exit 53; " +
-                                   kMissingUsersCause + "\n"}));
+  EXPECT_EQ(logged(board),
+            (std::vector<std::string>{"an earlier night\n", kGoodOutcome,
+                                      " quilmb " QUILMB_VERSION ": " + kMissingUsersReport +
+                                          ", exit 53; " + kMissingUsersCause + "\n"}));
 }
 
 // Without -q the stream is the run's as ever; the log is made with the
@@ -111,9 +110,8 @@ TEST(QuietAndLog, ALogThatIsNoPlainFileOfItsOwnIsLeftAlone) {
     std::string reason;
     bool posix_only;
   } cases[] = {
-      {"a FIFO", "quilmb.log",
-       [](const Board& b) { mkfifo(b.path("quilmb.log").c_str(), 0600); }, "Not a regular file",
-       true},
+      {"a FIFO", "quilmb.log", [](const Board& b) { mkfifo(b.path("quilmb.log").c_str(), 0600); },
+       "Not a regular file", true},
       {"a directory", "quilmb.log",
        [](const Board& b) { std::filesystem::create_directory(b.path("quilmb.log")); },
        "Is a directory", true},
@@ -127,7 +125,9 @@ TEST(QuietAndLog, ALogThatIsNoPlainFileOfItsOwnIsLeftAlone) {
       {"a bulletin just replaced", "STATS.BBS", [](const Board&) {}, "the same file as STATS.BBS",
        false},
       {"a hard link to the configuration", "old.cfg",
-       [](const Board& b) { std::filesystem::create_hard_link(b.path("QUILMB.CFG"), b.path("old.cfg")); },
+       [](const Board& b) {
+         std::filesystem::create_hard_link(b.path("QUILMB.CFG"), b.path("old.cfg"));
+       },
        "the same file as QUILMB.CFG", true},
   };
   for (const auto& c : cases) {
@@ -195,7 +195,8 @@ TEST(QuietAndLog, TheJournalGetsAFailureAtErrorPriority) {
     launch.prefix = {"sh", "-c", "exec \"$@\" 2>>" + stream, "sh"};
     const Board::Result result = run(launch);
     EXPECT_EQ(result.exit_code, 53);
-    EXPECT_EQ(read_file(stream), (journal ? "<3>quilmb: " : "quilmb: ") + kMissingUsersCause + "\n");
+    EXPECT_EQ(read_file(stream),
+              (journal ? "<3>quilmb: " : "quilmb: ") + kMissingUsersCause + "\n");
   }
 }
 
@@ -232,10 +233,10 @@ TEST(QuietAndLog, RootsLineOnAHostileBoardLeavesRootsFilesAsTheyWere) {
        [](const Board& b, const Board& r) {
          std::filesystem::create_symlink(r.path("cron.d/x"), b.path("quilmb.log"));
        }},
-      {"the log a FIFO", [](const Board& b, const Board&) {
-         mkfifo(b.path("quilmb.log").c_str(), 0600);
-       }},
-      {"the log a directory", [](const Board& b, const Board&) {
+      {"the log a FIFO",
+       [](const Board& b, const Board&) { mkfifo(b.path("quilmb.log").c_str(), 0600); }},
+      {"the log a directory",
+       [](const Board& b, const Board&) {
          std::filesystem::create_directory(b.path("quilmb.log"));
        }},
   };
@@ -260,6 +261,31 @@ TEST(QuietAndLog, RootsLineOnAHostileBoardLeavesRootsFilesAsTheyWere) {
     EXPECT_EQ(differences(snapshot(roots), before), std::vector<std::string>{});
     EXPECT_EQ(owner_of(board.path("STATS.BBS")), kNobody);
   }
+}
+
+// The board's directory that -C names swapped for a link of the board
+// user's to a directory of root's that holds a configuration of root's: the
+// run refuses to follow it, and root's directory is as it was.
+TEST(QuietAndLog, RootsLineOnABoardSwappedForALinkChangesNothingOfRoots) {
+  if (geteuid() != 0 || !setpriv_found()) GTEST_SKIP() << "needs root, and setpriv for nobody";
+  if (program_is_windows()) GTEST_SKIP() << "root's line is a Linux crontab's";
+  Board roots, home;
+  set_up(roots);
+  chmod(roots.dir().c_str(), 0700);
+  std::filesystem::create_symlink(roots.dir(), home.path("bbs"));
+  give_to_nobody(home);
+  Launch launch(home.dir());
+  std::vector<std::string> words = program_command();
+  if (run(with_arguments(home, {"--help"})).output.find("--directory") == std::string::npos) {
+    GTEST_SKIP() << "this build has no -C to name the board by";
+  }
+  words.insert(words.end(), {"-q", "-C", home.path("bbs"), "--log=quilmb.log"});
+  launch.command = words;
+  launch.dir = "/";
+  const Snapshot before = snapshot(roots);
+  const Board::Result result = run(launch);
+  EXPECT_EQ(result.exit_code, 75);
+  EXPECT_EQ(differences(snapshot(roots), before), std::vector<std::string>{});
 }
 
 // A run stopped for good (SIGSTOP: a stalled mount, a user's kill -STOP)

@@ -51,8 +51,9 @@ TEST(RunLog, TheLineTellsTheOutcomeOnOneLine) {
   }
 
   const std::string line = log_line("2026-12-22 04:30:00", "1.0", failed(missing, "bbs"));
-  EXPECT_TRUE(line.starts_with("2026-12-22 04:30:00 quilmb 1.0 as bbs: File not found in module "
-                               "QUILMB10 at address 0201:0000, exit 53; USERS.DAT: "))
+  EXPECT_TRUE(
+      line.starts_with("2026-12-22 04:30:00 quilmb 1.0 as bbs: File not found in module "
+                       "QUILMB10 at address 0201:0000, exit 53; USERS.DAT: "))
       << line;
   EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
   EXPECT_NE(line.find("No such file or directory\\x0Ax"), std::string::npos) << line;

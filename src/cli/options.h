@@ -1,7 +1,8 @@
 // What quilmb's command line asks for. Its options are --check, --help (-h)
-// and --version (-V), and --log and --quiet (-q) for the run; an argument that is no option is ignored, since a
-// board's event may pass arguments of its own (a node number, a path). Any
-// other option is a typo, and nothing is read or written.
+// and --version (-V), and --log and --quiet (-q) for the run; an argument
+// that is no option is ignored, since a board's event may pass arguments of
+// its own (a node number, a path). Any other option is a typo, and nothing
+// is read or written.
 #pragma once
 
 #include <span>

@@ -11,8 +11,7 @@ bool is_journal_stream(int fd) {
   const char* stream = std::getenv("JOURNAL_STREAM");
   struct stat info;
   if (stream == nullptr || fstat(fd, &info) != 0) return false;
-  const std::string expected =
-      std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+  const std::string expected = std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
   return expected == stream;
 }
 

@@ -54,7 +54,8 @@ void append_to_log(std::string_view log_name, std::span<const std::string> run_f
                                       FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
     if (log.handle == INVALID_HANDLE_VALUE) throw file_error(GetLastError(), log_name);
     BY_HANDLE_FILE_INFORMATION info{};
-    if (GetFileType(log.handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(log.handle, &info) ||
+    if (GetFileType(log.handle) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(log.handle, &info) ||
         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
       fail_with_reason(rt::kPathFileAccessError, kNotARegularFile);
     }

@@ -94,7 +94,8 @@ std::wstring link_target(HANDLE link, const std::wstring& link_path) {
   const std::optional<dos::LinkLead> lead = dos::link_lead(bytes, symbolic && (flags & kRelative));
   constexpr std::string_view kElsewhere = "a link that leads to a device or a pipe";
   if (!lead) fail_not_a_file(kElsewhere);
-  const std::wstring rest = target.substr(static_cast<std::size_t>(lead->rest.data() - bytes.data()));
+  const std::wstring rest =
+      target.substr(static_cast<std::size_t>(lead->rest.data() - bytes.data()));
   std::wstring path;
   switch (lead->from) {
     case dos::LinkLead::From::kLinksDirectory:
@@ -123,10 +124,9 @@ std::wstring link_target(HANDLE link, const std::wstring& link_path) {
 // is opened again for reading through that very handle.
 HANDLE opened_for_reading(std::wstring path) {
   for (int hops = 0;; ++hops) {
-    const OwnedHandle entry{CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kAnySharing, nullptr,
-                                        OPEN_EXISTING,
-                                        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                                        nullptr)};
+    const OwnedHandle entry{
+        CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kAnySharing, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
     if (entry.handle == INVALID_HANDLE_VALUE) return INVALID_HANDLE_VALUE;
     FILE_ATTRIBUTE_TAG_INFO info{};
     if (GetFileType(entry.handle) != FILE_TYPE_DISK) fail_not_a_file(kNotARegularFile);
@@ -137,9 +137,8 @@ HANDLE opened_for_reading(std::wstring path) {
                          IsReparseTagNameSurrogate(info.ReparseTag);
     if (!is_link) {
       if ((info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) fail_not_a_file(kIsADirectory);
-      const HANDLE file =
-          ReOpenFile(entry.handle, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                     FILE_FLAG_SEQUENTIAL_SCAN);
+      const HANDLE file = ReOpenFile(entry.handle, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     FILE_FLAG_SEQUENTIAL_SCAN);
       if (file == INVALID_HANDLE_VALUE) fail_for_last_error();
       return file;
     }

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "rt/error.h"
-#include "system/dos_names.h"
 #include "system/descriptor_linux.h"
+#include "system/dos_names.h"
 #include "system/dos_names_posix.h"
 #include "system/os_error.h"
 #include "system/os_error_posix.h"
