@@ -11,13 +11,14 @@ configure_file(man/quilmb.1.in quilmb.1 @ONLY)
 install(TARGETS quilmb RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_BINARY_DIR}/quilmb.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# The systemd units, their ExecStart the program where this install puts it.
+# The systemd units, the service's ExecStart the program where this install
+# puts it: made in the install's own destination, so that installs at once
+# (cpack's and a test's) share no file.
 if(NOT WIN32)
   install(CODE "set(QUILMB_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
     configure_file(${PROJECT_SOURCE_DIR}/packaging/quilmb@.service.in
-                   ${PROJECT_BINARY_DIR}/units/quilmb@.service @ONLY)")
-  install(FILES ${PROJECT_BINARY_DIR}/units/quilmb@.service packaging/quilmb@.timer
-          DESTINATION lib/systemd/system)
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/systemd/system/quilmb@.service\" @ONLY)")
+  install(FILES packaging/quilmb@.timer DESTINATION lib/systemd/system)
 endif()
 
 set(CPACK_GENERATOR DEB)
