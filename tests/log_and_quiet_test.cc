@@ -26,9 +26,12 @@ namespace quilmb::testing {
 namespace {
 
 const std::string kMissingUsersReport = "File not found in module QUILMB10 at address 0201:0000";
-const std::string kMissingUsersCause =
-    "USERS.DAT: cannot open: No such file or directory; correct line 3 of QUILMB.CFG: the user"
-    " file's directory, ended by \\ or /";
+// The cause of a missing user file, in the system's words.
+std::string missing_users_cause() {
+  return std::string("USERS.DAT: cannot open: ") +
+         (program_is_windows() ? "File not found" : "No such file or directory") +
+         "; correct line 3 of QUILMB.CFG: the user file's directory, ended by \\ or /";
+}
 const std::string kRunStart = "2026-12-22 12:00:";  // the fake clock's minute
 const std::string kGoodOutcome =
     " quilmb " QUILMB_VERSION ": 16 users counted; STATS.ANS and STATS.BBS replaced\n";
@@ -73,12 +76,12 @@ TEST(QuietAndLog, AQuietRunShowsOnlyAFailureAndTheLogKeepsEachRun) {
       run_with_error_to_file(with_arguments(board, {"--quiet", "--log", "quilmb.log"}));
   EXPECT_EQ(failed.result.exit_code, 53);
   EXPECT_EQ(failed.result.output, kMissingUsersReport + "\n");
-  EXPECT_EQ(failed.error, "quilmb: " + kMissingUsersCause + "\n");
+  EXPECT_EQ(failed.error, "quilmb: " + missing_users_cause() + "\n");
 
   EXPECT_EQ(logged(board),
             (std::vector<std::string>{"an earlier night\n", kGoodOutcome,
                                       " quilmb " QUILMB_VERSION ": " + kMissingUsersReport +
-                                          ", exit 53; " + kMissingUsersCause + "\n"}));
+                                          ", exit 53; " + missing_users_cause() + "\n"}));
 }
 
 // Without -q the stream is the run's as ever; the log is made with the
@@ -196,7 +199,7 @@ TEST(QuietAndLog, TheJournalGetsAFailureAtErrorPriority) {
     const Board::Result result = run(launch);
     EXPECT_EQ(result.exit_code, 53);
     EXPECT_EQ(read_file(stream),
-              (journal ? "<3>quilmb: " : "quilmb: ") + kMissingUsersCause + "\n");
+              (journal ? "<3>quilmb: " : "quilmb: ") + missing_users_cause() + "\n");
   }
 }
 
