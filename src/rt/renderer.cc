@@ -14,10 +14,11 @@ namespace {
 constexpr std::string_view kAutowrapOff = "\x1b[?7l";
 constexpr std::string_view kAutowrapOn = "\x1b[?7h";
 constexpr std::string_view kResetAttributes = "\x1b[0m";
+constexpr std::string_view kEraseDisplay = "\x1b[2J";
 constexpr char kBell = '\a';
 
-std::string cursor_to(int row, int column) {
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+std::string cursor_to(TerminalPlace place) {
+  return "\x1b[" + std::to_string(place.row) + ";" + std::to_string(place.column) + "H";
 }
 
 // A complete rendition, so nothing of the previous one survives.
@@ -32,10 +33,6 @@ std::string rendition(std::uint8_t attribute) {
   return sgr + "m";
 }
 
-TerminalSize visible_part(TerminalSize size) {
-  return {std::min(size.rows, kScreenHeight), std::min(size.columns, kScreenWidth)};
-}
-
 }  // namespace
 
 int ansi_colour(int screen_colour) {
@@ -43,46 +40,44 @@ int ansi_colour(int screen_colour) {
   return kAnsiOrder[static_cast<std::size_t>(screen_colour)];
 }
 
-// A pending wrap shows in column 80; a small terminal shows its last row or column.
-Renderer::Position Renderer::visible_cursor(const Screen& screen, TerminalSize visible) {
-  return {std::min(screen.cursor_row(), visible.rows),
-          std::min(screen.cursor_column(), visible.columns)};
-}
-
 std::string Renderer::draw(const Screen& screen, TerminalSize size, int bells) {
   std::string out;
-  const bool repaint = shown_.empty() || size != shown_size_;
+  const ScreenView view(screen, size);
+  const bool repaint = shown_view_ != view;
   if (repaint) {
-    shown_.assign(kScreenWidth * kScreenHeight, Cell{});
-    shown_size_ = size;
+    // Cleared in the terminal's own colours: what lies outside the screen is the shell's.
     out += kAutowrapOff;
+    out += kResetAttributes;
+    out += kEraseDisplay;
+    pen_.reset();
+    shown_.assign(kScreenWidth * kScreenHeight, Cell{});
+    shown_view_ = view;
   }
-  const TerminalSize visible = visible_part(size);
-  for (int row = 1; row <= visible.rows; ++row) {
-    for (int column = 1; column <= visible.columns; ++column) {
+  for (int row = 1; row <= kScreenHeight; ++row) {
+    for (int column = 1; column <= kScreenWidth; ++column) {
+      const std::optional<TerminalPlace> place = view.place_of(row, column);
+      if (!place) continue;
       const Cell& cell = screen.cell(row, column);
       Cell& shown = shown_[static_cast<std::size_t>((row - 1) * kScreenWidth + column - 1)];
       if (!repaint && shown == cell) continue;
-      if (cursor_ != Position{row, column}) out += cursor_to(row, column);
+      if (cursor_ != place) out += cursor_to(*place);
       if (pen_ != cell.attribute) out += rendition(cell.attribute);
       pen_ = cell.attribute;
       append_cp437_glyph(out, cell.byte);
       shown = cell;
-      // Past the last column this names no cell, so it never saves a move.
-      cursor_ = Position{row, column + 1};
+      // Past the terminal's last column this names no cell, so it never saves a move.
+      cursor_ = TerminalPlace{place->row, place->column + 1};
     }
   }
   out.append(static_cast<std::size_t>(std::max(bells, 0)), kBell);
-  const Position target = visible_cursor(screen, visible);
-  if (cursor_ != target) out += cursor_to(target.row, target.column);
-  cursor_ = target;
+  if (cursor_ != view.cursor()) out += cursor_to(view.cursor());
+  cursor_ = view.cursor();
   return out;
 }
 
-std::string Renderer::finish(const Screen& screen, TerminalSize size) const {
-  if (shown_.empty()) return {};
-  const Position cursor = visible_cursor(screen, visible_part(size));
-  std::string out = cursor_to(cursor.row, cursor.column);
+std::string Renderer::finish() const {
+  if (!shown_view_) return {};
+  std::string out = cursor_to(shown_view_->cursor());
   out += kResetAttributes;
   out += kAutowrapOn;
   return out;
