@@ -101,14 +101,6 @@ class LargeTerminalTest : public TerminalTest {
   LargeTerminalTest() : TerminalTest(40, 120) {}
 };
 
-// What a shell left on the terminal: every cell written, in colour.
-void fill_with_old_text(VtermScreen& terminal) {
-  terminal.feed("\x1b[44m");
-  for (int row = 1; row <= terminal.rows(); ++row) {
-    terminal.feed("\x1b[" + std::to_string(row) + ";1H" + std::string(terminal.columns(), 'o'));
-  }
-}
-
 // Rows of different bytes in different colours, to the last cell.
 void fill_screen(rt::Screen& screen) {
   for (int row = 1; row <= rt::kScreenHeight; ++row) {
@@ -238,7 +230,7 @@ TEST_F(TerminalTest, APendingWrapShowsTheCursorInColumn80) {
 }
 
 TEST_F(SmallTerminalTest, RowsFoldAtTheEdgeAndTheLastOnesStayInSight) {
-  fill_with_old_text(terminal_);
+  terminal_.fill_with_old_text();
   fill_screen(screen_);
   draw();
   expect_terminal_shows_screen();  // nothing scrolled or wrapped by the terminal itself
@@ -264,7 +256,7 @@ TEST_F(SmallTerminalTest, RowsFoldAtTheEdgeAndTheLastOnesStayInSight) {
 }
 
 TEST_F(LargeTerminalTest, NothingShownBeforeStaysBesideOrBelowTheScreen) {
-  fill_with_old_text(terminal_);
+  terminal_.fill_with_old_text();
   screen_ = progress_screen();
   draw();
   expect_terminal_shows_screen();

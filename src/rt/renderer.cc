@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <vector>
 
 #include "rt/cp437.h"
 #include "rt/renderer.h"
@@ -14,7 +15,6 @@ namespace {
 constexpr std::string_view kAutowrapOff = "\x1b[?7l";
 constexpr std::string_view kAutowrapOn = "\x1b[?7h";
 constexpr std::string_view kResetAttributes = "\x1b[0m";
-constexpr std::string_view kEraseDisplay = "\x1b[2J";
 constexpr char kBell = '\a';
 
 std::string cursor_to(TerminalPlace place) {
@@ -33,6 +33,37 @@ std::string rendition(std::uint8_t attribute) {
   return sgr + "m";
 }
 
+// Blanks in the terminal's own colours on every cell of the terminal that
+// shows no cell of the screen: what lies outside the screen is the shell's,
+// cleared. Written out rather than erased by a sequence, which a console that
+// keeps the sequences it passes on as text of its own would replay.
+std::string blanks_outside(const ScreenView& view) {
+  const TerminalSize size = view.size();
+  std::vector<bool> covered(static_cast<std::size_t>(size.rows * size.columns));
+  for (int row = 1; row <= kScreenHeight; ++row) {
+    for (int column = 1; column <= kScreenWidth; ++column) {
+      if (const std::optional<TerminalPlace> place = view.place_of(row, column)) {
+        covered[static_cast<std::size_t>((place->row - 1) * size.columns + place->column - 1)] =
+            true;
+      }
+    }
+  }
+  std::string out;
+  for (int row = 1; row <= size.rows; ++row) {
+    const auto first = covered.begin() + (row - 1) * size.columns;
+    for (auto cell = first; cell != first + size.columns;) {
+      const auto run_end = std::find(cell, first + size.columns, true);
+      if (run_end != cell) {
+        if (out.empty()) out += kResetAttributes;
+        out += cursor_to({row, static_cast<int>(cell - first) + 1});
+        out.append(static_cast<std::size_t>(run_end - cell), ' ');
+      }
+      cell = std::find(run_end, first + size.columns, false);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 int ansi_colour(int screen_colour) {
@@ -45,14 +76,15 @@ std::string Renderer::draw(const Screen& screen, TerminalSize size, int bells) {
   const ScreenView view(screen, size);
   const bool repaint = shown_view_ != view;
   if (repaint) {
-    // Cleared in the terminal's own colours: what lies outside the screen is the shell's.
     out += kAutowrapOff;
-    out += kResetAttributes;
-    out += kEraseDisplay;
-    pen_.reset();
+    if (const std::string blanks = blanks_outside(view); !blanks.empty()) {
+      out += blanks;
+      pen_.reset();
+      cursor_.reset();
+    }
     shown_.assign(kScreenWidth * kScreenHeight, Cell{});
-    shown_view_ = view;
   }
+  shown_view_ = view;
   for (int row = 1; row <= kScreenHeight; ++row) {
     for (int column = 1; column <= kScreenWidth; ++column) {
       const std::optional<TerminalPlace> place = view.place_of(row, column);

@@ -32,7 +32,10 @@ class ScreenView {
   // Where the terminal shows the screen's cursor; a pending wrap shows in column 80.
   TerminalPlace cursor() const { return cursor_; }
 
-  bool operator==(const ScreenView&) const = default;
+  // The same cells in the same places; the cursor may differ.
+  bool operator==(const ScreenView& other) const {
+    return size_ == other.size_ && first_line_ == other.first_line_ && parts_ == other.parts_;
+  }
 
  private:
   TerminalSize size_;
