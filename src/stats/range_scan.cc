@@ -1,6 +1,6 @@
-// The file is looked at through a memory map, a piece of records at a time;
-// where the system will not map it, or a piece loses pages while it is read,
-// the piece is read again by plain reads, block by block, as a scan without
+// The file is looked at through a memory map, a window of records at a time;
+// where the system will not map it, or a window loses pages while it is read,
+// the window is read again by plain reads, block by block, as a scan without
 // the map would read it, so results and failures are the same either way.
 // Each range has its own thread, map and tally; the failure of the earliest
 // range that failed is the one a scan in record order would have met first.
@@ -20,27 +20,28 @@ namespace quilmb::stats {
 
 namespace {
 
-// One thread's view of the file: its own map and, when needed, its own block.
-class UserScan {
+// One thread's reader of the file: its own map and, when needed, its own block.
+class ThreadReader {
  public:
-  UserScan(system::ReadFile& file, const RecordTally& record_tally, std::uint64_t records_per_piece)
+  ThreadReader(system::ReadFile& file, const RecordTally& record_tally,
+               std::uint64_t records_per_window)
       : record_tally_(record_tally),
-        mapped_(file.handle(), records_per_piece * kRecordSize),
+        mapped_(file.handle(), records_per_window * kRecordSize),
         blocks_(file) {}
 
-  // Records first to first + count - 1, at most a piece of them.
-  void add_piece(std::uint64_t first, std::uint64_t count, ClassTally& tally) {
-    const char* piece_records = mapped_.map((first - 1) * kRecordSize, count * kRecordSize);
-    ClassTally piece{};
-    if (piece_records == nullptr ||
-        !mapped_.look([&] { record_tally_.add(piece, piece_records, first, count); })) {
-      piece = {};
+  // Records first to first + count - 1, at most a window of them.
+  void add_window(std::uint64_t first, std::uint64_t count, ClassTally& tally) {
+    const char* window_records = mapped_.map((first - 1) * kRecordSize, count * kRecordSize);
+    ClassTally window{};
+    if (window_records == nullptr ||
+        !mapped_.look([&] { record_tally_.add(window, window_records, first, count); })) {
+      window = {};
       blocks_.read(first, count,
                    [&](const char* records, std::uint64_t block_first, std::uint64_t block_count) {
-                     record_tally_.add(piece, records, block_first, block_count);
+                     record_tally_.add(window, records, block_first, block_count);
                    });
     }
-    for (int k = 1; k <= kClassCount; ++k) tally[k] += piece[k];
+    for (int k = 1; k <= kClassCount; ++k) tally[k] += window[k];
   }
 
  private:
@@ -60,23 +61,23 @@ struct RangeResult {
 class RangeScan {
  public:
   RangeScan(system::ReadFile& file, const RecordTally& record_tally,
-            std::vector<RecordRange> ranges, std::uint64_t records_per_piece)
+            std::vector<RecordRange> ranges, std::uint64_t records_per_window)
       : file_(file),
         record_tally_(record_tally),
         ranges_(std::move(ranges)),
-        records_per_piece_(records_per_piece),
+        records_per_window_(records_per_window),
         results_(ranges_.size()),
         first_failed_(ranges_.size()) {}
 
   void scan(std::size_t index) {
     RangeResult& result = results_[index];
     try {
-      UserScan user_scan(file_, record_tally_, records_per_piece_);
+      ThreadReader reader(file_, record_tally_, records_per_window_);
       const RecordRange range = ranges_[index];
-      for (std::uint64_t done = 0; done < range.count; done += records_per_piece_) {
+      for (std::uint64_t done = 0; done < range.count; done += records_per_window_) {
         if (first_failed_.load(std::memory_order_relaxed) < index) return;
-        user_scan.add_piece(range.first + done, std::min(records_per_piece_, range.count - done),
-                            result.tally);
+        reader.add_window(range.first + done, std::min(records_per_window_, range.count - done),
+                          result.tally);
       }
     } catch (...) {
       result.failure = std::current_exception();
@@ -118,7 +119,7 @@ class RangeScan {
   system::ReadFile& file_;
   const RecordTally& record_tally_;
   const std::vector<RecordRange> ranges_;
-  const std::uint64_t records_per_piece_;
+  const std::uint64_t records_per_window_;
   std::vector<RangeResult> results_;
   std::atomic<std::size_t> first_failed_;
 };
@@ -126,9 +127,9 @@ class RangeScan {
 }  // namespace
 
 ClassTally scan_records(system::ReadFile& file, const Today& today,
-                        const std::vector<RecordRange>& ranges, std::uint64_t records_per_piece) {
+                        const std::vector<RecordRange>& ranges, std::uint64_t records_per_window) {
   const RecordTally record_tally(today);
-  RangeScan range_scan(file, record_tally, ranges, records_per_piece);
+  RangeScan range_scan(file, record_tally, ranges, records_per_window);
   range_scan.scan_all();
   return range_scan.total();
 }

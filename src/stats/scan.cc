@@ -33,7 +33,7 @@ AgeStats scan_file(const std::string& users_file) {
   const std::uint64_t last = last_record_scanned(user_count);
   const ScanPlan plan = scan_plan(last, std::thread::hardware_concurrency());
   set_class_counts(stats,
-                   scan_records(file, today, scan_ranges(last, plan), plan.records_per_piece));
+                   scan_records(file, today, scan_ranges(last, plan), plan.records_per_window));
   rt::at_operation(rt::Operation::kClose, 0, [&] { file.close(); });
   return stats;
 }

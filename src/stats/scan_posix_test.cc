@@ -33,7 +33,7 @@ TEST_F(ScanTest, AFileCutShortUnderTheScanReadsAsNulRecordsFromWhereItEnds) {
   // 1 GiB, of which the first 20,000 records hold today's date and the rest
   // is a hole, scanned by as many threads as the scan takes. As soon as the
   // scan maps the file, a second process cuts it back to those 20,000
-  // records, inside a piece of the first range: what follows is gone, in
+  // records, inside a window of the first range: what follows is gone, in
   // every thread's range, and reads as NUL dates whenever the scan reaches it.
   constexpr std::uint64_t kKept = 20000;
   constexpr std::uint64_t kRecords = std::uint64_t{1} << 22;

@@ -1,4 +1,4 @@
-// The user scan on files of every size around its blocks, pieces and
+// The user scan on files of every size around its blocks, windows and
 // threads: what it counts and where it stops are those of the rules, record
 // by record.
 #include "stats/scan.h"
@@ -48,8 +48,8 @@ AgeStats by_the_rules(const std::string& users) {
   return stats;
 }
 
-TEST_F(ScanTest, EveryRecordIsCountedByTheRulesAcrossReadsPiecesAndThreads) {
-  // Around the 4,096-record blocks, the pieces and the sizes where more
+TEST_F(ScanTest, EveryRecordIsCountedByTheRulesAcrossReadsWindowsAndThreads) {
+  // Around the 4,096-record blocks, the windows and the sizes where more
   // threads take part, some with a partial record at the end, which is never
   // read.
   const struct {
@@ -61,13 +61,13 @@ TEST_F(ScanTest, EveryRecordIsCountedByTheRulesAcrossReadsPiecesAndThreads) {
                {3, 100},
                {4097, 0},
                {4098, 0},
-               {kRecordsPerPiece + 1, 0},
-               {kRecordsPerPiece + 2, 1},
-               {kRecordsPerPiece + 3, 0},
+               {kRecordsPerWindow + 1, 0},
+               {kRecordsPerWindow + 2, 1},
+               {kRecordsPerWindow + 3, 0},
                {40000, 200},
                {users_for_threads(2) - 1, 0},
                {users_for_threads(2) + 1, 10},
-               {users_for_threads(kMostThreads) + kRecordsPerPiece / 2, 0}};
+               {users_for_threads(kMostThreads) + kRecordsPerWindow / 2, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.records);
     const std::string users = mixed_users(c.records);
@@ -79,7 +79,7 @@ TEST_F(ScanTest, EveryRecordIsCountedByTheRulesAcrossReadsPiecesAndThreads) {
   }
 }
 
-TEST_F(ScanTest, ARejectedDatePieceNamesItsRecordInAnyPiece) {
+TEST_F(ScanTest, ARejectedDatePieceNamesItsRecordInAnyWindow) {
   for (std::uint64_t bad : {2, 4097, 4098, 16385, 16386, 40000}) {
     std::string users;
     for (std::uint64_t r = 1; r <= 40000; ++r) {
@@ -96,9 +96,9 @@ TEST_F(ScanTest, ARejectedDatePieceNamesItsRecordInAnyPiece) {
 
 TEST_F(ScanTest, OfRejectedDatesInSeveralThreadsRangesTheLowestRecordIsReported) {
   // Record numbers here stay within four hex digits, so that the place
-  // names each one: ranges of a few pieces each.
-  const std::uint64_t users = 4 * kRecordsPerPiece + 1;
-  const std::vector<RecordRange> ranges = scan_ranges(users, {kRecordsPerPiece, 4});
+  // names each one: ranges of a few windows each.
+  const std::uint64_t users = 4 * kRecordsPerWindow + 1;
+  const std::vector<RecordRange> ranges = scan_ranges(users, {kRecordsPerWindow, 4});
   ASSERT_EQ(ranges.size(), 4u);
   const auto in_range = [&](std::size_t range, std::uint64_t into) {
     return ranges[range].first + into;
@@ -108,7 +108,7 @@ TEST_F(ScanTest, OfRejectedDatesInSeveralThreadsRangesTheLowestRecordIsReported)
     std::uint64_t reported;
   } cases[] = {
       {{in_range(1, 5), in_range(2, 0), in_range(3, 7)}, in_range(1, 5)},
-      {{in_range(3, 0), in_range(0, kRecordsPerPiece - 1)}, in_range(0, kRecordsPerPiece - 1)},
+      {{in_range(3, 0), in_range(0, kRecordsPerWindow - 1)}, in_range(0, kRecordsPerWindow - 1)},
       {{in_range(2, 9), in_range(2, 3), in_range(3, 1)}, in_range(2, 3)},
       {{in_range(3, ranges[3].count - 1)}, users},
   };
