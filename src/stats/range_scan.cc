@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -24,46 +25,64 @@ namespace {
 class ThreadReader {
  public:
   ThreadReader(system::ReadFile& file, const RecordTally& record_tally,
-               std::uint64_t records_per_window)
+               std::uint64_t records_per_window, const DateSurveyor* surveyor)
       : record_tally_(record_tally),
+        surveyor_(surveyor),
         mapped_(file.handle(), records_per_window * kRecordSize),
         blocks_(file) {}
 
-  // Records first to first + count - 1, at most a window of them.
-  void add_window(std::uint64_t first, std::uint64_t count, ClassTally& tally) {
+  // Records first to first + count - 1, at most a window of them; with a
+  // surveyor their dates are surveyed into dates, as far as they were read.
+  void add_window(std::uint64_t first, std::uint64_t count, ClassTally& tally, DateSurvey& dates) {
     const char* window_records = mapped_.map((first - 1) * kRecordSize, count * kRecordSize);
     ClassTally window{};
-    if (window_records == nullptr ||
-        !mapped_.look([&] { record_tally_.add(window, window_records, first, count); })) {
+    DateSurvey window_dates;
+    const auto take = [&](const char* records, std::uint64_t from, std::uint64_t records_count) {
+      if (surveyor_ == nullptr) {
+        record_tally_.add(window, records, from, records_count);
+      } else {
+        surveyor_->add(window_dates, window, record_tally_, records, from, records_count);
+      }
+    };
+    if (window_records == nullptr || !mapped_.look([&] { take(window_records, first, count); })) {
       window = {};
-      blocks_.read(first, count,
-                   [&](const char* records, std::uint64_t block_first, std::uint64_t block_count) {
-                     record_tally_.add(window, records, block_first, block_count);
-                   });
+      window_dates = {};
+      try {
+        blocks_.read(first, count, take);
+      } catch (...) {
+        dates.merge(std::move(window_dates));  // a date that stops the run before the failed read
+        throw;
+      }
     }
     for (int k = 1; k <= kClassCount; ++k) tally[k] += window[k];
+    dates.merge(std::move(window_dates));
   }
 
  private:
   const RecordTally& record_tally_;
+  const DateSurveyor* surveyor_;
   system::MappedFile mapped_;
   RecordBlocks blocks_;
 };
 
 struct RangeResult {
   ClassTally tally{};
+  DateSurvey dates;
   std::exception_ptr failure;
 };
 
 // The ranges of one scan and what each gave. A range stops at its first
 // failure, and gives up once an earlier range has failed: nothing after that
-// failure can be the one reported.
+// failure can be the one reported. A survey of the dates goes on past a date
+// that stops the run, to the end or to a failed read.
 class RangeScan {
  public:
   RangeScan(system::ReadFile& file, const RecordTally& record_tally,
-            std::vector<RecordRange> ranges, std::uint64_t records_per_window)
+            std::vector<RecordRange> ranges, std::uint64_t records_per_window,
+            const DateSurveyor* surveyor)
       : file_(file),
         record_tally_(record_tally),
+        surveyor_(surveyor),
         ranges_(std::move(ranges)),
         records_per_window_(records_per_window),
         results_(ranges_.size()),
@@ -71,16 +90,22 @@ class RangeScan {
 
   void scan(std::size_t index) {
     RangeResult& result = results_[index];
+    // Of a date that stops the run and a failed read, the date came first.
+    const auto first_failure = [&](std::exception_ptr failure) {
+      return result.dates.stop ? std::make_exception_ptr(*result.dates.stop) : failure;
+    };
     try {
-      ThreadReader reader(file_, record_tally_, records_per_window_);
+      ThreadReader reader(file_, record_tally_, records_per_window_, surveyor_);
       const RecordRange range = ranges_[index];
       for (std::uint64_t done = 0; done < range.count; done += records_per_window_) {
         if (first_failed_.load(std::memory_order_relaxed) < index) return;
         reader.add_window(range.first + done, std::min(records_per_window_, range.count - done),
-                          result.tally);
+                          result.tally, result.dates);
       }
+      if (result.dates.stop) result.failure = first_failure(nullptr);
     } catch (...) {
-      result.failure = std::current_exception();
+      result.failure = first_failure(std::current_exception());
+      if (surveyor_ != nullptr) result.dates.cut_short = std::current_exception();
       std::size_t failed = first_failed_.load();
       while (index < failed && !first_failed_.compare_exchange_weak(failed, index)) {
       }
@@ -105,6 +130,11 @@ class RangeScan {
     }
   }
 
+  // The dates surveyed, in record order.
+  void take_dates(DateSurvey& survey) {
+    for (RangeResult& result : results_) survey.merge(std::move(result.dates));
+  }
+
   // The sum of the tallies, or the failure of the earliest range that failed.
   ClassTally total() const {
     ClassTally sum{};
@@ -118,6 +148,7 @@ class RangeScan {
  private:
   system::ReadFile& file_;
   const RecordTally& record_tally_;
+  const DateSurveyor* surveyor_;
   const std::vector<RecordRange> ranges_;
   const std::uint64_t records_per_window_;
   std::vector<RangeResult> results_;
@@ -127,10 +158,15 @@ class RangeScan {
 }  // namespace
 
 ClassTally scan_records(system::ReadFile& file, const Today& today,
-                        const std::vector<RecordRange>& ranges, std::uint64_t records_per_window) {
+                        const std::vector<RecordRange>& ranges, std::uint64_t records_per_window,
+                        DateSurvey* survey) {
   const RecordTally record_tally(today);
-  RangeScan range_scan(file, record_tally, ranges, records_per_window);
+  std::optional<DateSurveyor> surveyor;
+  if (survey != nullptr) surveyor.emplace(today, year_from_clock());
+  RangeScan range_scan(file, record_tally, ranges, records_per_window,
+                       surveyor ? &*surveyor : nullptr);
   range_scan.scan_all();
+  if (survey != nullptr) range_scan.take_dates(*survey);
   return range_scan.total();
 }
 
