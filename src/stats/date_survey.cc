@@ -59,7 +59,7 @@ void DateSurveyor::add(DateSurvey& survey, ClassTally& counts, const RecordTally
       ++counts[age_class];
       survey.odd.add({record, std::string(date), age_class, 0});
     } catch (const rt::RunError& error) {
-      if (!survey.stop) survey.stop = error;
+      if (!survey.stop) survey.stop = DateStop{record, error};
       survey.odd.add({record, std::string(date), 0, error.number()});
     }
   }

@@ -37,12 +37,18 @@ struct DateListing {
   void merge(DateListing&& later);
 };
 
+// A date that stops the run, and how.
+struct DateStop {
+  std::uint64_t record = 0;
+  rt::RunError error;
+};
+
 struct DateSurvey {
   // The file's length in bytes, once the scan has opened and measured it.
   std::optional<std::uint64_t> file_length;
-  DateListing uncalendared;          // digits, but a month or day no calendar has
-  DateListing odd;                   // not three pairs of digits
-  std::optional<rt::RunError> stop;  // the first date that stops the run
+  DateListing uncalendared;      // digits, but a month or day no calendar has
+  DateListing odd;               // not three pairs of digits
+  std::optional<DateStop> stop;  // the first date that stops the run
   // A read that failed, after which nothing is listed: the survey is not whole.
   std::exception_ptr cut_short;
 

@@ -92,7 +92,7 @@ class RangeScan {
     RangeResult& result = results_[index];
     // Of a date that stops the run and a failed read, the date came first.
     const auto first_failure = [&](std::exception_ptr failure) {
-      return result.dates.stop ? std::make_exception_ptr(*result.dates.stop) : failure;
+      return result.dates.stop ? std::make_exception_ptr(result.dates.stop->error) : failure;
     };
     try {
       ThreadReader reader(file_, record_tally_, records_per_window_, surveyor_);
