@@ -117,6 +117,18 @@ void Sequence::go(BulletinSink& sink) {
 
 }  // namespace
 
+void ReplacingSink::take(std::span<const Bulletin> bulletins, const stats::ConfigLines& config,
+                         const stats::AgeStats* counts, BulletinSteps& steps) {
+  const Bulletin& ansi = bulletins[0];
+  const Bulletin& plain = bulletins[1];
+  steps.begins(ansi);
+  write_bulletins(config, *counts, ansi.colours, [&] {
+    steps.made(ansi);
+    steps.begins(plain);
+  });
+  steps.made(plain);
+}
+
 stats::RunOutcome run_stages(Pass pass, std::span<stats::RunWatcher* const> watchers,
                              BulletinSink& sink) {
   Sequence sequence(pass, watchers);

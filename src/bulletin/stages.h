@@ -53,6 +53,14 @@ class BulletinSink {
                     const stats::AgeStats* counts, BulletinSteps& steps) = 0;
 };
 
+// The run's sink: both bulletins replaced, the ANSI one first, each told as
+// made once in place (see write_bulletins).
+class ReplacingSink final : public BulletinSink {
+ public:
+  void take(std::span<const Bulletin> bulletins, const stats::ConfigLines& config,
+            const stats::AgeStats* counts, BulletinSteps& steps) override;
+};
+
 // Goes through the stages in order, telling each watcher; returns how they
 // ended, which the watchers are told too. Memory running out leaves it as
 // std::bad_alloc.
