@@ -27,7 +27,7 @@ struct Today {
   float year = 0;
 };
 
-// Today from the 10-byte system date text, fetched anew for each piece.
+// Today from the 10-byte system date text, fetched anew for each date piece.
 Today today_from_clock();
 
 // The class, 1 to 13, of the record whose last-call date text (8 bytes) is
