@@ -3,14 +3,12 @@
 // --check, and -q and --log for the run, are the only arguments it heeds;
 // any other option stops it.
 #include <memory>
-#include <new>
 #include <span>
 
 #include "app/run.h"
 #include "app/run_log.h"
 #include "check/check.h"
 #include "cli/options.h"
-#include "rt/error.h"
 #include "system/breaks.h"
 #include "system/fd_output.h"
 #include "system/standard_streams.h"
@@ -25,7 +23,7 @@ int run_board(const cli::Request& request) {
   const system::BreakGuard breaks;
   app::ReportEnd report_end;
   report_end.lines = app::standard_error_lines();
-  report_end.report_line_alone = request.quiet;
+  report_end.quiet = request.quiet;
   const bool on_screen = !request.quiet && system::is_terminal(system::kStandardOutput);
   if (on_screen && system::is_terminal(system::kStandardInput)) {
     report_end.wait_for_key = [] { system::wait_for_key(system::kStandardInput); };
@@ -50,15 +48,6 @@ int show(std::string_view text) {
   return 0;
 }
 
-int check_board() {
-  system::FdOutput standard_output(system::kStandardOutput);
-  try {
-    return check::check_board(standard_output);
-  } catch (const std::bad_alloc&) {
-    return rt::kOutOfStringSpace;
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,7 +63,10 @@ int main(int argc, char** argv) {
     }
     case Mode::kVersion: return show(cli::version_text(QUILMB_VERSION));
     case Mode::kHelp: return show(cli::help_text());
-    case Mode::kCheck: return check_board();
+    case Mode::kCheck: {
+      system::FdOutput standard_output(system::kStandardOutput);
+      return check::check_board(standard_output);
+    }
     case Mode::kRun: break;
   }
   return run_board(request);

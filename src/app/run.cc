@@ -2,77 +2,74 @@
 
 #include <cstdint>
 #include <new>
+#include <optional>
+#include <vector>
 
 #include "app/progress.h"
-#include "bulletin/colours.h"
+#include "bulletin/stages.h"
 #include "bulletin/writer.h"
 #include "rt/report.h"
+#include "stats/age_stats.h"
 #include "stats/config.h"
+#include "stats/run_watcher.h"
 #include "stats/scan.h"
-#include "stats/stages.h"
-#include "system/identity.h"
 
 namespace quilmb::app {
 
 namespace {
 
-// The records counted into the classes: all but the first.
-std::uint64_t counted_users(const stats::AgeStats& stats) {
-  std::uint64_t counted = 0;
-  for (const float count : stats.class_count) counted += static_cast<std::uint64_t>(count);
-  return counted;
+// The lines for standard error of a run that succeeded.
+std::string warnings_of(const stats::RunOutcome& outcome) {
+  if (!stats::shows_no_users(*outcome.counts)) return "";
+  return rt::warning_text(rt::Explanation::kUsersNone, outcome.users_file);
 }
+
+// The run's facts for the log and the journal, as the stages tell them.
+class FactsWatcher final : public stats::RunWatcher {
+ public:
+  void board_user_taken(const system::BoardUser& user) override {
+    facts.identity_settled = true;
+    facts.board_user = user.became ? user.name : "";
+    facts.files.push_back(stats::kConfigName);
+  }
+  void config_read(const stats::ConfigLines& config) override {
+    facts.files.insert(facts.files.end(),
+                       {stats::users_file_name(config.users_path),
+                        bulletin::ansi_bulletin_name(config.bulletin_base),
+                        bulletin::plain_bulletin_name(config.bulletin_base)});
+  }
+  void users_counted(const stats::AgeStats& counts) override {
+    // The records counted into the classes: all but the first.
+    std::uint64_t counted = 0;
+    for (const float count : counts.class_count) counted += static_cast<std::uint64_t>(count);
+    facts.users_counted = counted;
+  }
+  void bulletin_made(rt::Stage, std::string_view name) override {
+    facts.bulletins_replaced.emplace_back(name);
+  }
+
+  RunFacts facts;
+};
 
 }  // namespace
 
-std::string run(rt::Console& console, RunFacts& facts) {
-  console.clear_screen();
-  draw_banner(console);
-  console.flush();
-
-  // Before any file is read: root's run on another user's board is that user's.
-  facts.board_user = system::become_board_user(stats::kConfigName).name;
-  facts.identity_settled = true;
-  facts.files.push_back(stats::kConfigName);
-  const stats::ConfigLines config = stats::config_stage();
-  const bulletin::BulletinColours colours = bulletin::ansi_colours();
-  const std::string ansi_name = bulletin::ansi_bulletin_name(config.bulletin_base);
-  const std::string plain_name = bulletin::plain_bulletin_name(config.bulletin_base);
-  facts.files.insert(facts.files.end(),
-                     {stats::users_file_name(config.users_path), ansi_name, plain_name});
-
-  draw_progress(console, ProgressState::kReadingUsers, config.bulletin_base);
-  stats::AgeStats stats = stats::scan_stage(config);
-  facts.users_counted = counted_users(stats);
-  std::string warnings;
-  if (stats::shows_no_users(stats)) {
-    warnings +=
-        rt::warning_text(rt::Explanation::kUsersNone, stats::users_file_name(config.users_path));
-  }
-  stats::shares_stage(stats, config);
-
-  draw_progress(console, ProgressState::kAnsiBulletin, config.bulletin_base);
-  bulletin::write_bulletins(config, stats, colours, [&] {
-    facts.bulletins_replaced.push_back(ansi_name);
-    draw_progress(console, ProgressState::kPlainBulletin, config.bulletin_base);
-  });
-  facts.bulletins_replaced.push_back(plain_name);
-
-  draw_finished(console);
-  return warnings;
-}
-
 RunEnd run_to_end(rt::Console& console, const ReportEnd& report_end) {
-  RunFacts facts;
+  stats::RunOutcome outcome;
+  FactsWatcher facts;
   try {
-    const std::string warnings = run(console, facts);
-    return normal_end(console, warnings, report_end, std::move(facts));
-  } catch (const rt::RunError& error) {
-    return stop_with_error(console, error, report_end, std::move(facts));
+    std::optional<ProgressDisplay> progress;
+    std::vector<stats::RunWatcher*> watchers = {&facts};
+    if (!report_end.quiet) watchers.push_back(&progress.emplace(console));
+    bulletin::ReplacingSink replacing;
+    outcome = bulletin::run_stages(bulletin::Pass::kRun, watchers, replacing);
+    if (!outcome.failure) {
+      return normal_end(console, warnings_of(outcome), report_end, std::move(facts.facts));
+    }
   } catch (const std::bad_alloc&) {
     return stop_with_error(console, rt::RunError(rt::kOutOfStringSpace), report_end,
-                           std::move(facts));
+                           std::move(facts.facts));
   }
+  return stop_with_error(console, *outcome.failure, report_end, std::move(facts.facts));
 }
 
 }  // namespace quilmb::app

@@ -1,18 +1,13 @@
-// The run: banner, configuration, user scan, shares and both bulletins, with
-// the progress display following each stage. A failure leaves it as a
-// RunError carrying the stage that failed; a run that succeeds returns its
-// warnings, lines for standard error (none: empty).
+// The run: the sequence of stages watched by the progress display (none for
+// a quiet run) and by what the log and the journal take of it, its
+// bulletins replaced. A run that succeeds ends with its warnings, lines for
+// standard error; one that fails, with its first failure's report.
 #pragma once
-
-#include <string>
 
 #include "app/termination.h"
 #include "rt/console.h"
 
 namespace quilmb::app {
-
-// What it comes to know on its way goes into facts, kept when it fails.
-std::string run(rt::Console& console, RunFacts& facts);
 
 // The run ended as it ends: by the normal end, or by the error report of
 // its failure (memory running out is Out of string space).

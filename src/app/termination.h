@@ -29,8 +29,9 @@ struct ReportEnd {
   // The wait for a key, when standard input and output are both the
   // console; empty for none.
   std::function<void()> wait_for_key;
-  // A quiet run's (-q): the report line alone, ended by LF.
-  bool report_line_alone = false;
+  // A quiet run (-q): no banner and no progress, and the report line
+  // alone, ended by LF.
+  bool quiet = false;
 };
 
 // What the run came to know on its way, as far as it got.
