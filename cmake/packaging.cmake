@@ -13,12 +13,14 @@ install(FILES ${PROJECT_BINARY_DIR}/quilmb.1 DESTINATION ${CMAKE_INSTALL_MANDIR}
 install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The systemd units, the service's ExecStart the program where this install
 # puts it: made in the install's own destination, so that installs at once
-# (cpack's and a test's) share no file.
+# (cpack's and a test's) share no file, after the timer, whose install makes
+# the directories with the modes of any other, and with a mode of its own.
 if(NOT WIN32)
+  install(FILES packaging/quilmb@.timer DESTINATION lib/systemd/system)
   install(CODE "set(QUILMB_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
     configure_file(${PROJECT_SOURCE_DIR}/packaging/quilmb@.service.in
-      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/systemd/system/quilmb@.service\" @ONLY)")
-  install(FILES packaging/quilmb@.timer DESTINATION lib/systemd/system)
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/systemd/system/quilmb@.service\" @ONLY
+      FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)")
 endif()
 
 set(CPACK_GENERATOR DEB)
