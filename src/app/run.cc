@@ -13,14 +13,14 @@
 
 namespace quilmb::app {
 
-std::string run(rt::Console& console) {
+std::string run(rt::Console& console, const cli::BoardPlace& place) {
   console.clear_screen();
   draw_banner(console);
   console.flush();
 
   // Before any file is read: root's run on another user's board is that user's.
-  system::become_board_user(stats::kConfigName);
-  const stats::ConfigLines config = stats::config_stage();
+  system::EnteredBoard board = system::enter_board(place, stats::kConfigName);
+  const stats::ConfigLines config = stats::config_stage(std::move(board.config));
   const bulletin::BulletinColours colours = bulletin::ansi_colours();
 
   draw_progress(console, ProgressState::kReadingUsers, config.bulletin_base);
@@ -41,9 +41,10 @@ std::string run(rt::Console& console) {
   return warnings;
 }
 
-RunEnd run_to_end(rt::Console& console, const ReportEnd& report_end) {
+RunEnd run_to_end(rt::Console& console, const cli::BoardPlace& place,
+                  const ReportEnd& report_end) {
   try {
-    const std::string warnings = run(console);
+    const std::string warnings = run(console, place);
     return normal_end(console, warnings, report_end);
   } catch (const rt::RunError& error) {
     return stop_with_error(console, error, report_end);

@@ -7,14 +7,17 @@
 #include <string>
 
 #include "app/termination.h"
+#include "cli/options.h"
 #include "rt/console.h"
 
 namespace quilmb::app {
 
-std::string run(rt::Console& console);
+// place: where the board is, and whom root's run may trust there.
+std::string run(rt::Console& console, const cli::BoardPlace& place);
 
 // The run ended as it ends: by the normal end, or by the error report of
 // its failure (memory running out is Out of string space).
-RunEnd run_to_end(rt::Console& console, const ReportEnd& report_end);
+RunEnd run_to_end(rt::Console& console, const cli::BoardPlace& place,
+                  const ReportEnd& report_end);
 
 }  // namespace quilmb::app

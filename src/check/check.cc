@@ -323,20 +323,22 @@ void check_the_rest(Account& account, const stats::ConfigLines& config) {
 }
 
 // The account of the whole board; returns the run's outcome.
-int account_for_board(rt::Output& out) {
+int account_for_board(rt::Output& out, const cli::BoardPlace& place) {
   Account account(out);
   account.line("quilmb --check: what a run here would do; nothing is written");
 
   // As the run does, before anything is read.
+  std::optional<system::FoundFile> found_config;
   const bool as_the_run = !account.step(Stage::kRun, "", [&] {
-    const system::BoardUser user = system::become_board_user(stats::kConfigName);
-    if (user.became) account.line(board_user_text(user));
+    system::EnteredBoard board = system::enter_board(place, stats::kConfigName);
+    if (board.user.became) account.line(board_user_text(board.user));
+    found_config = std::move(board.config);
   });
   account.line(std::string("configuration ") + stats::kConfigName);
   if (!as_the_run) account.line("  not reached: the run stops before it");
   stats::ConfigLines config;
   const bool config_read = as_the_run && !account.step(Stage::kConfig, "  ", [&] {
-    config = stats::config_stage([&](int number, const std::string& text, stats::LineEnd end) {
+    config = stats::config_stage(std::move(found_config), [&](int number, const std::string& text, stats::LineEnd end) {
       note_config_line(account, number, text, end);
     });
     account.line("  resolves to " + quoted(system::host_path(stats::kConfigName)) + ": readable");
@@ -357,9 +359,9 @@ int account_for_board(rt::Output& out) {
 
 }  // namespace
 
-int check_board(rt::Output& out) {
+int check_board(rt::Output& out, const cli::BoardPlace& place) {
   try {
-    return account_for_board(out);
+    return account_for_board(out, place);
   } catch (const std::bad_alloc&) {
     // The check itself ran out of memory: it stops as a run does then.
     const RunError error(rt::kOutOfStringSpace);

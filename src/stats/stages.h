@@ -8,7 +8,8 @@
 
 namespace quilmb::stats {
 
-ConfigLines config_stage(const LineSeen& seen = {});
+// found: the configuration the run found and judged, if it did.
+ConfigLines config_stage(std::optional<system::FoundFile> found, const LineSeen& seen = {});
 // A failure names the user file.
 AgeStats scan_stage(const ConfigLines& config);
 void shares_stage(AgeStats& stats, const ConfigLines& config);

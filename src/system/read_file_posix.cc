@@ -63,14 +63,32 @@ Descriptor opened_for_reading(const WalkEnd& end) {
 
 }  // namespace
 
-ReadFile ReadFile::open(std::string_view dos_name) {
+struct FoundFile::Platform {
+  WalkEnd end;
+};
+
+FoundFile found_file(WalkEnd end) {
+  return FoundFile(make_platform_part<FoundFile::Platform>(FoundFile::Platform{std::move(end)}));
+}
+
+ReadFile ReadFile::open_found(FoundFile found, std::string_view dos_name) {
   return opening(dos_name, [&] {
-    WalkEnd end = walk_to_entry(dos_name);
+    const WalkEnd& end = found.platform().end;
     if (!end.exists) fail_for_errno(ENOENT);
     if (!S_ISREG(end.info.st_mode)) fail_with_reason(rt::kPathFileAccessError, kNotARegularFile);
     return ReadFile(FileHandle{opened_for_reading(end).release()}, std::string(dos_name));
   });
 }
+
+FoundFile ReadFile::find(std::string_view dos_name) {
+  return opening(dos_name, [&] {
+    WalkEnd end = walk_to_entry(dos_name);
+    judge_file_read(end);
+    return found_file(std::move(end));
+  });
+}
+
+ReadFile ReadFile::open(std::string_view dos_name) { return open_found(find(dos_name), dos_name); }
 
 std::string host_path(std::string_view dos_name) { return walk_to_entry(dos_name).path(); }
 
