@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -175,15 +176,11 @@ WalkEnd reach_directory(const std::string& path) {
   return rt::about_file(path, [&] { return walk_to_directory(path); });
 }
 
-// The configuration as the run's user finds it from the board's directory,
-// failing as the configuration's opening does.
-WalkEnd reach_config(const WalkEnd& board, std::string_view config_name) {
-  return rt::in_stage(rt::Stage::kConfig, [&] {
-    // Its steps as the board's user's: that user's directory may hold
-    // root's file, and that user's link lead to it.
-    return opening(config_name,
-                   [&] { return walk_from(board.dir, ".", config_name, std::nullopt); });
-  });
+// The configuration as the run's user finds it from the board's directory:
+// its steps as the board's user's (that user's directory may hold root's
+// file, and that user's link lead to it).
+WalkEnd reach_config(const Descriptor& board, std::string_view config_name) {
+  return walk_from(board, "", config_name, std::nullopt);
 }
 
 // Whether any capability is left, in the effective or the permitted set.
@@ -260,7 +257,10 @@ Opened open_board(const cli::BoardPlace& place, std::string_view config_name) {
     if (retry_on_interrupt([&] { return ::stat(".", &here); }) != 0) fail_for(errno);
     if (!same_file(here, opened.board.dir_info)) fail_swapped(opened.path);
   }
-  opened.config = reach_config(opened.board, config_name);
+  // Failing as the configuration's opening does.
+  opened.config = rt::in_stage(rt::Stage::kConfig, [&] {
+    return opening(config_name, [&] { return reach_config(opened.board.dir, config_name); });
+  });
 
   BoardFacts& facts = opened.facts;
   add_passed(facts.entries, opened.board.passed);
@@ -288,6 +288,9 @@ void judge_later_walks(std::optional<Id> trusted_group) {
   judge_walks([trusted_group](const WalkEnd& end, bool entry_read) {
     std::vector<EntryFacts> entries;
     add_passed(entries, end.passed);
+    // The directory the file is in or is made in, whoever may write it.
+    entries.push_back(facts_of(end.dir_path.empty() ? "." : end.dir_path, end.dir_info,
+                               acl_of_entry(end.dir.get(), end.dir_info), std::nullopt));
     if (entry_read && end.exists) {
       entries.push_back(facts_of(end.path(), end.info, acl_of_entry(end.entry.get(), end.info),
                                  std::nullopt));
@@ -306,14 +309,18 @@ EnteredBoard become(const Decision& decision, Opened& opened, std::string_view c
                                                        : std::string(config_name)};
   rt::about_file(user.decided_by, [&] { take_identity(user); });
   forget_listings();
-  const WalkEnd board = reach_directory(opened.path);
+  WalkEnd board = reach_directory(opened.path);
   if (!same_file(board.dir_info, opened.board.dir_info)) fail_swapped(opened.path);
   enter(board.dir);
-  WalkEnd config = reach_config(board, config_name);
-  if (!config.exists || !same_file(config.info, opened.config.info)) {
-    rt::about_file(config_name, [&] { fail_swapped(std::string(config_name)); });
-  }
-  return {user, found_file(std::move(config))};
+  // Reached when the configuration is read, as its opening.
+  auto here = std::make_shared<Descriptor>(std::move(board.dir));
+  const struct stat judged = opened.config.info;
+  const std::string name(config_name);
+  return {user, found_file([here, judged, name] {
+            WalkEnd config = reach_config(*here, name);
+            if (!config.exists || !same_file(config.info, judged)) fail_swapped(name);
+            return config;
+          })};
 }
 
 EnteredBoard enter_as_root(const cli::BoardPlace& place, std::string_view config_name) {

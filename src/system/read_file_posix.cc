@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <limits>
 
 #include "system/descriptor_posix.h"
@@ -64,16 +66,21 @@ Descriptor opened_for_reading(const WalkEnd& end) {
 }  // namespace
 
 struct FoundFile::Platform {
-  WalkEnd end;
+  std::function<WalkEnd()> reach;
 };
 
 FoundFile found_file(WalkEnd end) {
-  return FoundFile(make_platform_part<FoundFile::Platform>(FoundFile::Platform{std::move(end)}));
+  auto held = std::make_shared<WalkEnd>(std::move(end));
+  return found_file([held] { return std::move(*held); });
+}
+
+FoundFile found_file(std::function<WalkEnd()> reach) {
+  return FoundFile(make_platform_part<FoundFile::Platform>(FoundFile::Platform{std::move(reach)}));
 }
 
 ReadFile ReadFile::open_found(FoundFile found, std::string_view dos_name) {
   return opening(dos_name, [&] {
-    const WalkEnd& end = found.platform().end;
+    const WalkEnd end = found.platform().reach();
     if (!end.exists) fail_for_errno(ENOENT);
     if (!S_ISREG(end.info.st_mode)) fail_with_reason(rt::kPathFileAccessError, kNotARegularFile);
     return ReadFile(FileHandle{opened_for_reading(end).release()}, std::string(dos_name));

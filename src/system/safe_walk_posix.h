@@ -90,8 +90,10 @@ void judge_walks(WalkJudge judge);
 // The judge's call for a file about to be read.
 void judge_file_read(const WalkEnd& end);
 
-// The walk's end as the file found, for ReadFile::open_found.
+// The walk's end as the file found, for ReadFile::open_found; or the walk
+// that reaches it, made when the file is opened.
 FoundFile found_file(WalkEnd end);
+FoundFile found_file(std::function<WalkEnd()> reach);
 
 // Forgets every directory listed: the listings of one identity are not the
 // next one's.
