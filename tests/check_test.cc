@@ -193,8 +193,11 @@ TEST(CheckCommand, RootsCheckOfTheUsersBoardIsTheUsers) {
       EXPECT_TRUE(has(result.output,
                       "  fails: Path/File access error in module QUILMB10 at "
                       "address 0101:0000\n    quilmb: QUILMB.CFG: cannot open: "
-                      "Permission denied; the job's user must be able to read the "
-                      "file and search each directory on its way\n"))
+                      "Permission denied; " +
+                          user.name() + " cannot read or search " + secrets.dir() +
+                          " (root's, mode 0700): let " + user.name() +
+                          " read the file and search each directory on its way, or correct"
+                          " the name\n"))
           << result.output;
     }
     EXPECT_FALSE(has(result.output, "hunter2")) << result.output;

@@ -36,6 +36,9 @@ constexpr uid_t kUnknownUser = 54321;
 const std::set<std::string_view> kProvokedElsewhere = {
     "FileSwapped",      // SwappedFile.TheFileReadIsTheOneLookedAt
     "IdentityRefused",  // RootRun.AnIdentityNotTakenEndsTheRunBeforeAnythingIsRead
+    // The user's name is the test's own: RootDecision.RefusalsNameTheUserAndTheOwner
+    "ReadRefusedAsUser",
+    "WriteRefusedAsUser",
 };
 
 struct Case {

@@ -254,5 +254,52 @@ TEST(RootDecision, TheUsersRunReachesNothingBelowADirectoryTheUserCannotPass) {
   }
 }
 
+// On root's run as the board's user, a refusal names that user, and the
+// owner and mode of the file or directory that refused.
+TEST(RootDecision, RefusalsNameTheUserAndTheOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving boards away and adding users needs root";
+  if (program_is_windows()) GTEST_SKIP() << "the identity of a run is a POSIX one";
+  const TestUser u;
+  const struct {
+    std::string what;
+    std::function<void(const Board&)> make;
+    std::string place;
+    std::string line;
+  } cases[] = {
+      {"the user file root's alone",
+       [](const Board& b) {
+         own(b, "USERS.DAT", 0, 0);
+         chmod(b.path("USERS.DAT").c_str(), 0600);
+       },
+       "0201:0000",
+       "USERS.DAT: cannot open: Permission denied; " + u.name() +
+           " cannot read or search USERS.DAT (root's, mode 0600): let " + u.name() +
+           " read the file and search each directory on its way, or correct the name"},
+      {"the bulletins' directory root's, mode 0555",
+       [](const Board& b) {
+         b.write("QUILMB.CFG", config_with("U's", "", "BULLETIN\\STATS"));
+         std::filesystem::create_directory(b.path("BULLETIN"));
+         own(b, "BULLETIN", 0, 0);
+         chmod(b.path("BULLETIN").c_str(), 0555);
+       },
+       "0401:0000",
+       "BULLETIN\\STATS.ANS: cannot create: Permission denied; " + u.name() +
+           " cannot write BULLETIN (root's, mode 0555): chown " + u.name() + " BULLETIN"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    set_up(board);
+    chmod(board.dir().c_str(), 0755);
+    give_to(board, u);
+    c.make(board);
+    const CaughtRun caught = run_with_error_to_file(Launch(board.dir()));
+    EXPECT_EQ(caught.result.exit_code, 75);
+    EXPECT_TRUE(caught.result.output.ends_with(report("Path/File access error", c.place)))
+        << caught.result.output;
+    EXPECT_EQ(caught.error, "quilmb: " + c.line + "\n");
+  }
+}
+
 }  // namespace
 }  // namespace quilmb::testing

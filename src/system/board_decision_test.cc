@@ -175,7 +175,9 @@ TEST(BoardDecision, WhoMayWriteDecidesRootUserOrRefusal) {
     }
     if (c.outcome == Outcome::kRefuse) {
       EXPECT_EQ(decision.reason, c.reason);
-      if (!c.todo.empty()) EXPECT_EQ(decision.todo, c.todo);
+      if (!c.todo.empty()) {
+        EXPECT_EQ(decision.todo, c.todo);
+      }
     }
   }
 }

@@ -309,6 +309,7 @@ EnteredBoard become(const Decision& decision, Opened& opened, std::string_view c
                                                        : std::string(config_name)};
   rt::about_file(user.decided_by, [&] { take_identity(user); });
   forget_listings();
+  name_run_user(user.name);
   WalkEnd board = reach_directory(opened.path);
   if (!same_file(board.dir_info, opened.board.dir_info)) fail_swapped(opened.path);
   enter(board.dir);

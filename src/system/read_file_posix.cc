@@ -45,6 +45,7 @@ Descriptor opened_for_reading(const WalkEnd& end) {
   Descriptor file(
       retry_on_interrupt([&] { return ::open(through_proc.c_str(), O_RDONLY | O_CLOEXEC); }));
   if (file.is_open()) return file;
+  explain_refusal(errno, end.path(), end.info, Access::kRead);
   if (errno != ENOENT) fail_for_errno();
   file = Descriptor(retry_on_interrupt([&] {
     return ::openat(end.dir.get(), end.name.c_str(),

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -153,6 +154,10 @@ class Walk {
       return last;
     }
     Descriptor next = open_entry(step.name);
+    if (!next.is_open()) {
+      explain_refusal(errno, end_.dir_path.empty() ? "." : end_.dir_path, end_.dir_info,
+                      Access::kRead);
+    }
     if (!next.is_open() && errno == ENOENT && step.from_dos_name) {
       if (const std::optional<std::string> match = entry_matching_case(end_.dir.get(), step.name)) {
         step.name = *match;
@@ -355,6 +360,43 @@ std::string access_acl_of(int fd) {
 }
 
 void judge_walks(WalkJudge judge) { walk_judge() = std::move(judge); }
+
+namespace {
+
+std::string& run_user_name() {
+  static std::string name;
+  return name;
+}
+
+std::string owner_name(uid_t owner) {
+  if (owner == 0) return "root";
+  const passwd* entry = getpwuid(owner);
+  return entry != nullptr ? std::string(entry->pw_name) : "user " + std::to_string(owner);
+}
+
+std::string octal_mode(mode_t mode) {
+  std::string digits = "0000";
+  for (int i = 3; i >= 0; --i, mode >>= 3) digits[static_cast<std::size_t>(i)] = '0' + (mode & 7);
+  return digits;
+}
+
+}  // namespace
+
+void name_run_user(std::string name) { run_user_name() = std::move(name); }
+
+void explain_refusal(int err, const std::string& path, const struct stat& info, Access access) {
+  const std::string& user = run_user_name();
+  if (user.empty() || (err != EACCES && err != EPERM)) return;
+  rt::RunError error(rt::kPathFileAccessError);
+  error.because(std::strerror(err))
+      .explained_as(access == Access::kWrite ? rt::Explanation::kWriteRefusedAsUser
+                                             : rt::Explanation::kReadRefusedAsUser,
+                    {{"user", user},
+                     {"entry", path},
+                     {"owner", owner_name(info.st_uid)},
+                     {"mode", octal_mode(info.st_mode & 07777)}});
+  throw error;
+}
 
 void judge_file_read(const WalkEnd& end) {
   if (walk_judge()) walk_judge()(end, true);

@@ -95,6 +95,16 @@ void judge_file_read(const WalkEnd& end);
 FoundFile found_file(WalkEnd end);
 FoundFile found_file(std::function<WalkEnd()> reach);
 
+// Root's run that became a user names that user here, so that a refusal
+// says who was refused.
+void name_run_user(std::string name);
+// Where the run became a user and err is a refusal (EACCES, EPERM): fails
+// with Path/File access error, explained with that user and the owner and
+// mode of the entry at path that refused, for reading (or searching) or for
+// writing. Else returns, and the caller fails as it does.
+enum class Access { kRead, kWrite };
+void explain_refusal(int err, const std::string& path, const struct stat& info, Access access);
+
 // Forgets every directory listed: the listings of one identity are not the
 // next one's.
 void forget_listings();
