@@ -196,7 +196,7 @@ TEST(CheckCommand, RootsCheckOfTheUsersBoardIsTheUsers) {
                       "Permission denied; " +
                           user.name() + " cannot read or search " + secrets.dir() +
                           " (root's, mode 0700): let " + user.name() +
-                          " read the file and search each directory on its way, or correct"
+                          " read it and search each directory on its way, or correct"
                           " the name\n"))
           << result.output;
     }

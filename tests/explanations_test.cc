@@ -39,6 +39,7 @@ const std::set<std::string_view> kProvokedElsewhere = {
     // The user's name is the test's own: RootDecision.RefusalsNameTheUserAndTheOwner
     "ReadRefusedAsUser",
     "WriteRefusedAsUser",
+    "BoardUnreachable",  // DirectoryOption.NamesAHostDirectoryInItsExactCase
 };
 
 struct Case {

@@ -247,9 +247,13 @@ TEST(RootDecision, TheUsersRunReachesNothingBelowADirectoryTheUserCannotPass) {
     if (with_directory) launch.command.push_back("--directory=" + board_dir);
     const CaughtRun caught = run_with_error_to_file(launch);
     EXPECT_EQ(caught.result.exit_code, 75) << caught.result.output;
-    EXPECT_TRUE(caught.result.output.ends_with(report("Path/File access error", "0010:0000")))
+    EXPECT_TRUE(caught.result.output.ends_with(report("Path/File access error", "0011:0000")))
         << caught.result.output;
-    EXPECT_TRUE(has(caught.error, "Permission denied")) << caught.error;
+    EXPECT_EQ(caught.error, "quilmb: " + board_dir + ": cannot enter: Permission denied; " +
+                                u.name() + " cannot read or search " + root_only.dir() +
+                                " (root's, mode 0700): let " + u.name() +
+                                " read it and search each directory on its way, or correct the"
+                                " name\n");
     EXPECT_EQ(differences(snapshot(root_only), before), std::vector<std::string>{});
   }
 }
@@ -274,7 +278,7 @@ TEST(RootDecision, RefusalsNameTheUserAndTheOwner) {
        "0201:0000",
        "USERS.DAT: cannot open: Permission denied; " + u.name() +
            " cannot read or search USERS.DAT (root's, mode 0600): let " + u.name() +
-           " read the file and search each directory on its way, or correct the name"},
+           " read it and search each directory on its way, or correct the name"},
       {"the bulletins' directory root's, mode 0555",
        [](const Board& b) {
          b.write("QUILMB.CFG", config_with("U's", "", "BULLETIN\\STATS"));

@@ -173,7 +173,8 @@ bool same_file(const struct stat& a, const struct stat& b) {
 
 // The board's directory reached by its path, as the run's user.
 WalkEnd reach_directory(const std::string& path) {
-  return rt::about_file(path, [&] { return walk_to_directory(path); });
+  return rt::at_operation(rt::Operation::kEnterBoard, 0,
+                          [&] { return rt::about_file(path, [&] { return walk_to_directory(path); }); });
 }
 
 // The configuration as the run's user finds it from the board's directory:
@@ -345,10 +346,7 @@ EnteredBoard enter_as_root(const cli::BoardPlace& place, std::string_view config
 EnteredBoard enter_board(const cli::BoardPlace& place, std::string_view config_name) {
   return rt::at_operation(rt::Operation::kBecomeBoardUser, 0, [&] {
     if (geteuid() == 0) return rt::about_file(".", [&] { return enter_as_root(place, config_name); });
-    if (!place.directory.empty()) {
-      rt::about_file(place.directory,
-                     [&] { enter(walk_to_directory(board_path(place)).dir); });
-    }
+    if (!place.directory.empty()) enter(reach_directory(board_path(place)).dir);
     return EnteredBoard{};
   });
 }

@@ -24,7 +24,7 @@ std::wstring wide_path(const std::string& path) {
 
 EnteredBoard enter_board(const cli::BoardPlace& place, std::string_view) {
   if (!place.directory.empty()) {
-    rt::at_operation(rt::Operation::kBecomeBoardUser, 0, [&] {
+    rt::at_operation(rt::Operation::kEnterBoard, 0, [&] {
       rt::about_file(place.directory, [&] {
         if (!SetCurrentDirectoryW(wide_path(place.directory).c_str())) fail_for_last_error();
       });
