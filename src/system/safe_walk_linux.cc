@@ -1,4 +1,4 @@
-#include "system/safe_walk_posix.h"
+#include "system/safe_walk_linux.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "rt/error.h"
+#include "system/descriptor_linux.h"
 #include "system/dos_names.h"
 #include "system/dos_names_posix.h"
 #include "system/os_error.h"
