@@ -40,7 +40,7 @@ struct EnteredBoard {
 // Path/File access error before anything is read. Once it is that user it
 // reaches the directory and the configuration again by their paths, as
 // that user, and requires the very files it judged. A run that stays root
-// judges every later walk by the same rule (safe_walk_posix.h).
+// judges every later walk by the same rule (safe_walk_linux.h).
 // On Windows a run stays as it started.
 EnteredBoard enter_board(const cli::BoardPlace& place, std::string_view config_name);
 

@@ -48,50 +48,61 @@ constexpr long kSmb2Magic = 0xFE534D42;
   throw error;
 }
 
-// The buffer the reentrant lookups take.
-std::vector<char> lookup_buffer() {
+// An entry of the user database by a reentrant lookup, lookup(entry,
+// buffer, size, &found), its buffer grown until the entry fits; err is the
+// lookup's own report (0, or an errno value).
+template <typename Entry>
+struct LookedUp {
+  Entry entry{};
+  std::vector<char> buffer;
+  Entry* found = nullptr;
+  int err = 0;
+};
+
+template <typename Entry, typename Lookup>
+void look_up(LookedUp<Entry>& result, Lookup&& lookup) {
   const long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-  return std::vector<char>(size > 0 ? static_cast<std::size_t>(size) * 4 : 65536);
+  result.buffer.resize(size > 0 ? static_cast<std::size_t>(size) * 4 : 65536);
+  while ((result.err = lookup(&result.entry, result.buffer.data(), result.buffer.size(),
+                              &result.found)) == ERANGE) {
+    result.buffer.resize(result.buffer.size() * 2);
+  }
 }
 
+// No entry is no failure: the lookups report it as ENOENT or ESRCH too.
+bool lookup_failed(int err) { return err != 0 && err != ENOENT && err != ESRCH; }
+
 UserFacts user_facts(Id id) {
-  std::vector<char> buffer = lookup_buffer();
-  passwd entry{};
-  passwd* found = nullptr;
-  int err;
-  while ((err = getpwuid_r(id, &entry, buffer.data(), buffer.size(), &found)) == ERANGE) {
-    buffer.resize(buffer.size() * 2);
-  }
+  LookedUp<passwd> user;
+  look_up(user, [&](passwd* e, char* b, std::size_t n, passwd** f) {
+    return getpwuid_r(id, e, b, n, f);
+  });
   UserFacts facts;
-  facts.lookup_failed = err != 0 && err != ENOENT && err != ESRCH;
-  if (found == nullptr) return facts;
+  facts.lookup_failed = lookup_failed(user.err);
+  if (user.found == nullptr) return facts;
   facts.found = true;
-  facts.name = found->pw_name;
-  facts.group = found->pw_gid;
+  facts.name = user.found->pw_name;
+  facts.group = user.found->pw_gid;
   return facts;
 }
 
 std::optional<Id> uid_of(const char* name) {
-  std::vector<char> buffer = lookup_buffer();
-  passwd entry{};
-  passwd* found = nullptr;
-  while (getpwnam_r(name, &entry, buffer.data(), buffer.size(), &found) == ERANGE) {
-    buffer.resize(buffer.size() * 2);
-  }
-  if (found == nullptr) return std::nullopt;
-  return found->pw_uid;
+  LookedUp<passwd> user;
+  look_up(user, [&](passwd* e, char* b, std::size_t n, passwd** f) {
+    return getpwnam_r(name, e, b, n, f);
+  });
+  if (user.found == nullptr) return std::nullopt;
+  return user.found->pw_uid;
 }
 
 GroupFacts group_facts(Id id) {
   GroupFacts facts;
-  std::vector<char> buffer = lookup_buffer();
-  group entry{};
-  group* found = nullptr;
-  int err;
-  while ((err = getgrgid_r(id, &entry, buffer.data(), buffer.size(), &found)) == ERANGE) {
-    buffer.resize(buffer.size() * 2);
-  }
-  if (err != 0 && err != ENOENT && err != ESRCH) return facts;
+  LookedUp<group> looked;
+  look_up(looked, [&](group* e, char* b, std::size_t n, group** f) {
+    return getgrgid_r(id, e, b, n, f);
+  });
+  if (lookup_failed(looked.err)) return facts;
+  const group* found = looked.found;
   bool every_member_known = true;
   if (found != nullptr) {
     facts.name = found->gr_name;
@@ -230,13 +241,11 @@ std::optional<Id> named(const std::string& name, bool is_group) {
   if (name.empty()) return std::nullopt;
   std::optional<Id> id;
   if (is_group) {
-    std::vector<char> buffer = lookup_buffer();
-    group entry{};
-    group* found = nullptr;
-    while (getgrnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found) == ERANGE) {
-      buffer.resize(buffer.size() * 2);
-    }
-    if (found != nullptr) id = found->gr_gid;
+    LookedUp<group> looked;
+    look_up(looked, [&](group* e, char* b, std::size_t n, group** f) {
+      return getgrnam_r(name.c_str(), e, b, n, f);
+    });
+    if (looked.found != nullptr) id = looked.found->gr_gid;
   } else {
     id = uid_of(name.c_str());
   }
