@@ -184,8 +184,7 @@ TEST(CheckCommand, RootsCheckOfTheUsersBoardIsTheUsers) {
     const Board::Result result = check(board);
     EXPECT_EQ(result.exit_code, refused ? 75 : 0);
     const std::string id = std::to_string(user.id());
-    EXPECT_TRUE(has(result.output, "runs as \"" + user.name() + "\" (user " + id + ", group " +
-                                       id +
+    EXPECT_TRUE(has(result.output, "runs as \"" + user.name() + "\" (user " + id + ", group " + id +
                                        "), the owner of the board directory: root's run reads "
                                        "and writes only what that user may\n"))
         << result.output;

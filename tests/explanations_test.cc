@@ -37,8 +37,7 @@ const std::set<std::string_view> kProvokedElsewhere = {
     "FileSwapped",      // SwappedFile.TheFileReadIsTheOneLookedAt
     "IdentityRefused",  // RootRun.AnIdentityNotTakenEndsTheRunBeforeAnythingIsRead
     // The user's name is the test's own: RootDecision.RefusalsNameTheUserAndTheOwner
-    "ReadRefusedAsUser",
-    "WriteRefusedAsUser",
+    "ReadRefusedAsUser", "WriteRefusedAsUser",
     "BoardUnreachable",  // DirectoryOption.NamesAHostDirectoryInItsExactCase
 };
 

@@ -45,9 +45,9 @@ TEST(RootDecision, WhoMayWriteDecidesWhomTheRunBecomes) {
     std::function<void(const Board&)> make;
     std::vector<std::string> options;
     int exit_code;
-    uid_t runs_as = 0;         // the bulletins' owner, when the run succeeds
-    std::string line = "";     // a part of the line on standard error, on a failure
-    std::string advice = "";   // how that line ends
+    uid_t runs_as = 0;        // the bulletins' owner, when the run succeeds
+    std::string line = "";    // a part of the line on standard error, on a failure
+    std::string advice = "";  // how that line ends
   } cases[] = {
       {"root's alone", [](const Board&) {}, {}, 0, 0},
       {"U's", [&](const Board& b) { give_to(b, u); }, {}, 0, uid},
@@ -60,9 +60,16 @@ TEST(RootDecision, WhoMayWriteDecidesWhomTheRunBecomes) {
        {},
        0,
        uid},
-      {"U's, -C naming it, --user=U", [&](const Board& b) { give_to(b, u); },
-       {"--user=" + u.name()}, 0, uid},
-      {"U's, --user=V", [&](const Board& b) { give_to(b, u); }, {"--user=" + v.name()}, 75, 0,
+      {"U's, -C naming it, --user=U",
+       [&](const Board& b) { give_to(b, u); },
+       {"--user=" + u.name()},
+       0,
+       uid},
+      {"U's, --user=V",
+       [&](const Board& b) { give_to(b, u); },
+       {"--user=" + v.name()},
+       75,
+       0,
        "the board directory is " + u.name() + "'s, not " + v.name() + "'s"},
       {"root's QUILMB.CFG that U and V's group may write",
        [&](const Board& b) {
@@ -81,8 +88,12 @@ TEST(RootDecision, WhoMayWriteDecidesWhomTheRunBecomes) {
        {"--trust-group=" + shared.name()},
        0,
        0},
-      {"a group the database does not have", [](const Board&) {}, {"--trust-group=qmb-none"}, 75,
-       0, "no group qmb-none in the user database"},
+      {"a group the database does not have",
+       [](const Board&) {},
+       {"--trust-group=qmb-none"},
+       75,
+       0,
+       "no group qmb-none in the user database"},
       {"U's board, V's QUILMB.CFG",
        [&](const Board& b) {
          give_to(b, u);
@@ -113,12 +124,21 @@ TEST(RootDecision, WhoMayWriteDecidesWhomTheRunBecomes) {
        0,
        v.name() + " may write QUILMB.CFG (ACL); " + board_too_open},
       {"a sticky directory everyone may write",
-       [](const Board& b) { chmod(b.dir().c_str(), 01777); }, {}, 75, 0,
+       [](const Board& b) { chmod(b.dir().c_str(), 01777); },
+       {},
+       75,
+       0,
        "everyone may write"},
-      {"nobody's", [](const Board& b) { give_to_nobody(b); }, {}, 75, 0,
+      {"nobody's",
+       [](const Board& b) { give_to_nobody(b); },
+       {},
+       75,
+       0,
        "nobody's files may be anyone's"},
       {"root's, QUILMB.CFG missing",
-       [](const Board& b) { std::filesystem::remove(b.path("QUILMB.CFG")); }, {}, 53},
+       [](const Board& b) { std::filesystem::remove(b.path("QUILMB.CFG")); },
+       {},
+       53},
       {"U's, QUILMB.CFG missing",
        [&](const Board& b) {
          std::filesystem::remove(b.path("QUILMB.CFG"));
@@ -206,7 +226,8 @@ TEST(RootDecision, TheConfigurationReadIsTheOneDecidedOn) {
     if (users_board) {
       launch.env.push_back("QUILMB_FAULT_OP=setresuid");
     } else {
-      launch.env.insert(launch.env.end(), {"QUILMB_FAULT_OP=fstat", "QUILMB_FAULT_FILE=QUILMB.CFG"});
+      launch.env.insert(launch.env.end(),
+                        {"QUILMB_FAULT_OP=fstat", "QUILMB_FAULT_FILE=QUILMB.CFG"});
     }
     Child child(launch);
     ASSERT_TRUE(child.wait_until_stopped());

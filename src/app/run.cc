@@ -41,8 +41,7 @@ std::string run(rt::Console& console, const cli::BoardPlace& place) {
   return warnings;
 }
 
-RunEnd run_to_end(rt::Console& console, const cli::BoardPlace& place,
-                  const ReportEnd& report_end) {
+RunEnd run_to_end(rt::Console& console, const cli::BoardPlace& place, const ReportEnd& report_end) {
   try {
     const std::string warnings = run(console, place);
     return normal_end(console, warnings, report_end);

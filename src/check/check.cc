@@ -338,9 +338,10 @@ int account_for_board(rt::Output& out, const cli::BoardPlace& place) {
   if (!as_the_run) account.line("  not reached: the run stops before it");
   stats::ConfigLines config;
   const bool config_read = as_the_run && !account.step(Stage::kConfig, "  ", [&] {
-    config = stats::config_stage(std::move(found_config), [&](int number, const std::string& text, stats::LineEnd end) {
-      note_config_line(account, number, text, end);
-    });
+    config = stats::config_stage(std::move(found_config),
+                                 [&](int number, const std::string& text, stats::LineEnd end) {
+                                   note_config_line(account, number, text, end);
+                                 });
     account.line("  resolves to " + quoted(system::host_path(stats::kConfigName)) + ": readable");
   });
   if (config_read) check_the_rest(account, config);

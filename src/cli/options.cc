@@ -13,7 +13,7 @@ constexpr std::array<OptionRule, 3> kModeOptions = {{
 }};
 // What each of kModeOptions asks for.
 constexpr std::array<Mode, kModeOptions.size()> kModes = {Mode::kCheck, Mode::kHelp,
-                                                         Mode::kVersion};
+                                                          Mode::kVersion};
 
 // The options that say where the board is, each with the field it sets.
 struct BoardOption {

@@ -3,9 +3,8 @@
 
 #include <cstddef>
 #include <functional>
-#include <string>
-
 #include <optional>
+#include <string>
 
 #include "stats/config_lines.h"
 #include "system/read_file.h"

@@ -16,7 +16,8 @@ constexpr std::uint32_t kAclVersion = 2;
 
 std::uint32_t little_endian(std::string_view bytes, std::size_t at, std::size_t size) {
   std::uint32_t value = 0;
-  for (std::size_t i = size; i-- > 0;) value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+  for (std::size_t i = size; i-- > 0;)
+    value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
   return value;
 }
 
@@ -75,21 +76,19 @@ std::optional<ForeignWriter> foreign(const Writer& writer, const EntryFacts& ent
       const GroupFacts group = database.group(writer.id);
       const std::string name = group_name(writer.id, group);
       const std::string todo =
-          (writer.by_acl ? "setfacl -x g:" + (group.name.empty() ? std::to_string(writer.id)
-                                                                  : group.name) +
-                               " " + file
-                         : "chmod g-w " + file) +
+          (writer.by_acl
+               ? "setfacl -x g:" + (group.name.empty() ? std::to_string(writer.id) : group.name) +
+                     " " + file
+               : "chmod g-w " + file) +
           ", or trust the group: --trust-group=" +
           (group.name.empty() ? std::to_string(writer.id) : group.name);
       if (!group.listed_in_full) {
-        return ForeignWriter{name + " may write " + file +
-                                 ", and the user database cannot say who is in it",
-                             todo};
+        return ForeignWriter{
+            name + " may write " + file + ", and the user database cannot say who is in it", todo};
       }
       const std::vector<Id> others = others_in(group, user);
       if (others.empty()) return std::nullopt;
-      return ForeignWriter{
-          name + " (" + names_of(others, database) + ") may write " + file, todo};
+      return ForeignWriter{name + " (" + names_of(others, database) + ") may write " + file, todo};
     }
   }
   return std::nullopt;
@@ -160,11 +159,11 @@ std::optional<ForeignWriter> foreign_writer(const std::vector<EntryFacts>& entri
 }
 
 Decision decide_board_user(const BoardFacts& facts, const UserDatabase& database) {
-  const Id candidate = facts.directory_owner != kRoot ? facts.directory_owner
-                                                      : facts.config_owner.value_or(kRoot);
+  const Id candidate =
+      facts.directory_owner != kRoot ? facts.directory_owner : facts.config_owner.value_or(kRoot);
   const std::string board = facts.directory_owner != kRoot ? std::string("the board directory")
-                            : candidate != kRoot          ? std::string("QUILMB.CFG")
-                                                          : std::string("the board");
+                            : candidate != kRoot           ? std::string("QUILMB.CFG")
+                                                           : std::string("the board");
   if (facts.named_user && *facts.named_user != candidate) {
     const std::string named = user_name(*facts.named_user, database);
     return refused(board + " is " + user_name(candidate, database) + "'s, not " + named + "'s",

@@ -46,7 +46,7 @@ struct EntryFacts {
   std::string name;  // as the explanation names it
   Id owner = 0;
   Id group = 0;
-  std::uint32_t mode = 0;  // st_mode: the type bits and the permission bits
+  std::uint32_t mode = 0;     // st_mode: the type bits and the permission bits
   std::vector<AclEntry> acl;  // empty where it has none beyond its mode
   // For a directory on the way to the board: the owner of the entry the way
   // takes out of it, whom a sticky directory lets alone replace that entry
@@ -99,14 +99,14 @@ struct BoardFacts {
   // and file when they exist, each with what stands on its way.
   std::vector<EntryFacts> entries;
   Id directory_owner = 0;
-  std::optional<Id> config_owner;  // the entry's own, a link's; none when missing
+  std::optional<Id> config_owner;   // the entry's own, a link's; none when missing
   std::optional<Id> trusted_group;  // --trust-group
   std::optional<Id> named_user;     // --user
 };
 
 struct Decision {
   enum class Outcome { kStayRoot, kBecome, kRefuse, kConfigMissing } outcome = Outcome::kStayRoot;
-  Id user = 0;  // kBecome: whom
+  Id user = 0;   // kBecome: whom
   Id group = 0;  // its primary group
   std::string user_name;
   std::string reason;  // kRefuse: who else may write what, or why the owner is not taken

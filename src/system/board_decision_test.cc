@@ -8,9 +8,9 @@
 namespace quilmb::system {
 namespace {
 
-constexpr Id kSysop = 1001;  // the board's user
-constexpr Id kAlice = 1002;  // another user
-constexpr Id kBbs = 2000;    // a group sysop and alice share
+constexpr Id kSysop = 1001;    // the board's user
+constexpr Id kAlice = 1002;    // another user
+constexpr Id kBbs = 2000;      // a group sysop and alice share
 constexpr Id kPrivate = 1001;  // sysop's own group
 constexpr Id kUnknown = 4242;
 
@@ -118,21 +118,21 @@ TEST(BoardDecision, WhoMayWriteDecidesRootUserOrRefusal) {
        "chmod g-w QUILMB.CFG, or trust the group: --trust-group=bbs"},
       {"the same, bbs trusted", board(roots_dir, entry("QUILMB.CFG", 0, kBbs, kFile | 0664)),
        Outcome::kStayRoot, 0, "", "", kBbs},
-      {"sysop's directory that bbs may write", board(entry("/srv/bbs", kSysop, kBbs, kDir | 0775),
-                                                   sysops_config),
-       Outcome::kRefuse, kSysop, "group bbs (alice) may write /srv/bbs",
+      {"sysop's directory that bbs may write",
+       board(entry("/srv/bbs", kSysop, kBbs, kDir | 0775), sysops_config), Outcome::kRefuse, kSysop,
+       "group bbs (alice) may write /srv/bbs",
        "chmod g-w /srv/bbs, or trust the group: --trust-group=bbs"},
-      {"a private group while the database cannot be listed",
-       board(sysops_dir, sysops_config), Outcome::kRefuse, 0,
+      {"a private group while the database cannot be listed", board(sysops_dir, sysops_config),
+       Outcome::kRefuse, 0,
        "group sysop may write /srv/bbs, and the user database cannot say who is in it",
        "chmod g-w /srv/bbs, or trust the group: --trust-group=sysop", std::nullopt, std::nullopt,
        Owners::kVouchedFor, false},
       {"a QUILMB.CFG everyone may write",
-       board(sysops_dir, entry("QUILMB.CFG", kSysop, kPrivate, kFile | 0666)), Outcome::kRefuse,
-       0, "everyone may write QUILMB.CFG", "chmod o-w QUILMB.CFG"},
-      {"a sticky directory everyone may write", board(entry("/srv/bbs", 0, 0, kDir | 01777),
-                                                      roots_config),
-       Outcome::kRefuse, 0, "everyone may write /srv/bbs", "chmod o-w /srv/bbs"},
+       board(sysops_dir, entry("QUILMB.CFG", kSysop, kPrivate, kFile | 0666)), Outcome::kRefuse, 0,
+       "everyone may write QUILMB.CFG", "chmod o-w QUILMB.CFG"},
+      {"a sticky directory everyone may write",
+       board(entry("/srv/bbs", 0, 0, kDir | 01777), roots_config), Outcome::kRefuse, 0,
+       "everyone may write /srv/bbs", "chmod o-w /srv/bbs"},
       {"an ACL entry that lets alice write",
        board(roots_dir, entry("QUILMB.CFG", 0, 0, kFile | 0664, acl_for_alice)), Outcome::kRefuse,
        0, "alice may write QUILMB.CFG (ACL)", "setfacl -x u:alice QUILMB.CFG"},
@@ -142,8 +142,8 @@ TEST(BoardDecision, WhoMayWriteDecidesRootUserOrRefusal) {
        board(sysops_dir, entry("QUILMB.CFG", kAlice, kAlice, kFile | 0644)), Outcome::kRefuse, 0,
        "alice owns QUILMB.CFG", "chown sysop QUILMB.CFG"},
       {"a board of a uid the database does not know",
-       board(entry("/srv/bbs", kUnknown, kUnknown, kDir | 0755), std::nullopt), Outcome::kRefuse,
-       0, "user 4242 has no entry in the user database"},
+       board(entry("/srv/bbs", kUnknown, kUnknown, kDir | 0755), std::nullopt), Outcome::kRefuse, 0,
+       "user 4242 has no entry in the user database"},
       {"nobody's board", board(entry("/srv/bbs", kNobodyId, kNobodyId, kDir | 0755), roots_config),
        Outcome::kRefuse, 0, "nobody's files may be anyone's"},
       {"the user database not answering", board(sysops_dir, sysops_config), Outcome::kRefuse, 0,
@@ -199,13 +199,14 @@ TEST(BoardDecision, TheWayCountsThoseWhoMayReplaceItsNextStep) {
 
 TEST(BoardDecision, AnAccessAclIsReadFromItsBytes) {
   // version 2; user_obj rw-, user 1002 rw-, group_obj r--, mask rw-, other r--
-  const std::string bytes("\x02\0\0\0"
-                          "\x01\0\x06\0\xff\xff\xff\xff"
-                          "\x02\0\x06\0\xea\x03\0\0"
-                          "\x04\0\x04\0\xff\xff\xff\xff"
-                          "\x10\0\x06\0\xff\xff\xff\xff"
-                          "\x20\0\x04\0\xff\xff\xff\xff",
-                          44);
+  const std::string bytes(
+      "\x02\0\0\0"
+      "\x01\0\x06\0\xff\xff\xff\xff"
+      "\x02\0\x06\0\xea\x03\0\0"
+      "\x04\0\x04\0\xff\xff\xff\xff"
+      "\x10\0\x06\0\xff\xff\xff\xff"
+      "\x20\0\x04\0\xff\xff\xff\xff",
+      44);
   const auto acl = parse_acl(bytes);
   ASSERT_TRUE(acl);
   ASSERT_EQ(acl->size(), 5u);

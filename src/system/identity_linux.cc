@@ -11,8 +11,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,9 +31,10 @@ namespace quilmb::system {
 
 namespace {
 
-// File systems whose owners this host cannot vouch for.
-constexpr long kCifsMagic = 0xFF534D42;
-constexpr long kSmb2Magic = 0xFE534D42;
+// File systems whose owners this host cannot vouch for, by their 32-bit
+// magic numbers (f_type is 32 bits wide on armhf).
+constexpr std::uint32_t kNotVouchedFor[] = {NFS_SUPER_MAGIC, SMB_SUPER_MAGIC, 0xFF534D42 /* CIFS */,
+                                            0xFE534D42 /* SMB2 */};
 
 [[noreturn]] void fail_for(int err) { fail_with_reason(rt::kPathFileAccessError, err); }
 
@@ -98,9 +102,8 @@ std::optional<Id> uid_of(const char* name) {
 GroupFacts group_facts(Id id) {
   GroupFacts facts;
   LookedUp<group> looked;
-  look_up(looked, [&](group* e, char* b, std::size_t n, group** f) {
-    return getgrgid_r(id, e, b, n, f);
-  });
+  look_up(looked,
+          [&](group* e, char* b, std::size_t n, group** f) { return getgrgid_r(id, e, b, n, f); });
   if (lookup_failed(looked.err)) return facts;
   const group* found = looked.found;
   bool every_member_known = true;
@@ -160,9 +163,9 @@ std::string acl_of_entry(int fd, const struct stat& info) {
 bool owners_vouched_for(int fd) {
   struct statfs info;
   if (retry_on_interrupt([&] { return fstatfs(fd, &info); }) != 0) fail_for(errno);
-  const long kind = static_cast<long>(info.f_type);
-  return kind != NFS_SUPER_MAGIC && kind != SMB_SUPER_MAGIC && kind != kCifsMagic &&
-         kind != kSmb2Magic;
+  const auto kind = static_cast<std::uint32_t>(info.f_type);
+  return std::find(std::begin(kNotVouchedFor), std::end(kNotVouchedFor), kind) ==
+         std::end(kNotVouchedFor);
 }
 
 // The board directory's host path, absolute.
@@ -184,8 +187,9 @@ bool same_file(const struct stat& a, const struct stat& b) {
 
 // The board's directory reached by its path, as the run's user.
 WalkEnd reach_directory(const std::string& path) {
-  return rt::at_operation(rt::Operation::kEnterBoard, 0,
-                          [&] { return rt::about_file(path, [&] { return walk_to_directory(path); }); });
+  return rt::at_operation(rt::Operation::kEnterBoard, 0, [&] {
+    return rt::about_file(path, [&] { return walk_to_directory(path); });
+  });
 }
 
 // The configuration as the run's user finds it from the board's directory:
@@ -280,9 +284,9 @@ Opened open_board(const cli::BoardPlace& place, std::string_view config_name) {
   add_passed(facts.entries, opened.config.passed);
   bool vouched = owners_vouched_for(opened.board.dir.get());
   if (opened.config.exists) {
-    facts.entries.push_back(
-        facts_of(opened.config.path(), opened.config.info,
-                 acl_of_entry(opened.config.entry.get(), opened.config.info), std::nullopt));
+    facts.entries.push_back(facts_of(opened.config.path(), opened.config.info,
+                                     acl_of_entry(opened.config.entry.get(), opened.config.info),
+                                     std::nullopt));
     facts.config_owner = opened.config.first_owner;
     vouched = vouched && owners_vouched_for(opened.config.entry.get());
   }
@@ -302,8 +306,8 @@ void judge_later_walks(std::optional<Id> trusted_group) {
     entries.push_back(facts_of(end.dir_path.empty() ? "." : end.dir_path, end.dir_info,
                                acl_of_entry(end.dir.get(), end.dir_info), std::nullopt));
     if (entry_read && end.exists) {
-      entries.push_back(facts_of(end.path(), end.info, acl_of_entry(end.entry.get(), end.info),
-                                 std::nullopt));
+      entries.push_back(
+          facts_of(end.path(), end.info, acl_of_entry(end.entry.get(), end.info), std::nullopt));
     }
     if (auto writer = foreign_writer(entries, kRoot, trusted_group, system_database())) {
       fail_refused(writer->reason, writer->todo, rt::Explanation::kOthersMayWrite);
@@ -314,9 +318,9 @@ void judge_later_walks(std::optional<Id> trusted_group) {
 // Root's run after the decision to become user: as that user, the board
 // and its configuration reached again, and required to be the ones judged.
 EnteredBoard become(const Decision& decision, Opened& opened, std::string_view config_name) {
-  BoardUser user{true, decision.user, decision.group, decision.user_name,
-                 opened.facts.directory_owner != kRoot ? std::string(".")
-                                                       : std::string(config_name)};
+  BoardUser user{
+      true, decision.user, decision.group, decision.user_name,
+      opened.facts.directory_owner != kRoot ? std::string(".") : std::string(config_name)};
   rt::about_file(user.decided_by, [&] { take_identity(user); });
   forget_listings();
   name_run_user(user.name);
@@ -354,7 +358,8 @@ EnteredBoard enter_as_root(const cli::BoardPlace& place, std::string_view config
 
 EnteredBoard enter_board(const cli::BoardPlace& place, std::string_view config_name) {
   return rt::at_operation(rt::Operation::kBecomeBoardUser, 0, [&] {
-    if (geteuid() == 0) return rt::about_file(".", [&] { return enter_as_root(place, config_name); });
+    if (geteuid() == 0)
+      return rt::about_file(".", [&] { return enter_as_root(place, config_name); });
     if (!place.directory.empty()) enter(reach_directory(board_path(place)).dir);
     return EnteredBoard{};
   });

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <functional>
-#include <memory>
 #include <limits>
+#include <memory>
 
 #include "system/descriptor_linux.h"
 #include "system/descriptor_posix.h"

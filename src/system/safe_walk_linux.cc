@@ -61,8 +61,8 @@ std::string joined(const std::string& dir, std::string_view component) {
 std::string link_text(const Descriptor& link) {
   std::string text(256, '\0');
   for (;;) {
-    const ssize_t length = retry_on_interrupt(
-        [&] { return ::readlinkat(link.get(), "", text.data(), text.size()); });
+    const ssize_t length =
+        retry_on_interrupt([&] { return ::readlinkat(link.get(), "", text.data(), text.size()); });
     if (length < 0) fail_for_errno();
     if (static_cast<std::size_t>(length) < text.size()) {
       text.resize(static_cast<std::size_t>(length));
@@ -228,8 +228,8 @@ class Walk {
     return open_at(end_.dir.get(), name.c_str(), O_PATH | O_NOFOLLOW);
   }
 
-  static PassedEntry passed(const Descriptor& fd, const std::string& path,
-                            const struct stat& info, std::optional<uid_t> next_owner) {
+  static PassedEntry passed(const Descriptor& fd, const std::string& path, const struct stat& info,
+                            std::optional<uid_t> next_owner) {
     PassedEntry entry{path.empty() ? "." : path, info, next_owner, {}};
     if (!S_ISLNK(info.st_mode) && (info.st_mode & kGroupWrite) != 0) {
       entry.acl = access_acl_of(fd.get());
@@ -279,7 +279,7 @@ using FirstByCase = std::map<std::string, std::string>;
 using ListingKey = std::tuple<dev_t, ino_t, time_t, long, time_t, long>;
 
 ListingKey key_of(const struct stat& info) {
-  return {info.st_dev,         info.st_ino,          info.st_mtim.tv_sec,
+  return {info.st_dev,          info.st_ino,         info.st_mtim.tv_sec,
           info.st_mtim.tv_nsec, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
 }
 
@@ -418,10 +418,10 @@ WalkEnd walk_from(const Descriptor& dir, const std::string& dir_path, std::strin
   check_dos_name(dos_name);
   const DosRoute route = dos_route(dos_name);
   require_drive_directory(dos_name, route);
-  Descriptor start = route.start.empty()
-                         ? Descriptor(retry_on_interrupt(
-                               [&] { return ::fcntl(dir.get(), F_DUPFD_CLOEXEC, 0); }))
-                         : open_at(AT_FDCWD, route.start.c_str(), O_PATH | O_DIRECTORY);
+  Descriptor start =
+      route.start.empty()
+          ? Descriptor(retry_on_interrupt([&] { return ::fcntl(dir.get(), F_DUPFD_CLOEXEC, 0); }))
+          : open_at(AT_FDCWD, route.start.c_str(), O_PATH | O_DIRECTORY);
   return Walk(std::move(start), route.start.empty() ? dir_path : route.start, WalkTo::kEntry,
               run_user)
       .walk(route.components);

@@ -46,7 +46,7 @@ struct WalkEnd {
   bool exists = false;
   struct stat info {};  // the entry's, when it exists; never a link's
   Descriptor entry;     // the entry, when it exists, for paths only (O_PATH): never opened
-  std::vector<PassedEntry> passed;  // in the order the walk took them
+  std::vector<PassedEntry> passed;   // in the order the walk took them
   std::optional<uid_t> first_owner;  // the first step's entry's own owner, a link's
 
   // dir_path and name joined: the entry's path.
