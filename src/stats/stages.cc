@@ -10,8 +10,8 @@ ConfigLines config_stage(std::optional<system::FoundFile> found, const LineSeen&
   return rt::in_stage(rt::Stage::kConfig, [&] { return load_config(std::move(found), seen); });
 }
 
-AgeStats scan_stage(const ConfigLines& config) {
-  return rt::in_stage(rt::Stage::kScan, [&] { return scan_users(config.users_path); });
+AgeStats scan_stage(const ConfigLines& config, DateSurvey* survey) {
+  return rt::in_stage(rt::Stage::kScan, [&] { return scan_users(config.users_path, survey); });
 }
 
 void shares_stage(AgeStats& stats, const ConfigLines& config) {
