@@ -146,6 +146,16 @@ TEST(RootDecision, WhoMayWriteDecidesWhomTheRunBecomes) {
        },
        {},
        53},
+      {"root's, its user file one U and V's group may write",
+       [&](const Board& b) {
+         own(b, "USERS.DAT", 0, shared.id());
+         chmod(b.path("USERS.DAT").c_str(), 0664);
+       },
+       {},
+       75,
+       0,
+       shared.name() + " (" + u.name() + ", " + v.name() + ") may write USERS.DAT; ",
+       ": chmod g-w USERS.DAT, or trust the group: --trust-group=" + shared.name()},
       {"root's, the bulletins in V's directory",
        [&](const Board& b) {
          b.write("QUILMB.CFG", config_with("Root's", "", "BULL\\STATS"));
