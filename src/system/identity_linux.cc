@@ -241,6 +241,8 @@ struct Opened {
   BoardFacts facts;
 };
 
+// The group (--trust-group) or user (--user) the command line names, none
+// when it names none; a name the user database lacks is refused.
 std::optional<Id> named(const std::string& name, bool is_group) {
   if (name.empty()) return std::nullopt;
   std::optional<Id> id;
