@@ -34,7 +34,11 @@ constexpr uid_t kUnknownUser = 54321;
 
 // Rows that a run must be stopped half way to provoke, each by a test of its own.
 const std::set<std::string_view> kProvokedElsewhere = {
-    "FileSwapped",  // SwappedFile.TheFileReadIsTheOneLookedAt
+    "FileSwapped",      // SwappedFile.TheFileReadIsTheOneLookedAt
+    "IdentityRefused",  // RootRun.AnIdentityNotTakenEndsTheRunBeforeAnythingIsRead
+    // The user's name is the test's own: RootDecision.RefusalsNameTheUserAndTheOwner
+    "ReadRefusedAsUser", "WriteRefusedAsUser",
+    "BoardUnreachable",  // DirectoryOption.NamesAHostDirectoryInItsExactCase
 };
 
 struct Case {
@@ -317,14 +321,26 @@ const std::vector<Case>& cases() {
        "0201:0000",
        "USERS.DAT: cannot open: Not a regular file; quilmb reads and replaces only regular files,"
        " never a FIFO, socket or device"},
-      {Explanation::kIdentityRefused,
-       "a board of a user the system does not know, of root's group",
+      {Explanation::kBoardRefused,
+       "a board of a user the system does not know",
        [](const Board& b) { ASSERT_EQ(chown(b.dir().c_str(), kUnknownUser, 0), 0); },
        {},
        75,
        "0010:0000",
-       ".: cannot become its owner: a user the system does not know, of root's group; give the"
-       " board directory and QUILMB.CFG to a user the system knows, with a group of its own",
+       ".: cannot become its owner: user 54321 has no entry in the user database; give the"
+       " board directory and QUILMB.CFG to a user the system knows, not nobody",
+       On::kPosix,
+       "",
+       true},
+      {Explanation::kOthersMayWrite,
+       "root's QUILMB.CFG that everyone may write",
+       [](const Board& b) { ASSERT_EQ(chmod(b.path("QUILMB.CFG").c_str(), 0666), 0); },
+       {},
+       75,
+       "0010:0000",
+       ".: cannot become its owner: everyone may write QUILMB.CFG; root's run stays root only"
+       " where root alone may write the board, and becomes the board's user only where that user"
+       " and root alone may: chmod o-w QUILMB.CFG",
        On::kPosix,
        "",
        true},

@@ -42,6 +42,7 @@ std::string action_of(const RunError& error) {
     case Operation::kReplace: return "cannot put the new bulletin in place";
     case Operation::kClose: return "cannot close";
     case Operation::kBecomeBoardUser: return "cannot become its owner";
+    case Operation::kEnterBoard: return "cannot enter";
     default: return "";
   }
 }
@@ -103,6 +104,7 @@ Explanation explanation_of(const RunError& error) {
     return Explanation::kClockUnreadable;
   }
   if (place.operation == Operation::kBecomeBoardUser) return Explanation::kIdentityRefused;
+  if (place.operation == Operation::kEnterBoard) return Explanation::kBoardUnreachable;
   switch (error.number()) {
     case kIllegalFunctionCall:
       return place.operation == Operation::kReadLine ? Explanation::kConfigLineTooLong
