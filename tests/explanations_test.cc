@@ -258,7 +258,7 @@ const std::vector<Case>& cases() {
        "a drive Windows does not have",
        [](const Board& b) { write_config(b, "Q:\\BBS\\", "STATS"); },
        {},
-       68,
+       76,
        "0201:0000",
        "Q:\\BBS\\USERS.DAT: drive Q: does not exist; correct line 3 of QUILMB.CFG, or connect the"
        " drive",
