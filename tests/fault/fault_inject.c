@@ -365,6 +365,11 @@ EXPORT int __openat_2(int dirfd, const char* path, int flags) {
   return openat_with(real_openat, dirfd, path, flags, 0);
 }
 
+EXPORT int __openat64_2(int dirfd, const char* path, int flags) {
+  REAL(openat64);
+  return openat_with(real_openat64, dirfd, path, flags, 0);
+}
+
 // mkostemp opens through glibc's internal open, which no wrapper sees.
 static int make_temporary(int (*real)(char*, int), char* pattern, int flags) {
   int inside;
