@@ -6,7 +6,8 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # The manual pages show the version of project().
-configure_file(man/quilmb.1.in quilmb.1 @ONLY)
+include(cmake/platform_manual.cmake)
+quilmb_platform_manual(linux ${PROJECT_BINARY_DIR}/quilmb.1)
 configure_file(man/quilmb-example-users.1.in quilmb-example-users.1 @ONLY)
 
 install(TARGETS quilmb RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -4,8 +4,10 @@
 configure_file(packaging/README-windows.txt.in README.txt @ONLY NEWLINE_STYLE CRLF)
 configure_file(packaging/copyright LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
 
-# The manual is the manual page, rendered on the build machine.
-configure_file(man/quilmb.1.in quilmb.1 @ONLY)
+# The manual is the manual page in its Windows form, rendered on the build
+# machine.
+include(cmake/platform_manual.cmake)
+quilmb_platform_manual(windows ${PROJECT_BINARY_DIR}/quilmb.1)
 find_program(QUILMB_MANUAL_RENDERER NAMES mandoc groff)
 if(NOT QUILMB_MANUAL_RENDERER)
   message(FATAL_ERROR "The Windows zip's manual, quilmb.txt, is rendered from the manual page "

@@ -191,7 +191,8 @@ TEST(CheckCommand, RootsCheckOfABoardOfNobodysIsNobodys) {
                       "  fails: Path/File access error in module QUILMB10 at "
                       "address 0101:0000\n    quilmb: QUILMB.CFG: cannot open: "
                       "Permission denied; the job's user must be able to read the "
-                      "file and search each directory on its way\n"))
+                      "file and search each directory on its way (chmod u+r on the "
+                      "file, chmod u+x on each directory, as their owner)\n"))
           << result.output;
     }
     EXPECT_FALSE(has(result.output, "hunter2")) << result.output;
@@ -224,7 +225,7 @@ TEST(CheckCommand, AReadOnlyFileSystemIsFoundAndExplained) {
         << checked.output;
     EXPECT_EQ(ran.error,
               "quilmb: BULLETIN/STATS.ANS: cannot replace: Read-only file system; mount the"
-              " bulletins' file system writable\n");
+              " bulletins' file system writable (mount -o remount,rw on its mount point)\n");
     EXPECT_EQ(differences(snapshot(board), before), std::vector<std::string>{});
   }
   umount2(bulletins.c_str(), MNT_DETACH);
