@@ -225,8 +225,8 @@ const std::vector<Case>& cases() {
        64,
        "0401:0000",
        std::string(300, 'N') +
-           ".ANS: cannot create or replace: File name too long; the file system takes no such name: correct"
-           " line 4 of QUILMB.CFG",
+           ".ANS: cannot create or replace: File name too long; the file system takes no such"
+           " name: correct line 4 of QUILMB.CFG",
        On::kPosix},
       {Explanation::kNameKeptByWindows,
        "a bulletin directory Windows keeps for a device",
@@ -324,8 +324,11 @@ const std::vector<Case>& cases() {
        {},
        75,
        "0401:0000",
-       "STATS.ANS: cannot create or replace: Is a directory; a file is needed there: rename the directory,"
-       " or correct the name"},
+       "STATS.ANS: cannot create or replace: Is a directory; a file is needed there: rename the"
+       " directory, or correct the name",
+       On::kBoth,
+       "STATS.ANS: cannot replace: Is a directory; a file is needed there: rename the directory, or"
+       " correct the name"},
       {Explanation::kNotARegularFile,
        "a FIFO for the user file",
        [](const Board& b) {
@@ -362,8 +365,8 @@ const std::vector<Case>& cases() {
        {},
        75,
        "0401:0000",
-       "out/STATS.ANS: cannot create or replace: a directory or link of one user leads to an entry of"
-       " another's; a link or directory of another user may lead only to that user's entries:"
+       "out/STATS.ANS: cannot create or replace: a directory or link of one user leads to an"
+       " entry of another's; a link or directory of another user may lead only to that user's entries:"
        " give it to the board's user (chown -h bbs:bbs on it, bbs being that user and group), or"
        " correct the name",
        On::kPosix,
@@ -419,8 +422,8 @@ const std::vector<Case>& cases() {
        {},
        76,
        "0401:0000",
-       "loop/STATS.ANS: cannot create or replace: Too many levels of symbolic links; correct the name, or"
-       " the symbolic links on its way",
+       "loop/STATS.ANS: cannot create or replace: Too many levels of symbolic links; correct the"
+       " name, or the symbolic links on its way",
        On::kPosix},
   };
   return all;

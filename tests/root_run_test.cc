@@ -181,8 +181,8 @@ TEST(RootRun, RootsBoardReadsNothingOfRootsThroughNobodysLinks) {
   EXPECT_EQ(caught.error,
             "quilmb: DATA/USERS.DAT: cannot open: a directory or link of one user leads to an "
             "entry of another's; a link or directory of another user may lead only to that "
-            "user's entries: give it to the board's user (chown -h bbs:bbs on it, bbs being that user "
-            "and group), or correct the name\n");
+            "user's entries: give it to the board's user (chown -h bbs:bbs on it, bbs being that "
+            "user and group), or correct the name\n");
   EXPECT_EQ(differences(snapshot(board), before), std::vector<std::string>{});
 }
 
