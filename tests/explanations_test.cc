@@ -366,9 +366,9 @@ const std::vector<Case>& cases() {
        75,
        "0401:0000",
        "out/STATS.ANS: cannot create or replace: a directory or link of one user leads to an"
-       " entry of another's; a link or directory of another user may lead only to that user's entries:"
-       " give it to the board's user (chown -h bbs:bbs on it, bbs being that user and group), or"
-       " correct the name",
+       " entry of another's; a link or directory of another user may lead only to that user's"
+       " entries: give it to the board's user (chown -h bbs:bbs on it, bbs being that user and"
+       " group), or correct the name",
        On::kPosix,
        "",
        true},
