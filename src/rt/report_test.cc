@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 #include "rt/error.h"
 
@@ -27,10 +28,10 @@ TEST(Explanation, ARowByTheNumberAndPlaceAndTheActionByWhatTheRunDid) {
   RunError missing(kFileNotFound, Operation::kOpen);
   missing.at_stage(Stage::kConfig).about_file("QUILMB.CFG").because("No such file or directory");
   EXPECT_EQ(explanation_of(missing), Explanation::kConfigMissing);
-  EXPECT_EQ(explanation_text(missing),
-            "quilmb: QUILMB.CFG: cannot open: No such file or directory; run quilmb in the"
-            " board's directory, where QUILMB.CFG is: change to it first, as in cd /srv/bbs &&"
-            " quilmb\n");
+  // The command after "as in" is the platform's (cd /d on Windows).
+  EXPECT_TRUE(explanation_text(missing).starts_with(
+      "quilmb: QUILMB.CFG: cannot open: No such file or directory; run quilmb in the board's"
+      " directory, where QUILMB.CFG is: change to it first, as in cd "));
 
   // A bulletin that does not exist is created, one that does is replaced, and
   // one not known either way is said to be either; the first site that knows
@@ -64,9 +65,11 @@ TEST(Explanation, TheSitesRowAndFactsStandAndTheFirstOneWins) {
   error.explained_as(Explanation::kDirectoryMissing, {{"dir", "BULLETIN"}});
   error.explained_as(Explanation::kPathRefused);
   error.knowing_file_exists(false);
-  EXPECT_EQ(explanation_text(error),
-            "quilmb: BULLETIN\\STATS.BBS: cannot create: the directory BULLETIN does not exist;"
-            " create it (mkdir -p BULLETIN), or correct line 4 of QUILMB.CFG\n");
+  // mkdir -p on Linux, mkdir on Windows.
+  const std::string text = explanation_text(error);
+  EXPECT_TRUE(text.starts_with("quilmb: BULLETIN\\STATS.BBS: cannot create: the directory BULLETIN"
+                               " does not exist; create it (mkdir "));
+  EXPECT_TRUE(text.ends_with(" BULLETIN), or correct line 4 of QUILMB.CFG\n"));
 }
 
 TEST(Explanation, AFailureOfNoRowSaysWhatTheSystemSaid) {
