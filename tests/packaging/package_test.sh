@@ -17,11 +17,13 @@ deb=$scratch/out/quilmb_${QUILMB_DEBIAN_VERSION}_${QUILMB_DEBIAN_ARCHITECTURE:-$
 [ "$(dpkg-deb -f "$deb" Maintainer)" = "quilmb developers <quilmb-devel@lists.quilmb.org>" ] ||
   fail "package maintainer: $(dpkg-deb -f "$deb" Maintainer)"
 # dpkg's own install, into a root with a database of its own; the libraries
-# it depends on are the system's, so their check is forced.
+# it depends on are the system's, so their check is forced, and so is the
+# architecture of a cross build's package, which that database does not know.
 root=$scratch/root
 mkdir -p "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/info"
 : >"$root/var/lib/dpkg/status"
-dpkg --root="$root" --force-depends --force-script-chrootless --log=/dev/null -i "$deb" \
+dpkg --root="$root" --force-depends --force-architecture --force-script-chrootless \
+  --log=/dev/null -i "$deb" \
   >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log"; fail "dpkg -i failed"; }
 # Every shared library the program loads must come from a package it depends
 # on, or a system lacking one would take the package. Its loader lists them,
