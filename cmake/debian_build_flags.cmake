@@ -4,11 +4,12 @@
 # binding at load time (bindnow); GCC makes position-independent executables
 # by default. The programs the tests run are the ones packaged, so every Linux
 # build takes them where dpkg-buildflags (package dpkg-dev) is there; the
-# bare build, with cmake and g++ alone, goes without. Optimisation and debug
-# information stay the build type's, and the file prefix maps
-# cmake/reproducible.cmake's.
+# bare build, with cmake and g++ alone, goes without, and so do the sanitizer
+# and fuzzing builds (cmake/checks.cmake), which check and ship nothing.
+# Optimisation and debug information stay the build type's, and the file
+# prefix maps cmake/reproducible.cmake's.
 find_program(QUILMB_DPKG_BUILDFLAGS dpkg-buildflags)
-if(QUILMB_DPKG_BUILDFLAGS)
+if(QUILMB_DPKG_BUILDFLAGS AND NOT quilmb_sanitizers)
   set(ENV{DEB_BUILD_MAINT_OPTIONS} hardening=+all)
   if(CMAKE_CROSSCOMPILING)
     set(ENV{DEB_HOST_ARCH} ${QUILMB_DEBIAN_ARCHITECTURE})
