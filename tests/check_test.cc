@@ -231,7 +231,7 @@ TEST(CheckCommand, AReadOnlyFileSystemIsFoundAndExplained) {
         << checked.output;
     EXPECT_EQ(ran.error,
               "quilmb: BULLETIN/STATS.ANS: cannot replace: Read-only file system; mount the"
-              " bulletins' file system writable\n");
+              " bulletins' file system writable (mount -o remount,rw on its mount point)\n");
     EXPECT_EQ(differences(snapshot(board), before), std::vector<std::string>{});
   }
   umount2(bulletins.c_str(), MNT_DETACH);

@@ -127,7 +127,7 @@ TEST(RootRun, TheBoardUsersBoardReachesNothingOfRootsOrAnotherUsers) {
        {"", others.other_private.path("notes"), 17, BoardSetup{}.dates, false},
        {},
        "Path/File access error in module QUILMB10 at address 0401:0000",
-       "notes.ANS: cannot replace: Permission denied"},
+       "notes.ANS: cannot create or replace: Permission denied"},  // not known to be there
       {"line 4 naming another user's bulletins in an open directory",
        {"", others.other_open.path("notes"), 17, BoardSetup{}.dates, false},
        {},
@@ -183,7 +183,8 @@ TEST(RootRun, RootsBoardReadsNothingOfRootsThroughNobodysLinks) {
   EXPECT_EQ(caught.error,
             "quilmb: DATA/USERS.DAT: cannot open: a directory or link of one user leads to an "
             "entry of another's; a link or directory of another user may lead only to that "
-            "user's entries: give it to the board's user, or correct the name\n");
+            "user's entries: give it to the board's user (chown -h bbs:bbs on it, bbs being that "
+            "user and group), or correct the name\n");
   EXPECT_EQ(differences(snapshot(board), before), std::vector<std::string>{});
 }
 
@@ -342,7 +343,9 @@ TEST(RootRun, AnIdentityNotTakenEndsTheRunBeforeAnythingIsRead) {
     EXPECT_EQ(caught.result.output, banner + report("Path/File access error", "0010:0000"));
     EXPECT_EQ(caught.error, "quilmb: .: cannot become its owner: " + c.reason +
                                 "; give the board directory and QUILMB.CFG to a user the system"
-                                " knows, with a group of its own\n");
+                                " knows, with a group of its own (as root, in the board's"
+                                " directory: chown -R bbs:bbs ., bbs being that user and"
+                                " group)\n");
     EXPECT_EQ(differences(snapshot(board), before), std::vector<std::string>{});
     const std::string calls = read_file(trace);
     unlink(trace.c_str());

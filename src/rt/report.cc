@@ -29,7 +29,9 @@ std::string action_of(const RunError& error) {
   switch (place.operation) {
     case Operation::kOpen:
       if (!is_bulletin(place.stage)) return "cannot open";
-      return error.file_exists() == false ? "cannot create" : "cannot replace";
+      // Replace only where the bulletin is known to be there.
+      if (!error.file_exists().has_value()) return "cannot create or replace";
+      return *error.file_exists() ? "cannot replace" : "cannot create";
     case Operation::kReadLine: return "cannot read line " + number;
     case Operation::kFileLength: return "cannot take the length";
     case Operation::kReadRecord: return "cannot read record " + number;
