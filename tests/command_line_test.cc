@@ -11,7 +11,7 @@ namespace quilmb::testing {
 namespace {
 
 const std::string kHelpFirstLine =
-    "Usage: quilmb [-q] [--log=FILE] [--check | --help | --version]\n";
+    "Usage: quilmb [-q] [--log=FILE] [-C DIR] [--trust-group=GROUP]\n";
 const std::string kVersionFirstLine = "quilmb " QUILMB_VERSION "\n";
 
 std::string misuse(const std::string& fault) {

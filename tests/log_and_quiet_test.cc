@@ -2,9 +2,9 @@
 // it succeeds and the report and its cause alone when it fails; the log gets
 // one line a run, and a log that is no plain file of the board's own, or is
 // one of the run's own files, is left alone and said on standard error, the
-// run's outcome unchanged. Root's nightly line on a board of nobody's, who
-// plays the attacker, changes nothing of root's; a stopped run is ended by
-// the line's time limit.
+// run's outcome unchanged. Root's nightly line on a board of a user made for
+// the test, who plays the attacker, changes nothing of root's; a stopped run
+// is ended by the line's time limit.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -203,9 +203,8 @@ TEST(QuietAndLog, TheJournalGetsAFailureAtErrorPriority) {
   }
 }
 
-// The nightly line as root's crontab holds it, on a board of nobody's
-// (the README's root line, its board the current directory where this build
-// has no -C).
+// The nightly line as root's crontab holds it (the README's root line, its
+// board the current directory where this build has no -C).
 std::vector<std::string> roots_line(const Board& board, Launch& launch) {
   std::vector<std::string> words = program_command();
   const bool has_directory =
@@ -219,10 +218,10 @@ std::vector<std::string> roots_line(const Board& board, Launch& launch) {
   return words;
 }
 
-// Root's line on a hostile board: whatever nobody puts as the log, nothing of
+// Root's line on a hostile board: whatever its user puts as the log, nothing of
 // root's is changed, created or read, and the run itself still ends.
 TEST(QuietAndLog, RootsLineOnAHostileBoardLeavesRootsFilesAsTheyWere) {
-  if (geteuid() != 0 || !setpriv_found()) GTEST_SKIP() << "needs root, and setpriv for nobody";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give the board to a user of its own";
   if (program_is_windows()) GTEST_SKIP() << "root's line is a Linux crontab's";
   const struct {
     std::string what;
@@ -252,7 +251,8 @@ TEST(QuietAndLog, RootsLineOnAHostileBoardLeavesRootsFilesAsTheyWere) {
     chmod(roots.path("cron.d").c_str(), 0700);
     set_up(board);
     c.make(board, roots);
-    give_to_nobody(board);
+    const TestUser user;
+    give_to(board, user);
     const Snapshot before = snapshot(roots);
     Launch launch(board.dir());
     launch.command = roots_line(board, launch);
@@ -262,7 +262,7 @@ TEST(QuietAndLog, RootsLineOnAHostileBoardLeavesRootsFilesAsTheyWere) {
     EXPECT_EQ(caught.result.output, "");
     EXPECT_NE(caught.error.find("the run is not logged"), std::string::npos) << caught.error;
     EXPECT_EQ(differences(snapshot(roots), before), std::vector<std::string>{});
-    EXPECT_EQ(owner_of(board.path("STATS.BBS")), kNobody);
+    EXPECT_EQ(owner_of(board.path("STATS.BBS")), user.id());
   }
 }
 
@@ -270,13 +270,14 @@ TEST(QuietAndLog, RootsLineOnAHostileBoardLeavesRootsFilesAsTheyWere) {
 // user's to a directory of root's that holds a configuration of root's: the
 // run refuses to follow it, and root's directory is as it was.
 TEST(QuietAndLog, RootsLineOnABoardSwappedForALinkChangesNothingOfRoots) {
-  if (geteuid() != 0 || !setpriv_found()) GTEST_SKIP() << "needs root, and setpriv for nobody";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give the board to a user of its own";
   if (program_is_windows()) GTEST_SKIP() << "root's line is a Linux crontab's";
   Board roots, home;
   set_up(roots);
   chmod(roots.dir().c_str(), 0700);
   std::filesystem::create_symlink(roots.dir(), home.path("bbs"));
-  give_to_nobody(home);
+  const TestUser user;
+  give_to(home, user);
   Launch launch(home.dir());
   std::vector<std::string> words = program_command();
   if (run(with_arguments(home, {"--help"})).output.find("--directory") == std::string::npos) {

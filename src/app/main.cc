@@ -35,7 +35,7 @@ int run_board(const cli::Request& request) {
         request.quiet ? rt::make_quiet_console(standard_output)
         : on_screen   ? system::make_terminal_console(system::kStandardOutput)
                       : rt::make_stream_console(standard_output);
-    end = app::run_to_end(*console, report_end);
+    end = app::run_to_end(*console, request.board, report_end);
   }  // the console's end gives the terminal back
   app::write_held_lines(end);
   if (!request.log.empty()) app::log_run(request.log, QUILMB_VERSION, end, report_end);
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     case Mode::kHelp: return show(cli::help_text());
     case Mode::kCheck: {
       system::FdOutput standard_output(system::kStandardOutput);
-      return check::check_board(standard_output);
+      return check::check_board(standard_output, request.board);
     }
     case Mode::kRun: break;
   }

@@ -33,10 +33,9 @@ class FactsWatcher final : public stats::RunWatcher {
     facts.files.push_back(stats::kConfigName);
   }
   void config_read(const stats::ConfigLines& config) override {
-    facts.files.insert(facts.files.end(),
-                       {stats::users_file_name(config.users_path),
-                        bulletin::ansi_bulletin_name(config.bulletin_base),
-                        bulletin::plain_bulletin_name(config.bulletin_base)});
+    facts.files.insert(facts.files.end(), {stats::users_file_name(config.users_path),
+                                           bulletin::ansi_bulletin_name(config.bulletin_base),
+                                           bulletin::plain_bulletin_name(config.bulletin_base)});
   }
   void users_counted(const stats::AgeStats& counts) override {
     // The records counted into the classes: all but the first.
@@ -53,7 +52,7 @@ class FactsWatcher final : public stats::RunWatcher {
 
 }  // namespace
 
-RunEnd run_to_end(rt::Console& console, const ReportEnd& report_end) {
+RunEnd run_to_end(rt::Console& console, const cli::BoardPlace& place, const ReportEnd& report_end) {
   stats::RunOutcome outcome;
   FactsWatcher facts;
   try {
@@ -61,7 +60,7 @@ RunEnd run_to_end(rt::Console& console, const ReportEnd& report_end) {
     std::vector<stats::RunWatcher*> watchers = {&facts};
     if (!report_end.quiet) watchers.push_back(&progress.emplace(console));
     bulletin::ReplacingSink replacing;
-    outcome = bulletin::run_stages(bulletin::Pass::kRun, watchers, replacing);
+    outcome = bulletin::run_stages(bulletin::Pass::kRun, place, watchers, replacing);
     if (!outcome.failure) {
       return normal_end(console, warnings_of(outcome), report_end, std::move(facts.facts));
     }

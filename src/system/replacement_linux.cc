@@ -126,6 +126,7 @@ void refuse_unwritable(const WalkEnd& target) {
   if (retry_on_interrupt([&] {
         return faccessat(target.dir.get(), target.name.c_str(), W_OK, AT_EACCESS);
       }) != 0) {
+    explain_refusal(errno, target.path(), target.info, Access::kWrite);
     fail_for_errno();
   }
 }
@@ -222,6 +223,7 @@ struct Replacement::Platform {
 
   Descriptor dir;  // the target's directory
   struct stat dir_info {};
+  std::string dir_path;  // as the walk reached it
   std::string target_name;
   std::string name;  // as the run built it
   int fd = -1;
@@ -239,6 +241,7 @@ struct Replacement::Platform {
 Replacement::Platform::Platform(WalkEnd target, std::string_view dos_name)
     : dir(std::move(target.dir)),
       dir_info(target.dir_info),
+      dir_path(target.dir_path.empty() ? "." : target.dir_path),
       target_name(std::move(target.name)),
       name(dos_name),
       old_target(std::move(target.entry)) {
@@ -248,17 +251,9 @@ Replacement::Platform::Platform(WalkEnd target, std::string_view dos_name)
     group = target.info.st_gid;
     given_owner = true;
   } else {
+    // Root's run that stays root never makes one in a directory another
+    // user may write (identity.h): its new bulletins are root's.
     mode = 0666 & ~process_umask();
-    // A bulletin root makes in a directory of another user's is that
-    // user's, as the user's own run would make it: one of root's there
-    // would be refused by the walk of the next run. Root's run stays root
-    // only on a board of root's with root's QUILMB.CFG (identity.h), whose
-    // line 4 may still name a directory of the board's user.
-    if (geteuid() == 0 && dir_info.st_uid != 0) {
-      owner = dir_info.st_uid;
-      group = dir_info.st_gid;
-      given_owner = true;
-    }
   }
   // The directory's descriptor from the walk serves for paths only; its
   // flush and listings need one opened for reading. Without read permission
@@ -284,7 +279,11 @@ ReplacementTarget Replacement::probe(std::string_view dos_name) {
     // The new file is made in the target's directory.
     if (retry_on_interrupt(
             [&] { return faccessat(target.dir.get(), ".", W_OK | X_OK, AT_EACCESS); }) != 0) {
-      rt::knowing_file_exists(target.exists, [] { fail_for_errno(); });
+      rt::knowing_file_exists(target.exists, [&] {
+        explain_refusal(errno, target.dir_path.empty() ? "." : target.dir_path, target.dir_info,
+                        Access::kWrite);
+        fail_for_errno();
+      });
     }
     return ReplacementTarget{target.path(), target.exists};
   });
@@ -294,6 +293,7 @@ void Replacement::Platform::make_new_file() {
   fd = retry_on_interrupt(
       [&] { return ::openat(dir.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600); });
   if (fd < 0 && !unnamed_files_refused(errno)) {
+    explain_refusal(errno, dir_path, dir_info, Access::kWrite);
     fail_making_new_file(errno);
   }
   // The file is named through /proc when complete; without it, a named file
