@@ -71,8 +71,7 @@ std::string journal_lines(std::string_view lines, std::string_view priority,
 
 RunEnd stop_with_error(rt::Console& console, const rt::RunError& error, const ReportEnd& end,
                        RunFacts facts) {
-  console.write_stdout(end.quiet ? rt::report_line(error) + "\n"
-                                             : rt::report_text(error));
+  console.write_stdout(end.quiet ? rt::report_line(error) + "\n" : rt::report_text(error));
   console.flush();
   std::string held = said(end, rt::explanation_text(error), kErrorPriority, facts);
   RunEnd ended{error.number(), std::move(held), error, std::move(facts)};

@@ -1,9 +1,8 @@
 #include "system/board_writers_windows.h"
 
-#include <windows.h>
-
 #include <aclapi.h>
 #include <sddl.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
@@ -19,8 +18,7 @@ namespace {
 
 // The system, the administrators, the installer service.
 const std::vector<std::string> kAlwaysTrusted = {
-    "S-1-5-18", "S-1-5-32-544",
-    "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464"};
+    "S-1-5-18", "S-1-5-32-544", "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464"};
 
 std::string sid_text(PSID sid) {
   LPSTR text = nullptr;
@@ -53,8 +51,9 @@ Token process_token() {
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &handle)) return token;
   TOKEN_ELEVATION elevation{};
   DWORD got = 0;
-  token.elevated = GetTokenInformation(handle, TokenElevation, &elevation, sizeof elevation, &got) &&
-                   elevation.TokenIsElevated != 0;
+  token.elevated =
+      GetTokenInformation(handle, TokenElevation, &elevation, sizeof elevation, &got) &&
+      elevation.TokenIsElevated != 0;
   char buffer[256];
   if (GetTokenInformation(handle, TokenUser, buffer, sizeof buffer, &got)) {
     token.user = sid_text(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid);
