@@ -86,21 +86,21 @@ void put_link_in_front(std::deque<Step>& steps, const std::string& text) {
 }
 
 [[noreturn]] void fail_unsafe_step() {
-  rt::RunError error(rt::kPathFileAccessError);
-  error.because("a directory or link of one user leads to an entry of another's")
-      .explained_as(rt::Explanation::kUnsafeStep);
-  throw error;
+  rt::fail(rt::kPathFileAccessError,
+           "a directory or link of one user leads to an entry of another's",
+           rt::Explanation::kUnsafeStep);
 }
 
 // The directory on the way is missing or a file (err ENOENT or ENOTDIR), so
 // nothing below it exists.
 [[noreturn]] void fail_on_the_way(rt::Explanation explanation, int err,
                                   const std::string& directory) {
-  rt::RunError error(rt::kPathNotFound);
-  error.because(std::strerror(err))
-      .explained_as(explanation, {{"dir", directory}})
-      .knowing_file_exists(false);
-  throw error;
+  try {
+    rt::fail(rt::kPathNotFound, std::strerror(err), explanation, {{"dir", directory}});
+  } catch (rt::RunError& error) {
+    error.knowing_file_exists(false);
+    throw;
+  }
 }
 
 [[noreturn]] void fail_names_directory() {
