@@ -241,8 +241,9 @@ void Replacement::put_in_place(DirectoryFlush& directories) {
   }
   NewFile& file = replacement.file;
   replacement.abandoning_on_failure(rt::Operation::kReplace, [&] {
-    if (file.unnamed())
+    if (file.unnamed()) {
       replacement.name_new_file([&](unsigned tried) { return file.give_name(tried); });
+    }
     const PendingHeld held;
     file.ready_for_rename();
     for (unsigned wait = 1; !file.renamed_over_target(wait > kLongestRetryWait); wait *= 2) {
