@@ -208,7 +208,7 @@ DirectoryFlush::DirectoryFlush() : platform_(make_platform_part<Platform>()) {}
 
 void DirectoryFlush::flush() noexcept {}
 
-// ---- Replacement
+// ---- The lock of the table of new files under way
 
 PendingHeld::PendingHeld() noexcept { pending_lock.lock(); }
 
