@@ -152,9 +152,11 @@ TEST(Run, FailuresReportAndLoseNothing) {
     std::string message;
     int states;  // display states drawn before the failure
     std::string place;
+    std::string base = "STATS";  // of the bulletins, as the config names it
   } cases[] = {
       {"missing config", "", "USERS.DAT", users, "File not found", 0, "0101:0000"},
       {"empty config", "\x1a", "USERS.DAT", users, "Input past end of file", 0, "0102:0001"},
+      {"one empty line", "\r\n", "USERS.DAT", users, "Input past end of file", 0, "0102:0002"},
       {"lone LF line ends", "a\nb\nc\nSTATS\ne\nf\n", "USERS.DAT", users, "Input past end of file", 0,
        "0102:0002"},
       {"five lines", config_text({"a", "b", "", "STATS", "e"}), "USERS.DAT", users,
@@ -176,9 +178,11 @@ TEST(Run, FailuresReportAndLoseNothing) {
       {"% in a date piece", board_config(), "USERS.DAT", user_record("") + user_record("12-%2-26"),
        "Type mismatch", 1, "0205:0002"},
       {"missing bulletin directory", board_config("", "nowhere\\STATS"), "USERS.DAT", users,
-       "Path not found", 2, "0401:0000"},
+       "Path not found", 2, "0401:0000", "nowhere\\STATS"},
       {"bad byte in bulletin base", board_config("", "ST;ATS"), "USERS.DAT", users, "Bad file name", 2,
-       "0401:0000"},
+       "0401:0000", "ST;ATS"},
+      {"another bad byte in bulletin base", board_config("", "ST|ATS"), "USERS.DAT", users,
+       "Bad file name", 2, "0401:0000", "ST|ATS"},
       {"board name over 50 bytes",
        config_text({std::string(51, 'N'), "", "", "STATS", "top", "bottom"}), "USERS.DAT", users,
        "Illegal function call", 2, "040A:0003"},
@@ -192,40 +196,25 @@ TEST(Run, FailuresReportAndLoseNothing) {
     Board board;
     if (!c.config.empty()) board.write("QUILMB.CFG", c.config);
     if (!c.users_name.empty()) board.write(c.users_name, c.users);
-    const std::string base = c.config.find("ST;ATS") != std::string::npos ? "ST;ATS"
-                             : c.config.find("nowhere\\") != std::string::npos ? "nowhere\\STATS"
-                                                                                : "STATS";
-    const std::string ans = base + ".ANS", bbs = base + ".BBS";
-    if (base == "STATS") {
+    const std::string ans = c.base + ".ANS", bbs = c.base + ".BBS";
+    const bool old_bulletins = c.base == "STATS";  // where the board can hold them
+    if (old_bulletins) {
       board.write(ans, "old ansi");
       board.write(bbs, "old plain");
     }
     const auto before = board.entries();
     const auto result = board.run();
     EXPECT_EQ(result.exit_code, exit_codes.at(c.message));
-    const std::string line = progress_lines(c.states, base) + report(c.message) + c.place + "\r\n";
+    const std::string line = progress_lines(c.states, c.base) + report(c.message) + c.place + "\r\n";
     EXPECT_EQ(result.output, line);
     EXPECT_EQ(board.entries(), before);
     if (!c.config.empty()) {
       EXPECT_EQ(board.read("QUILMB.CFG"), c.config);
     }
-    if (base == "STATS") {
+    if (old_bulletins) {
       EXPECT_EQ(board.read(ans), "old ansi");
       EXPECT_EQ(board.read(bbs), "old plain");
     }
-  }
-}
-
-TEST(Run, ExitCodeIsTheErrorNumber) {
-  const struct {
-    std::string config;
-    int code;
-  } cases[] = {{"", 53}, {"\r\n", 62}, {board_config("", "ST|ATS"), 64}};
-  for (const auto& c : cases) {
-    Board board;
-    if (!c.config.empty()) board.write("QUILMB.CFG", c.config);
-    board.write("USERS.DAT", seventeen_users());
-    EXPECT_EQ(board.run().exit_code, c.code) << c.config;
   }
 }
 
