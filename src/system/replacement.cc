@@ -8,7 +8,6 @@
 #include <atomic>
 #include <csignal>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "system/os_error.h"
@@ -246,8 +245,10 @@ void Replacement::put_in_place(DirectoryFlush& directories) {
     }
     const PendingHeld held;
     file.ready_for_rename();
-    for (unsigned wait = 1; !file.renamed_over_target(wait > kLongestRetryWait); wait *= 2) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    unsigned wait = 1;
+    while (!file.renamed_over_target(
+        std::chrono::milliseconds(wait <= kLongestRetryWait ? wait : 0))) {
+      wait *= 2;
     }
     replacement.open = false;
     disarm_pending(std::exchange(replacement.pending_ticket, 0));

@@ -278,7 +278,8 @@ void NewFile::ready_for_rename() {
   });
 }
 
-bool NewFile::renamed_over_target(bool) {
+// Linux refuses no rename for a while only.
+bool NewFile::renamed_over_target(std::chrono::milliseconds) {
   const Platform& file = *platform_;
   if (retry_on_interrupt([&] {
         return ::renameat(file.dir.get(), file.new_name.c_str(), file.dir.get(),

@@ -88,10 +88,11 @@ class NewFile {
   // What the new file needs before a rename: closed (Linux), or its mark for
   // deletion cleared (Windows).
   void ready_for_rename();
-  // Renames the new file over the target: true once done; false when refused
-  // in a way a later try may pass, unless last_try; other refusals are
-  // thrown.
-  bool renamed_over_target(bool last_try);
+  // Renames the new file over the target: true once done; false, after
+  // waiting `wait`, when refused in a way a later try may pass. A zero wait
+  // is the last try: every refusal is thrown. The wait is the system's own
+  // (a faked clock that stands still does not hold it up).
+  bool renamed_over_target(std::chrono::milliseconds wait);
   // Once renamed: nothing of it is removed any more, and its directory is
   // left to directories.
   void in_place(DirectoryFlush& directories);

@@ -343,12 +343,15 @@ void NewFile::ready_for_rename() {
 
 // A bulletin the board holds open without delete sharing cannot be replaced:
 // Permission denied, as a busy file was on DOS, once the tries are over.
-bool NewFile::renamed_over_target(bool last_try) {
+bool NewFile::renamed_over_target(std::chrono::milliseconds wait) {
   Platform& file = *platform_;
   const DWORD code = file.replace_target();
   if (code == ERROR_SUCCESS) return true;
-  if (!last_try && may_pass_later(code, file.target_path)) return false;
-  throw windows_error(move_refusal(code, file.target_path));
+  if (wait.count() == 0 || !may_pass_later(code, file.target_path)) {
+    throw windows_error(move_refusal(code, file.target_path));
+  }
+  Sleep(static_cast<DWORD>(wait.count()));
+  return false;
 }
 
 // In place: nothing may remove it by the handle or the old name now.
