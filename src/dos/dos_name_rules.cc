@@ -55,6 +55,10 @@ bool has_drive_letter(std::string_view name) {
 
 std::string drive_letter(std::string_view name) { return std::string(1, rt::ascii_upper(name[0])); }
 
+int missing_drive_error(std::string_view name) {
+  return name.size() > 2 && is_separator(name[2]) ? rt::kPathNotFound : rt::kDeviceUnavailable;
+}
+
 void check_name_bytes(std::string_view name) {
   if (name.empty()) rt::fail(rt::kBadFileName);
   for (std::size_t i = 0; i < name.size(); ++i) {

@@ -14,6 +14,11 @@ bool has_drive_letter(std::string_view name);
 // names drives and as the run's messages and QUILMB_DRIVE_* write it.
 std::string drive_letter(std::string_view name);
 
+// The error number of a name whose drive letter names no drive: Path not
+// found when a separator follows the colon (the name's directory is missing),
+// Device unavailable when none does. The same on every platform.
+int missing_drive_error(std::string_view name);
+
 // Bad file name for an empty name, a byte below 32, one of
 // " + , ; < = > [ ] | * ?, or a colon other than one after a drive letter;
 // each with its explanation (an LF apart from the other bytes: the mark of

@@ -69,6 +69,7 @@ enum class Operation : std::uint8_t {
   kConsole = 0x0E,   // a console operation
   kClose = 0x0F,
   kBecomeBoardUser = 0x10,  // root's run taking the identity of the board's user
+  kEnterBoard = 0x11,       // reaching the board's directory (-C, or again as the board's user)
 };
 
 struct Place {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "rt/error.h"
 #include "rt/format.h"
@@ -103,9 +104,10 @@ ConfigLines read_config_lines(ConfigLineReader& reader, const LineSeen& seen) {
   return lines;
 }
 
-ConfigLines load_config(const LineSeen& seen) {
+ConfigLines load_config(std::optional<system::FoundFile> found, const LineSeen& seen) {
   return rt::about_file(kConfigName, [&] {
-    system::ReadFile file = system::ReadFile::open(kConfigName);
+    system::ReadFile file = found ? system::ReadFile::open_found(std::move(*found), kConfigName)
+                                  : system::ReadFile::open(kConfigName);
     ConfigLineReader reader(
         [&file](char* buffer, std::size_t size) { return file.read(buffer, size); });
     ConfigLines lines = read_config_lines(reader, seen);

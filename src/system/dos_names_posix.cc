@@ -68,9 +68,8 @@ std::optional<std::string> environment_drive(char letter) {
 void check_dos_name(std::string_view name, const DriveMap& drives) {
   dos::check_name_bytes(name);
   if (dos::has_drive_letter(name) && !mapped_drive(name, drives)) {
-    rt::fail(
-        name.size() > 2 && dos::is_separator(name[2]) ? rt::kPathNotFound : rt::kDeviceUnavailable,
-        rt::Explanation::kDriveNotMapped, {{"letter", dos::drive_letter(name)}});
+    rt::fail(dos::missing_drive_error(name), rt::Explanation::kDriveNotMapped,
+             {{"letter", dos::drive_letter(name)}});
   }
 }
 

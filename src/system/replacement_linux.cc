@@ -40,6 +40,7 @@ void refuse_unwritable(const WalkEnd& target) {
   if (retry_on_interrupt([&] {
         return faccessat(target.dir.get(), target.name.c_str(), W_OK, AT_EACCESS);
       }) != 0) {
+    explain_refusal(errno, target.path(), target.info, Access::kWrite);
     fail_for_errno();
   }
 }
@@ -128,6 +129,7 @@ struct NewFile::Platform {
 
   Descriptor dir;  // the target's directory
   struct stat dir_info {};
+  std::string dir_path;  // as the walk reached it
   std::string target_name;
   bool target_exists = false;
   int fd = -1;
@@ -143,6 +145,7 @@ struct NewFile::Platform {
 NewFile::Platform::Platform(WalkEnd target)
     : dir(std::move(target.dir)),
       dir_info(target.dir_info),
+      dir_path(target.dir_path.empty() ? "." : target.dir_path),
       target_name(std::move(target.name)),
       target_exists(target.exists),
       old_target(std::move(target.entry)) {
@@ -152,17 +155,9 @@ NewFile::Platform::Platform(WalkEnd target)
     group = target.info.st_gid;
     given_owner = true;
   } else {
+    // Root's run that stays root never makes one in a directory another
+    // user may write (identity.h): its new bulletins are root's.
     mode = 0666 & ~process_umask();
-    // A bulletin root makes in a directory of another user's is that
-    // user's, as the user's own run would make it: one of root's there
-    // would be refused by the walk of the next run. Root's run stays root
-    // only on a board of root's with root's QUILMB.CFG (identity.h), whose
-    // line 4 may still name a directory of the board's user.
-    if (geteuid() == 0 && dir_info.st_uid != 0) {
-      owner = dir_info.st_uid;
-      group = dir_info.st_gid;
-      given_owner = true;
-    }
   }
   // The directory's descriptor from the walk serves for paths only; its
   // flush and listings need one opened for reading. Without read permission
@@ -188,7 +183,11 @@ ReplacementTarget NewFile::probe(std::string_view dos_name) {
   // The new file is made in the target's directory.
   if (retry_on_interrupt(
           [&] { return faccessat(target.dir.get(), ".", W_OK | X_OK, AT_EACCESS); }) != 0) {
-    rt::knowing_file_exists(target.exists, [] { fail_for_errno(); });
+    rt::knowing_file_exists(target.exists, [&] {
+      explain_refusal(errno, target.dir_path.empty() ? "." : target.dir_path, target.dir_info,
+                      Access::kWrite);
+      fail_for_errno();
+    });
   }
   return ReplacementTarget{target.path(), target.exists};
 }
@@ -201,7 +200,10 @@ bool NewFile::make_unnamed() {
   Platform& file = *platform_;
   file.fd = retry_on_interrupt(
       [&] { return ::openat(file.dir.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600); });
-  if (file.fd < 0 && !unnamed_files_refused(errno)) fail_making_new_file(errno);
+  if (file.fd < 0 && !unnamed_files_refused(errno)) {
+    explain_refusal(errno, file.dir_path, file.dir_info, Access::kWrite);
+    fail_making_new_file(errno);
+  }
   if (file.fd >= 0 && faccessat(AT_FDCWD, descriptor_path(file.fd).c_str(), F_OK, 0) == 0) {
     file.unnamed = true;
     return true;
