@@ -56,10 +56,8 @@ Descriptor opened_for_reading(const WalkEnd& end) {
   struct stat info;
   if (retry_on_interrupt([&] { return fstat(file.get(), &info); }) != 0) fail_for_errno();
   if (info.st_dev != end.info.st_dev || info.st_ino != end.info.st_ino) {
-    rt::RunError error(rt::kPathFileAccessError);
-    error.because("the file was replaced while it was opened")
-        .explained_as(rt::Explanation::kFileSwapped);
-    throw error;
+    rt::fail(rt::kPathFileAccessError, "the file was replaced while it was opened",
+             rt::Explanation::kFileSwapped);
   }
   if (fcntl(file.get(), F_SETFL, fcntl(file.get(), F_GETFL) & ~O_NONBLOCK) != 0) fail_for_errno();
   return file;
