@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "rt/ascii.h"
 #include "rt/error.h"
 
 namespace quilmb::dos {
@@ -11,14 +12,6 @@ namespace quilmb::dos {
 namespace {
 
 constexpr std::string_view kForbiddenBytes = "\"+,;<=>[]|*?";
-
-bool is_ascii_letter(char byte) {
-  return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
-}
-
-char ascii_upper(char byte) {
-  return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
-}
 
 // \\.\ and \\?\ (the device and the raw namespaces) and \??\ (the
 // system's object names), with either separator; the first two also bare.
@@ -38,7 +31,7 @@ std::string device_part(std::string_view component) {
   component = component.substr(0, component.find('.'));
   while (!component.empty() && component.back() == ' ') component.remove_suffix(1);
   std::string upper;
-  for (const char byte : component) upper.push_back(ascii_upper(byte));
+  for (const char byte : component) upper.push_back(rt::ascii_upper(byte));
   return upper;
 }
 
@@ -72,7 +65,7 @@ std::optional<std::string_view> pipe_share(std::string_view name) {
   // Windows drops the blanks and points at a component's end.
   while (!share.empty() && (share.back() == ' ' || share.back() == '.')) share.remove_suffix(1);
   std::string part;
-  for (const char byte : share) part.push_back(ascii_upper(byte));
+  for (const char byte : share) part.push_back(rt::ascii_upper(byte));
   if (part != "PIPE" && part != "MAILSLOT" && part != "IPC$") return std::nullopt;
   return share;
 }
@@ -82,8 +75,10 @@ std::optional<std::string_view> pipe_share(std::string_view name) {
 bool is_separator(char byte) { return byte == '\\' || byte == '/'; }
 
 bool has_drive_letter(std::string_view name) {
-  return name.size() >= 2 && is_ascii_letter(name[0]) && name[1] == ':';
+  return name.size() >= 2 && rt::is_ascii_letter(name[0]) && name[1] == ':';
 }
+
+std::string drive_letter(std::string_view name) { return std::string(1, rt::ascii_upper(name[0])); }
 
 int missing_drive_error(std::string_view name) {
   return name.size() > 2 && is_separator(name[2]) ? rt::kPathNotFound : rt::kDeviceUnavailable;
@@ -137,7 +132,7 @@ std::optional<LinkLead> link_lead(std::string_view target, bool relative) {
     return LinkLead{From::kDrive, rest};
   }
   std::string host_prefix;
-  for (const char byte : rest.substr(0, 4)) host_prefix.push_back(ascii_upper(byte));
+  for (const char byte : rest.substr(0, 4)) host_prefix.push_back(rt::ascii_upper(byte));
   if (host_prefix == "UNC\\") return LinkLead{From::kHost, rest.substr(4)};
   return std::nullopt;
 }

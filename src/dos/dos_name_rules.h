@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace quilmb::dos {
@@ -10,6 +11,9 @@ bool is_separator(char byte);  // '\' or '/'
 
 // A letter and a colon in the first two bytes.
 bool has_drive_letter(std::string_view name);
+// The drive letter of a name that has_drive_letter, in upper case, as DOS
+// names drives and as the run's messages and QUILMB_DRIVE_* write it.
+std::string drive_letter(std::string_view name);
 
 // The error number of a name whose drive letter names no drive: Path not
 // found when a separator follows the colon (the name's directory is missing),

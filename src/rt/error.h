@@ -128,6 +128,9 @@ class RunError : public std::exception {
 [[noreturn]] void fail(int number);
 [[noreturn]] void fail(int number, Operation operation, std::uint64_t detail = 0);
 [[noreturn]] void fail(int number, Explanation explanation, Facts facts = {});
+// Throws number with these words as its reason, explained by that row.
+[[noreturn]] void fail(int number, std::string_view reason, Explanation explanation,
+                       Facts facts = {});
 
 // Runs body; an error escaping it that has no operation yet gets this one.
 template <typename Body>

@@ -20,10 +20,8 @@ std::size_t ConfigLineReader::fill() {
     // A source that ends right at the bound is read whole.
     char beyond;
     if (source_(&beyond, 1) == 0) return 0;
-    rt::RunError error(rt::kOutOfStringSpace);
-    error.because("the configuration is over 1 MiB before its sixth line ends")
-        .explained_as(rt::Explanation::kConfigTooLarge);
-    throw error;
+    rt::fail(rt::kOutOfStringSpace, "the configuration is over 1 MiB before its sixth line ends",
+             rt::Explanation::kConfigTooLarge);
   }
   const std::size_t got = source_(buffer_, std::min(sizeof buffer_, kMostConfigBytes - taken_));
   taken_ += got;

@@ -86,21 +86,21 @@ void put_link_in_front(std::deque<Step>& steps, const std::string& text) {
 }
 
 [[noreturn]] void fail_unsafe_step() {
-  rt::RunError error(rt::kPathFileAccessError);
-  error.because("a directory or link of one user leads to an entry of another's")
-      .explained_as(rt::Explanation::kUnsafeStep);
-  throw error;
+  rt::fail(rt::kPathFileAccessError,
+           "a directory or link of one user leads to an entry of another's",
+           rt::Explanation::kUnsafeStep);
 }
 
 // The directory on the way is missing or a file (err ENOENT or ENOTDIR), so
 // nothing below it exists.
 [[noreturn]] void fail_on_the_way(rt::Explanation explanation, int err,
                                   const std::string& directory) {
-  rt::RunError error(rt::kPathNotFound);
-  error.because(std::strerror(err))
-      .explained_as(explanation, {{"dir", directory}})
-      .knowing_file_exists(false);
-  throw error;
+  try {
+    rt::fail(rt::kPathNotFound, std::strerror(err), explanation, {{"dir", directory}});
+  } catch (rt::RunError& error) {
+    error.knowing_file_exists(false);
+    throw;
+  }
 }
 
 [[noreturn]] void fail_names_directory() {
@@ -388,15 +388,13 @@ void name_run_user(std::string name) { run_user_name() = std::move(name); }
 void explain_refusal(int err, const std::string& path, const struct stat& info, Access access) {
   const std::string& user = run_user_name();
   if (user.empty() || (err != EACCES && err != EPERM)) return;
-  rt::RunError error(rt::kPathFileAccessError);
-  error.because(std::strerror(err))
-      .explained_as(access == Access::kWrite ? rt::Explanation::kWriteRefusedAsUser
-                                             : rt::Explanation::kReadRefusedAsUser,
-                    {{"user", user},
-                     {"entry", path},
-                     {"owner", owner_name(info.st_uid)},
-                     {"mode", octal_mode(info.st_mode & 07777)}});
-  throw error;
+  rt::fail(rt::kPathFileAccessError, std::strerror(err),
+           access == Access::kWrite ? rt::Explanation::kWriteRefusedAsUser
+                                    : rt::Explanation::kReadRefusedAsUser,
+           {{"user", user},
+            {"entry", path},
+            {"owner", owner_name(info.st_uid)},
+            {"mode", octal_mode(info.st_mode & 07777)}});
 }
 
 void judge_file_read(const WalkEnd& end) {
@@ -454,10 +452,8 @@ Descriptor opened_at_end(const WalkEnd& end, int access) {
   if (!file.is_open()) fail_for_errno();
   const struct stat info = status_of(file);
   if (info.st_dev != end.info.st_dev || info.st_ino != end.info.st_ino) {
-    rt::RunError error(rt::kPathFileAccessError);
-    error.because("the file was replaced while it was opened")
-        .explained_as(rt::Explanation::kFileSwapped);
-    throw error;
+    rt::fail(rt::kPathFileAccessError, "the file was replaced while it was opened",
+             rt::Explanation::kFileSwapped);
   }
   if (fcntl(file.get(), F_SETFL, fcntl(file.get(), F_GETFL) & ~O_NONBLOCK) != 0) fail_for_errno();
   return file;
