@@ -1,5 +1,6 @@
 // For tests: a fresh directory of one's own under the system's temporary
-// directory, removed with all it holds when it goes. Built on std::filesystem
+// directory (TMPDIR, else /tmp; on Windows TMP or TEMP), its path the real
+// one, without links, removed with all it holds when it goes. Built on std::filesystem
 // alone, so that the Windows build's tests have it too.
 #pragma once
 
@@ -18,7 +19,8 @@ class ScratchDirectory {
   // again with other digits.
   explicit ScratchDirectory(std::string_view label = "test") {
     std::random_device random;
-    const std::filesystem::path temporary = std::filesystem::temp_directory_path();
+    const std::filesystem::path temporary =
+        std::filesystem::canonical(std::filesystem::temp_directory_path());
     for (;;) {
       char digits[9];
       std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(random()));
