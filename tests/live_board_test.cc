@@ -3,8 +3,8 @@
 // (a map or a read), the test changes the file, and the run goes on: it keeps
 // the user count of the start, reads what is gone as NUL bytes (class 13 at
 // any date of this century) and never ends by a signal.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -46,7 +46,8 @@ TEST(LiveBoard, AUserFileChangedUnderTheScanNeverEndsTheRun) {
        }},
       {"emptied", [](const std::string& users) { cut_to(users, 0); },
        [](long, long class_13) { EXPECT_GT(class_13, 0); }},
-      {"extended", [](const std::string& users) { append(users, users_file(kRecords, {"06-15-98"})); },
+      {"extended",
+       [](const std::string& users) { append(users, users_file(kRecords, {"06-15-98"})); },
        [](long class_1, long) { EXPECT_EQ(class_1, kRecords - 1); }},
       {"rewritten with other dates",
        [](const std::string& users) {
@@ -61,6 +62,9 @@ TEST(LiveBoard, AUserFileChangedUnderTheScanNeverEndsTheRun) {
   BoardSetup setup;
   setup.records = kRecords;
   setup.dates = {"12-20-26"};
+  // The reference board's user file, and a board's extended to twice its length.
+  const std::string lacking = Board().room_lacking_for(3 * kRecords * 256);
+  if (!lacking.empty()) GTEST_SKIP() << lacking;
   for (const std::vector<std::string>& way :
        {std::vector<std::string>{}, {"QUILMB_FAULT_NO_MAP=" + std::to_string(ENODEV)}}) {
     Board reference;

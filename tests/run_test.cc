@@ -75,7 +75,8 @@ TEST(Run, SeventeenRecordBoardByteForByte) {
   EXPECT_EQ(board.read("STATS.ANS"), expected("seventeen.ans.txt"));
   EXPECT_EQ(board.read("QUILMB.CFG"), config);
   EXPECT_EQ(board.read("USERS.DAT"), users);
-  EXPECT_EQ(board.entries(), (std::vector<std::string>{"QUILMB.CFG", "STATS.ANS", "STATS.BBS", "USERS.DAT"}));
+  EXPECT_EQ(board.entries(),
+            (std::vector<std::string>{"QUILMB.CFG", "STATS.ANS", "STATS.BBS", "USERS.DAT"}));
 }
 
 TEST(Run, OldBulletinsAreReplacedKeepingTheirModeAndLinks) {
@@ -155,8 +156,8 @@ TEST(Run, FailuresReportAndLoseNothing) {
   } cases[] = {
       {"missing config", "", "USERS.DAT", users, "File not found", 0, "0101:0000"},
       {"empty config", "\x1a", "USERS.DAT", users, "Input past end of file", 0, "0102:0001"},
-      {"lone LF line ends", "a\nb\nc\nSTATS\ne\nf\n", "USERS.DAT", users, "Input past end of file", 0,
-       "0102:0002"},
+      {"lone LF line ends", "a\nb\nc\nSTATS\ne\nf\n", "USERS.DAT", users, "Input past end of file",
+       0, "0102:0002"},
       {"five lines", config_text({"a", "b", "", "STATS", "e"}), "USERS.DAT", users,
        "Input past end of file", 0, "0102:0006"},
       {"Ctrl-Z in line 3", "a\r\nb\r\n\x1a\r\nSTATS\r\ne\r\nf\r\n", "USERS.DAT", users,
@@ -167,34 +168,34 @@ TEST(Run, FailuresReportAndLoseNothing) {
       {"bad byte in users path", board_config("a+b/"), "USERS.DAT", users, "Bad file name", 1,
        "0201:0000"},
       // No system has a drive Q:; on Windows a drive letter is the system's own.
-      {"drive without a separator", board_config("Q:BBS"), "USERS.DAT", users,
-       "Device unavailable", 1, "0201:0000"},
+      {"drive without a separator", board_config("Q:BBS"), "USERS.DAT", users, "Device unavailable",
+       1, "0201:0000"},
       {"drive with a separator", board_config("Q:\\BBS\\"), "USERS.DAT", users,
        program_is_windows() ? "Device unavailable" : "Path not found", 1, "0201:0000"},
-      {"directory as user file", board_config("", "STATS"), "USERS.DAT/x", "", "Path/File access error",
-       1, "0201:0000"},
+      {"directory as user file", board_config("", "STATS"), "USERS.DAT/x", "",
+       "Path/File access error", 1, "0201:0000"},
       {"% in a date piece", board_config(), "USERS.DAT", user_record("") + user_record("12-%2-26"),
        "Type mismatch", 1, "0205:0002"},
       {"missing bulletin directory", board_config("", "nowhere\\STATS"), "USERS.DAT", users,
        "Path not found", 2, "0401:0000"},
-      {"bad byte in bulletin base", board_config("", "ST;ATS"), "USERS.DAT", users, "Bad file name", 2,
-       "0401:0000"},
+      {"bad byte in bulletin base", board_config("", "ST;ATS"), "USERS.DAT", users, "Bad file name",
+       2, "0401:0000"},
       {"board name over 50 bytes",
        config_text({std::string(51, 'N'), "", "", "STATS", "top", "bottom"}), "USERS.DAT", users,
        "Illegal function call", 2, "040A:0003"},
   };
   const std::map<std::string, int> exit_codes = {
-      {"Illegal function call", 5}, {"Type mismatch", 13},       {"File not found", 53},
-      {"Input past end of file", 62}, {"Bad file name", 64},     {"Device unavailable", 68},
+      {"Illegal function call", 5},   {"Type mismatch", 13}, {"File not found", 53},
+      {"Input past end of file", 62}, {"Bad file name", 64}, {"Device unavailable", 68},
       {"Path/File access error", 75}, {"Path not found", 76}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Board board;
     if (!c.config.empty()) board.write("QUILMB.CFG", c.config);
     if (!c.users_name.empty()) board.write(c.users_name, c.users);
-    const std::string base = c.config.find("ST;ATS") != std::string::npos ? "ST;ATS"
+    const std::string base = c.config.find("ST;ATS") != std::string::npos      ? "ST;ATS"
                              : c.config.find("nowhere\\") != std::string::npos ? "nowhere\\STATS"
-                                                                                : "STATS";
+                                                                               : "STATS";
     const std::string ans = base + ".ANS", bbs = base + ".BBS";
     if (base == "STATS") {
       board.write(ans, "old ansi");
@@ -240,7 +241,8 @@ TEST(Run, ReadOnlyBulletinIsLeftAsItIs) {
   EXPECT_EQ(result.output, progress_lines(3) + report("Path/File access error") + "0501:0000\r\n");
   EXPECT_EQ(board.read("STATS.ANS"), expected("seventeen.ans.txt"));  // written before
   EXPECT_EQ(board.read("STATS.BBS"), "old plain");
-  EXPECT_EQ(board.entries(), (std::vector<std::string>{"QUILMB.CFG", "STATS.ANS", "STATS.BBS", "USERS.DAT"}));
+  EXPECT_EQ(board.entries(),
+            (std::vector<std::string>{"QUILMB.CFG", "STATS.ANS", "STATS.BBS", "USERS.DAT"}));
 }
 
 TEST(Run, TurnOfTheCentury) {
@@ -254,14 +256,14 @@ TEST(Run, TurnOfTheCentury) {
   EXPECT_NE(plain.find("\xB3   360 and up   \xB3     1 \xB3  33.3% "), std::string::npos);
 }
 
-TEST(Run, MoreRecordsThanASingleCountsEnds) {
+TEST(Run, AUserFileOf4GiBAndARecordHoldsMoreRecordsThanASingleCounts) {
   // 16,777,217 records of NUL bytes (a sparse file): the scan stops at record
   // 16,777,216, and the class of its 16,777,215 users is too wide for the
   // bulletin.
   Board board;
   board.write("QUILMB.CFG", board_config());
-  board.write("USERS.DAT", "");
-  ASSERT_EQ(truncate(board.path("USERS.DAT").c_str(), (16777216LL + 1) * 256), 0);
+  const std::string refused = board.sparse_file_refused("USERS.DAT", (16777216LL + 1) * 256);
+  if (!refused.empty()) GTEST_SKIP() << refused;
   const auto result = board.run();
   EXPECT_EQ(result.exit_code, 5);
   EXPECT_EQ(result.output, progress_lines(2) + report("Illegal function call") + "040A:0013\r\n");
@@ -272,7 +274,7 @@ TEST(Run, MoreRecordsThanASingleCountsEnds) {
 // whose six lines stand at its end (1 MiB of NUL bytes is all that is read),
 // and a USERS.DAT of 1 TiB (records 2 to 16,777,216 are all that is scanned).
 // A run that went on for hours would meet the test's time limit in ctest.
-TEST(Run, HugeSparseFilesEndWithTheirReport) {
+TEST(Run, SparseFilesOf4TiBAnd1TiBEndWithTheirReport) {
   const struct {
     std::string what;
     std::string file;
@@ -296,9 +298,8 @@ TEST(Run, HugeSparseFilesEndWithTheirReport) {
     board.write("STATS.ANS", "old ansi");
     board.write("STATS.BBS", "old plain");
     board.write(c.file, "");
-    if (truncate(board.path(c.file).c_str(), static_cast<off_t>(c.length - c.tail.size())) != 0) {
-      GTEST_SKIP() << "no sparse file of " << c.length << " bytes here";
-    }
+    const std::string refused = board.sparse_file_refused(c.file, c.length - c.tail.size());
+    if (!refused.empty()) GTEST_SKIP() << refused;
     std::ofstream(board.path(c.file), std::ios::binary | std::ios::app) << c.tail;
     const Board::Result result = run(Launch(board.dir()));
     EXPECT_EQ(result.exit_code, c.exit_code);

@@ -2,7 +2,6 @@
 // right after a chosen call, so a signal arrives at a known point: while a
 // bulletin is being written, or while the user file is scanned.
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 
 #include <cerrno>
@@ -67,8 +66,8 @@ TEST(Signals, TerminationWhileABulletinIsWrittenLeavesNoNewFile) {
       {"SIGHUP while the ANSI bulletin is flushed", SIGHUP, "fsync", kAnsi, 0},
       {"SIGQUIT while the plain bulletin is written", SIGQUIT, "write", kPlain, 0},
       {"SIGTERM while the plain bulletin is flushed", SIGTERM, "fsync", kPlain, 0},
-      {"SIGQUIT right after the ANSI bulletin's new file is given its name", SIGQUIT, "link",
-       kAnsi, 0},
+      {"SIGQUIT right after the ANSI bulletin's new file is given its name", SIGQUIT, "link", kAnsi,
+       0},
       {"SIGTERM right after the ANSI bulletin is put in place", SIGTERM, "rename", kAnsi, 1},
       {"SIGHUP right after the plain bulletin is put in place", SIGHUP, "rename", kPlain, 2},
   };
@@ -112,11 +111,14 @@ TEST(Signals, TerminationWhileABulletinIsWrittenLeavesNoNewFile) {
 TEST(Signals, CtrlCWhileALargeUserFileIsScannedChangesNothing) {
   BoardSetup large;
   large.records = 65536;
+  Board board;
+  // The reference run's user file and this one's.
+  const std::string lacking = board.room_lacking_for(2 * large.records * 256);
+  if (!lacking.empty()) GTEST_SKIP() << lacking;
   const Reference reference = reference_run(large);
   const Call scan_read = first_record_read(reference.census.calls);
   ASSERT_FALSE(scan_read.op.empty()) << "no read of USERS.DAT seen";
 
-  Board board;
   set_up(board, large);
   Launch launch(board.dir(), true);
   for (const std::string& setting : stop_after(scan_read)) launch.env.push_back(setting);

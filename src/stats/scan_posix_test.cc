@@ -29,7 +29,7 @@ bool maps_file(pid_t pid, const std::string& path) {
   return false;
 }
 
-TEST_F(ScanTest, AFileCutShortUnderTheScanReadsAsNulRecordsFromWhereItEnds) {
+TEST_F(ScanTest, AFileOf1GiBCutShortUnderTheScanReadsAsNulRecordsFromWhereItEnds) {
   // 1 GiB, of which the first 20,000 records hold today's date and the rest
   // is a hole, scanned by as many threads as the scan takes. As soon as the
   // scan maps the file, a second process cuts it back to those 20,000
@@ -40,7 +40,8 @@ TEST_F(ScanTest, AFileCutShortUnderTheScanReadsAsNulRecordsFromWhereItEnds) {
   std::string kept;
   for (std::uint64_t r = 0; r < kKept; ++r) kept += record_with(todays_date());
   write_users(kept);
-  fs::resize_file(users_path(), kRecords * kRecordSize);
+  const std::string refused = sparse_file_refused("USERS.DAT", kRecords * kRecordSize);
+  if (!refused.empty()) GTEST_SKIP() << refused;
 
   const pid_t scanner = getpid();
   const pid_t cutter = fork();
