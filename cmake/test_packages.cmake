@@ -1,6 +1,6 @@
 # The tests need packages that the program does not: GoogleTest, libvterm
-# (through pkg-config) and faketime's library. BUILD_TESTING says what to do
-# without them:
+# (through pkg-config, for a native build's whole-run tests) and faketime's
+# library. BUILD_TESTING says what to do without them:
 #   AUTO (the default)  build the tests when all are there; else say in one
 #                       line which Debian packages they need and go on
 #   ON                  the tests are wanted: a missing package is an error
@@ -19,18 +19,19 @@ endif()
 if(BUILD_TESTING)
   # A cross build (cmake/linux-*.cmake) needs the libraries of its target,
   # Debian's multiarch packages (libgtest-dev:arm64, ...), and runs its tests
-  # under qemu-user.
+  # under qemu-user. libvterm serves only the whole-run tests, which only a
+  # native build makes (a cross build runs the native build's).
   set(quilmb_gtest_package libgtest-dev)
-  set(quilmb_vterm_package libvterm-dev)
   set(quilmb_faketime_package faketime)
   set(quilmb_emulator_package "")
+  set(quilmb_screen_packages libvterm-dev pkg-config)
   if(CMAKE_CROSSCOMPILING)
     set(quilmb_gtest_package libgtest-dev:${QUILMB_DEBIAN_ARCHITECTURE})
-    set(quilmb_vterm_package libvterm-dev:${QUILMB_DEBIAN_ARCHITECTURE})
     set(quilmb_faketime_package libfaketime:${QUILMB_DEBIAN_ARCHITECTURE})
     set(quilmb_emulator_package qemu-user-static)
+    set(quilmb_screen_packages "")
   endif()
-  set(quilmb_test_packages ${quilmb_gtest_package} ${quilmb_vterm_package} pkg-config
+  set(quilmb_test_packages ${quilmb_gtest_package} ${quilmb_screen_packages}
       ${quilmb_faketime_package} ${quilmb_emulator_package})
   set(quilmb_missing_packages "")
   find_package(GTest QUIET)
@@ -39,18 +40,20 @@ if(BUILD_TESTING)
   endif()
   # libvterm is taken through pkg-config; without it, its header tells
   # whether libvterm-dev is missing too, so that one line names both.
-  find_package(PkgConfig QUIET)
-  if(PKG_CONFIG_FOUND)
-    pkg_check_modules(VTERM QUIET IMPORTED_TARGET vterm)
-  else()
-    find_path(QUILMB_VTERM_HEADER vterm.h)
-    set(VTERM_FOUND ${QUILMB_VTERM_HEADER})
-  endif()
-  if(NOT VTERM_FOUND)
-    list(APPEND quilmb_missing_packages ${quilmb_vterm_package})
-  endif()
-  if(NOT PKG_CONFIG_FOUND)
-    list(APPEND quilmb_missing_packages pkg-config)
+  if(NOT CMAKE_CROSSCOMPILING)
+    find_package(PkgConfig QUIET)
+    if(PKG_CONFIG_FOUND)
+      pkg_check_modules(VTERM QUIET IMPORTED_TARGET vterm)
+    else()
+      find_path(QUILMB_VTERM_HEADER vterm.h)
+      set(VTERM_FOUND ${QUILMB_VTERM_HEADER})
+    endif()
+    if(NOT VTERM_FOUND)
+      list(APPEND quilmb_missing_packages libvterm-dev)
+    endif()
+    if(NOT PKG_CONFIG_FOUND)
+      list(APPEND quilmb_missing_packages pkg-config)
+    endif()
   endif()
   # faketime's library, preloaded by the tests that set the clock: its wrapper
   # would stand between a test and the run, and names its semaphores by

@@ -412,12 +412,31 @@ bool comes_with(const rt::ExplanationRow& row, int exit_code) {
   return false;
 }
 
-// Whether the case runs here, and why not.
+// Why the case cannot be provoked here; empty where it can.
 std::string skipped(const Case& c) {
   const On here = program_is_windows() ? On::kWindows : On::kPosix;
-  if (c.on != On::kBoth && c.on != here) return "not on this platform";
+  if (c.on != On::kBoth && c.on != here) {
+    return c.on == On::kPosix ? "provoked only on POSIX systems" : "provoked only on Windows";
+  }
   if (c.as_root && geteuid() != 0) return "needs root, to give files to nobody";
   return "";
+}
+
+// Each case a test of its own, named by its row (and a number from the
+// row's second case on), skipped where it cannot be provoked.
+class Explanations : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    const std::string why = skipped(GetParam());
+    if (!why.empty()) GTEST_SKIP() << why;
+  }
+};
+
+std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+  const std::string_view row = row_of(info.param.row).name;
+  int earlier = 0;
+  for (std::size_t i = 0; i < info.index; ++i) earlier += row_of(cases()[i].row).name == row;
+  return std::string(row) + (earlier == 0 ? "" : std::to_string(earlier + 1));
 }
 
 std::string expected_line(const Case& c) {
@@ -436,7 +455,7 @@ Launch launch_for(const Board& board, const Case& c) {
   return launch;
 }
 
-TEST(Explanations, EveryRowOfTheTableIsProvokedBelow) {
+TEST(ExplanationTable, EveryRowHasACaseBelow) {
   std::set<std::string_view> provoked;
   for (const Case& c : cases()) provoked.insert(row_of(c.row).name);
   provoked.insert(kProvokedElsewhere.begin(), kProvokedElsewhere.end());
@@ -445,22 +464,19 @@ TEST(Explanations, EveryRowOfTheTableIsProvokedBelow) {
   }
 }
 
-TEST(Explanations, EachFailureSaysItsCauseOnStandardErrorBesideTheSameReport) {
-  for (const Case& c : cases()) {
-    SCOPED_TRACE(c.what);
-    if (!skipped(c).empty()) continue;
-    Board board;
-    const CaughtRun caught = run_with_error_to_file(launch_for(board, c));
-    EXPECT_EQ(caught.result.exit_code, c.exit_code);
-    EXPECT_TRUE(comes_with(row_of(c.row), c.exit_code))
-        << row_of(c.row).name << " does not list exit status " << c.exit_code;
-    EXPECT_EQ(caught.error, expected_line(c));
-    if (c.place.empty()) {
-      EXPECT_EQ(caught.result.output.find(" in module QUILMB10 "), std::string::npos);
-    } else {
-      EXPECT_TRUE(caught.result.output.ends_with(report(rt::error_message(c.exit_code), c.place)))
-          << caught.result.output;
-    }
+TEST_P(Explanations, StandardErrorSaysTheCauseBesideTheSameReport) {
+  const Case& c = GetParam();
+  Board board;
+  const CaughtRun caught = run_with_error_to_file(launch_for(board, c));
+  EXPECT_EQ(caught.result.exit_code, c.exit_code);
+  EXPECT_TRUE(comes_with(row_of(c.row), c.exit_code))
+      << row_of(c.row).name << " does not list exit status " << c.exit_code;
+  EXPECT_EQ(caught.error, expected_line(c));
+  if (c.place.empty()) {
+    EXPECT_EQ(caught.result.output.find(" in module QUILMB10 "), std::string::npos);
+  } else {
+    EXPECT_TRUE(caught.result.output.ends_with(report(rt::error_message(c.exit_code), c.place)))
+        << caught.result.output;
   }
 }
 
@@ -481,40 +497,42 @@ std::string screen_without_blanks(const PtySession& session) {
   return text;
 }
 
-TEST(Explanations, OnATerminalTheLineComesAfterTheKeyAndTheScreen) {
-  for (const Case& c : cases()) {
-    SCOPED_TRACE(c.what);
-    if (!skipped(c).empty()) continue;
-    Board board;
-    PtySession session({command_line(launch_for(board, c)), board.dir()});
-    if (c.exit_code != 0) {
-      ASSERT_TRUE(session.wait_for_key_wait());
-      EXPECT_EQ(screen_without_blanks(session).find("quilmb:"), std::string::npos)
-          << "before the key";
-      session.send("x");
-    }
-    ASSERT_EQ(session.wait_for_exit(), c.exit_code);
-    std::string line = expected_line(c);
-    line.pop_back();
-    std::string packed = line;
-    std::erase(packed, ' ');
-    EXPECT_NE(screen_without_blanks(session).find(packed), std::string::npos);
-    if (program_is_windows()) continue;
-    // Its own rows, after the last one of the screen the run drew.
-    int after = 0;
-    for (int row = 1; row <= 25; ++row) {
-      const std::string text = session.row_text(row);
-      if (text.starts_with("Hit any key to return to system") ||
-          (c.exit_code == 0 && text.find("Generating STATS.BBS") != std::string::npos)) {
-        after = row;
-      }
-    }
-    ASSERT_GT(after, 0);
-    EXPECT_EQ(screen_from(session, after + 1, line.size()), line);
-    EXPECT_EQ(session.cursor_row(), after + 1 + static_cast<int>((line.size() + 79) / 80));
-    EXPECT_EQ(session.cursor_column(), 1);
+TEST_P(Explanations, OnATerminalTheLineComesAfterTheKeyAndTheScreen) {
+  const Case& c = GetParam();
+  Board board;
+  PtySession session({command_line(launch_for(board, c)), board.dir()});
+  if (c.exit_code != 0) {
+    ASSERT_TRUE(session.wait_for_key_wait());
+    EXPECT_EQ(screen_without_blanks(session).find("quilmb:"), std::string::npos)
+        << "before the key";
+    session.send("x");
   }
+  ASSERT_EQ(session.wait_for_exit(), c.exit_code);
+  std::string line = expected_line(c);
+  line.pop_back();
+  std::string packed = line;
+  std::erase(packed, ' ');
+  EXPECT_NE(screen_without_blanks(session).find(packed), std::string::npos);
+  if (program_is_windows()) return;
+  // Its own rows, after the last one of the screen the run drew.
+  int after = 0;
+  for (int row = 1; row <= 25; ++row) {
+    const std::string text = session.row_text(row);
+    if (text.starts_with("Hit any key to return to system") ||
+        (c.exit_code == 0 && text.find("Generating STATS.BBS") != std::string::npos)) {
+      after = row;
+    }
+  }
+  ASSERT_GT(after, 0);
+  EXPECT_EQ(screen_from(session, after + 1, line.size()), line);
+  EXPECT_EQ(session.cursor_row(), after + 1 + static_cast<int>((line.size() + 79) / 80));
+  EXPECT_EQ(session.cursor_column(), 1);
 }
+
+// gtest's listing shows a case by what it provokes.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
+
+INSTANTIATE_TEST_SUITE_P(, Explanations, ::testing::ValuesIn(cases()), case_name);
 
 }  // namespace
 }  // namespace quilmb::testing

@@ -264,7 +264,7 @@ TEST(KillStorm, RunsAtTheSameMomentAllCompleteAndLeaveNothing) {
 TEST(KillStorm, QuilmbExeClearsExactlyTheOldLeftoversOfItsOwnBulletins) {
   if (!program_is_windows()) {
     GTEST_SKIP() << "Linux's new files have a pattern of their own, and its rule a table in "
-                    "replacement_posix_test.cc";
+                    "replacement_linux_test.cc";
   }
   const struct {
     std::string name;

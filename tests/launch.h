@@ -77,7 +77,6 @@ class Child {
   // Waits until the child has stopped itself; false when it ended instead.
   bool wait_until_stopped();
   void send(int signal_number) const;
-  pid_t pid() const { return pid_; }
   // Reads standard output to its end and waits for the exit.
   Board::Result finish();
 

@@ -75,8 +75,7 @@ TEST(Run, SeventeenRecordBoardByteForByte) {
   EXPECT_EQ(board.read("STATS.ANS"), expected("seventeen.ans.txt"));
   EXPECT_EQ(board.read("QUILMB.CFG"), config);
   EXPECT_EQ(board.read("USERS.DAT"), users);
-  EXPECT_EQ(board.entries(),
-            (std::vector<std::string>{"QUILMB.CFG", "STATS.ANS", "STATS.BBS", "USERS.DAT"}));
+  EXPECT_EQ(board.entries(), (std::vector<std::string>{"QUILMB.CFG", "STATS.ANS", "STATS.BBS", "USERS.DAT"}));
 }
 
 TEST(Run, OldBulletinsAreReplacedKeepingTheirModeAndLinks) {
@@ -153,11 +152,13 @@ TEST(Run, FailuresReportAndLoseNothing) {
     std::string message;
     int states;  // display states drawn before the failure
     std::string place;
+    std::string base = "STATS";  // of the bulletins, as the config names it
   } cases[] = {
       {"missing config", "", "USERS.DAT", users, "File not found", 0, "0101:0000"},
       {"empty config", "\x1a", "USERS.DAT", users, "Input past end of file", 0, "0102:0001"},
-      {"lone LF line ends", "a\nb\nc\nSTATS\ne\nf\n", "USERS.DAT", users, "Input past end of file",
-       0, "0102:0002"},
+      {"one empty line", "\r\n", "USERS.DAT", users, "Input past end of file", 0, "0102:0002"},
+      {"lone LF line ends", "a\nb\nc\nSTATS\ne\nf\n", "USERS.DAT", users, "Input past end of file", 0,
+       "0102:0002"},
       {"five lines", config_text({"a", "b", "", "STATS", "e"}), "USERS.DAT", users,
        "Input past end of file", 0, "0102:0006"},
       {"Ctrl-Z in line 3", "a\r\nb\r\n\x1a\r\nSTATS\r\ne\r\nf\r\n", "USERS.DAT", users,
@@ -168,65 +169,52 @@ TEST(Run, FailuresReportAndLoseNothing) {
       {"bad byte in users path", board_config("a+b/"), "USERS.DAT", users, "Bad file name", 1,
        "0201:0000"},
       // No system has a drive Q:; on Windows a drive letter is the system's own.
-      {"drive without a separator", board_config("Q:BBS"), "USERS.DAT", users, "Device unavailable",
-       1, "0201:0000"},
+      {"drive without a separator", board_config("Q:BBS"), "USERS.DAT", users,
+       "Device unavailable", 1, "0201:0000"},
       {"drive with a separator", board_config("Q:\\BBS\\"), "USERS.DAT", users,
        program_is_windows() ? "Device unavailable" : "Path not found", 1, "0201:0000"},
-      {"directory as user file", board_config("", "STATS"), "USERS.DAT/x", "",
-       "Path/File access error", 1, "0201:0000"},
+      {"directory as user file", board_config("", "STATS"), "USERS.DAT/x", "", "Path/File access error",
+       1, "0201:0000"},
       {"% in a date piece", board_config(), "USERS.DAT", user_record("") + user_record("12-%2-26"),
        "Type mismatch", 1, "0205:0002"},
       {"missing bulletin directory", board_config("", "nowhere\\STATS"), "USERS.DAT", users,
-       "Path not found", 2, "0401:0000"},
-      {"bad byte in bulletin base", board_config("", "ST;ATS"), "USERS.DAT", users, "Bad file name",
-       2, "0401:0000"},
+       "Path not found", 2, "0401:0000", "nowhere\\STATS"},
+      {"bad byte in bulletin base", board_config("", "ST;ATS"), "USERS.DAT", users, "Bad file name", 2,
+       "0401:0000", "ST;ATS"},
+      {"another bad byte in bulletin base", board_config("", "ST|ATS"), "USERS.DAT", users,
+       "Bad file name", 2, "0401:0000", "ST|ATS"},
       {"board name over 50 bytes",
        config_text({std::string(51, 'N'), "", "", "STATS", "top", "bottom"}), "USERS.DAT", users,
        "Illegal function call", 2, "040A:0003"},
   };
   const std::map<std::string, int> exit_codes = {
-      {"Illegal function call", 5},   {"Type mismatch", 13}, {"File not found", 53},
-      {"Input past end of file", 62}, {"Bad file name", 64}, {"Device unavailable", 68},
+      {"Illegal function call", 5}, {"Type mismatch", 13},       {"File not found", 53},
+      {"Input past end of file", 62}, {"Bad file name", 64},     {"Device unavailable", 68},
       {"Path/File access error", 75}, {"Path not found", 76}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Board board;
     if (!c.config.empty()) board.write("QUILMB.CFG", c.config);
     if (!c.users_name.empty()) board.write(c.users_name, c.users);
-    const std::string base = c.config.find("ST;ATS") != std::string::npos      ? "ST;ATS"
-                             : c.config.find("nowhere\\") != std::string::npos ? "nowhere\\STATS"
-                                                                               : "STATS";
-    const std::string ans = base + ".ANS", bbs = base + ".BBS";
-    if (base == "STATS") {
+    const std::string ans = c.base + ".ANS", bbs = c.base + ".BBS";
+    const bool old_bulletins = c.base == "STATS";  // where the board can hold them
+    if (old_bulletins) {
       board.write(ans, "old ansi");
       board.write(bbs, "old plain");
     }
     const auto before = board.entries();
     const auto result = board.run();
     EXPECT_EQ(result.exit_code, exit_codes.at(c.message));
-    const std::string line = progress_lines(c.states, base) + report(c.message) + c.place + "\r\n";
+    const std::string line = progress_lines(c.states, c.base) + report(c.message) + c.place + "\r\n";
     EXPECT_EQ(result.output, line);
     EXPECT_EQ(board.entries(), before);
     if (!c.config.empty()) {
       EXPECT_EQ(board.read("QUILMB.CFG"), c.config);
     }
-    if (base == "STATS") {
+    if (old_bulletins) {
       EXPECT_EQ(board.read(ans), "old ansi");
       EXPECT_EQ(board.read(bbs), "old plain");
     }
-  }
-}
-
-TEST(Run, ExitCodeIsTheErrorNumber) {
-  const struct {
-    std::string config;
-    int code;
-  } cases[] = {{"", 53}, {"\r\n", 62}, {board_config("", "ST|ATS"), 64}};
-  for (const auto& c : cases) {
-    Board board;
-    if (!c.config.empty()) board.write("QUILMB.CFG", c.config);
-    board.write("USERS.DAT", seventeen_users());
-    EXPECT_EQ(board.run().exit_code, c.code) << c.config;
   }
 }
 
@@ -241,8 +229,7 @@ TEST(Run, ReadOnlyBulletinIsLeftAsItIs) {
   EXPECT_EQ(result.output, progress_lines(3) + report("Path/File access error") + "0501:0000\r\n");
   EXPECT_EQ(board.read("STATS.ANS"), expected("seventeen.ans.txt"));  // written before
   EXPECT_EQ(board.read("STATS.BBS"), "old plain");
-  EXPECT_EQ(board.entries(),
-            (std::vector<std::string>{"QUILMB.CFG", "STATS.ANS", "STATS.BBS", "USERS.DAT"}));
+  EXPECT_EQ(board.entries(), (std::vector<std::string>{"QUILMB.CFG", "STATS.ANS", "STATS.BBS", "USERS.DAT"}));
 }
 
 TEST(Run, TurnOfTheCentury) {

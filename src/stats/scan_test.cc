@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,51 @@ TEST_F(ScanTest, OfRejectedDatesInSeveralThreadsRangesTheLowestRecordIsReported)
         rt::error_of([&] { scan_records(file, today_from_clock(), ranges); });
     EXPECT_EQ(error.number(), rt::kTypeMismatch);
     EXPECT_EQ(error.place().detail, c.reported);
+  }
+}
+
+TEST_F(ScanTest, RecordsTheFileNoLongerHoldsReadAsNulFromWhereItEnds) {
+  // Every record dated today, in four threads' ranges; the file cut short
+  // once it is open, as by a board rewriting it. Each kept record counts by
+  // its date, one cut inside by what is left of its date, and every later
+  // one as NUL bytes, whether its piece is mapped or read.
+  const std::uint64_t users = users_for_threads(4);
+  const std::vector<RecordRange> ranges = scan_ranges(users, {kRecordsPerPiece, 4});
+  ASSERT_EQ(ranges.size(), 4u);
+  const Today today = today_from_clock();
+  const std::string date = todays_date();
+  std::string users_bytes;
+  for (std::uint64_t r = 1; r <= users; ++r) users_bytes += record_with(date);
+  const int nul_class = record_class(today, std::string(kDateLength, '\0'), 2);
+  ASSERT_NE(nul_class, record_class(today, date, 2));
+
+  const struct {
+    std::uint64_t kept_records;  // whole
+    std::uint64_t kept_bytes;    // of the next record
+  } cuts[] = {
+      {kRecordsPerPiece + 100, 0},                           // in the first range's second piece
+      {kRecordsPerBlock + 7, kLastCallOffset + 3},           // inside a date
+      {ranges[2].first + 5, kLastCallOffset + kDateLength},  // just past a date, in the third range
+      {0, 0},                                                // emptied
+  };
+  for (const auto& cut : cuts) {
+    SCOPED_TRACE(::testing::Message() << cut.kept_records << " records and " << cut.kept_bytes);
+    write_users(users_bytes);
+    system::ReadFile file = system::ReadFile::open(users_path());
+    std::filesystem::resize_file(users_path(), cut.kept_records * kRecordSize + cut.kept_bytes);
+
+    ClassTally expected{};
+    for (std::uint64_t r = 2; r <= users; ++r) {
+      std::string left(kDateLength, '\0');
+      if (r <= cut.kept_records) left = date;
+      if (r == cut.kept_records + 1 && cut.kept_bytes > kLastCallOffset) {
+        left.replace(0, cut.kept_bytes - kLastCallOffset, date, 0,
+                     cut.kept_bytes - kLastCallOffset);
+      }
+      ++expected[record_class(today, left, r)];
+    }
+    EXPECT_EQ(scan_records(file, today, ranges), expected);
+    ASSERT_GE(expected[nul_class], ranges[3].count) << "the last range wholly gone";
   }
 }
 

@@ -21,8 +21,6 @@ Descriptor::~Descriptor() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::string descriptor_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-
 bool close_succeeds(int fd) { return ::close(fd) == 0 || errno == EINTR; }
 
 Descriptor reopened_for_reading(int dir) {

@@ -1,10 +1,9 @@
 // A descriptor the POSIX files hold, and the listings of a directory made
-// through one. Only *_posix.cc files include it.
+// through one. Only *_posix.cc and *_linux.cc files include it.
 #pragma once
 
 #include <dirent.h>
 
-#include <string>
 #include <utility>
 
 namespace quilmb::system {
@@ -28,9 +27,6 @@ class Descriptor {
  private:
   int fd_ = -1;
 };
-
-// The name through which the kernel reaches an open file, named or not.
-std::string descriptor_path(int fd);
 
 // Closes fd, true unless the close failed; Linux releases the descriptor
 // even when close reports an interruption.

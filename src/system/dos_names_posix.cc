@@ -1,5 +1,5 @@
 // DOS names on POSIX: the name rules, and the drives mapped onto
-// directories; the lookup itself is the walk's (safe_walk_posix.h).
+// directories; the lookup itself is the walk's (safe_walk_linux.h).
 #include "system/dos_names_posix.h"
 
 #include <sys/stat.h>

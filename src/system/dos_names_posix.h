@@ -1,6 +1,6 @@
 // What the POSIX files add to dos_names.h: DOS drives mapped onto
 // directories by QUILMB_DRIVE_*, and the route a name's lookup takes. Only
-// *_posix.cc files include it.
+// *_posix.cc and *_linux.cc files include it.
 #pragma once
 
 #include <functional>

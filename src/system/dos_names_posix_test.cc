@@ -1,5 +1,5 @@
 // The name rules, and the drive mapping's rules with a map given by the
-// test; the lookup of names is read_file_posix_test.cc's part, the lookup
+// test; the lookup of names is read_file_linux_test.cc's part, the lookup
 // below a mapped drive the whole-run tests'.
 #include "system/dos_names_posix.h"
 

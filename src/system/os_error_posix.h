@@ -1,6 +1,6 @@
 // What the POSIX files add to os_error.h: the table from errno to the run's
 // error numbers, and the rule that a call cut short by a signal is simply
-// made again. Only *_posix.cc files include it.
+// made again. Only *_posix.cc and *_linux.cc files include it.
 #pragma once
 
 #include <cerrno>

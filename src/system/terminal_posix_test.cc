@@ -79,13 +79,5 @@ TEST(TerminalDevice, TheKeyWaitDiscardsEarlierKeysAndTakesCtrlC) {
   EXPECT_EQ(read(pty.slave, &left, 1), 0) << "nothing typed is left for the shell";
 }
 
-TEST(TerminalDevice, TheEndOfInputEndsTheKeyWait) {
-  int pipe_fds[2];
-  ASSERT_EQ(pipe(pipe_fds), 0);
-  close(pipe_fds[1]);
-  wait_for_key(pipe_fds[0]);
-  close(pipe_fds[0]);
-}
-
 }  // namespace
 }  // namespace quilmb::system

@@ -5,11 +5,11 @@
 //   QUILMB_FAULT_DIR    the board directory, absolute; nothing happens without it
 //   QUILMB_FAULT_TRACE  a file outside the board: each call taking part appends
 //                       "operation name\n" (name: the file's last component)
-//   QUILMB_FAULT_OP     the operation hit: open (mkostemp, O_TMPFILE and an
-//                       open through /proc/self/fd of a board file included),
-//                       read, pread, write, fsync, rename, link, unlink, list
-//                       (opendir, fdopendir), readdir, close, fstat, stat,
-//                       fchmod, fchown, mmap; and the calls that change the
+//   QUILMB_FAULT_OP     the operation hit: open (O_TMPFILE and an open through
+//                       /proc/self/fd of a board file included), read, pread,
+//                       write, fsync, rename, link, unlink, list (opendir,
+//                       fdopendir), readdir, close, fstat, stat, fchmod,
+//                       fchown, mmap; and the calls that change the
 //                       process's identity, traced on the name "board":
 //                       setgroups (initgroups included), setresgid, setresuid
 //   QUILMB_FAULT_FILE   when set, only calls on a file whose name starts so count
@@ -241,13 +241,7 @@ static const char* name_of_open(const char* path, int flags, char* unnamed, size
   return unnamed;
 }
 
-// An open that fails takes part before it is made; one that succeeds is
-// tracked, then stopped after when asked to.
-static enum action before_open(int dirfd, const char* path, int* inside) {
-  *inside = path_inside(dirfd, path);
-  return *inside ? take_part("open", last_component(path)) : kPass;
-}
-
+// An open that succeeds is tracked, then stopped after when asked to.
 static int after_open(int fd, const char* path, int inside, enum action action) {
   if (inside && fd >= 0) track(fd, path);
   if (action == kStop) stop_here();
@@ -363,27 +357,6 @@ EXPORT int __open64_2(const char* path, int flags) {
 EXPORT int __openat_2(int dirfd, const char* path, int flags) {
   REAL(openat);
   return openat_with(real_openat, dirfd, path, flags, 0);
-}
-
-// mkostemp opens through glibc's internal open, which no wrapper sees.
-static int make_temporary(int (*real)(char*, int), char* pattern, int flags) {
-  int inside;
-  const enum action action = before_open(AT_FDCWD, pattern, &inside);
-  if (action == kFail) {
-    errno = config.err;
-    return -1;
-  }
-  return after_open(real(pattern, flags), pattern, inside, action);
-}
-
-EXPORT int mkostemp(char* pattern, int flags) {
-  REAL(mkostemp);
-  return make_temporary(real_mkostemp, pattern, flags);
-}
-
-EXPORT int mkostemp64(char* pattern, int flags) {
-  REAL(mkostemp64);
-  return make_temporary(real_mkostemp64, pattern, flags);
 }
 
 // ---- Calls on descriptors

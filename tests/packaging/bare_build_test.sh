@@ -4,6 +4,7 @@
 # one line which Debian packages the tests need, goes on, and the build makes
 # a quilmb that runs the example board; asking for the tests fails instead.
 # Without pkg-config the line still names libvterm-dev when it is missing.
+# A cross build needs its target's GoogleTest and faketime, and no libvterm.
 . "$(dirname "$0")/helpers.sh"
 hidden=(-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -G "$QUILMB_GENERATOR")
 export PKG_CONFIG_LIBDIR="" PKG_CONFIG_PATH=""
@@ -12,7 +13,7 @@ if [ -n "${QUILMB_TOOLCHAIN:-}" ]; then
   # A cross build needs its target's packages.
   hidden+=(--toolchain "$QUILMB_TOOLCHAIN")
   arch=$QUILMB_DEBIAN_ARCHITECTURE
-  needs="the tests need the Debian packages libgtest-dev:$arch libvterm-dev:$arch pkg-config libfaketime:$arch qemu-user-static; missing: libgtest-dev:$arch libvterm-dev:$arch"
+  needs="the tests need the Debian packages libgtest-dev:$arch libfaketime:$arch qemu-user-static; missing: libgtest-dev:$arch"
 else
   hidden+=(-DCMAKE_CXX_COMPILER="$QUILMB_CXX_COMPILER" -DCMAKE_C_COMPILER="$QUILMB_C_COMPILER")
 fi
@@ -36,11 +37,14 @@ tr -s ' \n' ' ' <"$scratch/asked.log" | grep -qF -- "BUILD_TESTING is ON, but $n
   { cat "$scratch/asked.log"; fail "-DBUILD_TESTING=ON did not name the missing packages"; }
 
 # Without pkg-config, libvterm-dev is looked for by its header and named in
-# the same line (here hidden: the system's headers ignored).
-"$QUILMB_CMAKE" -S "$QUILMB_SOURCE_DIR" -B "$scratch/no-pkg-config" "${hidden[@]}" \
-  -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON -DCMAKE_IGNORE_PATH=/usr/include \
-  >"$scratch/no-pkg-config.log" 2>&1 ||
-  { cat "$scratch/no-pkg-config.log"; fail "the configure step failed without pkg-config"; }
-grep -qxF -- "-- Tests not built: $needs pkg-config" \
-  "$scratch/no-pkg-config.log" ||
-  { cat "$scratch/no-pkg-config.log"; fail "without pkg-config, the configure step did not name every missing package"; }
+# the same line (here hidden: the system's headers ignored). A cross build
+# needs neither: its whole-run tests are the native build's.
+if [ -z "${QUILMB_TOOLCHAIN:-}" ]; then
+  "$QUILMB_CMAKE" -S "$QUILMB_SOURCE_DIR" -B "$scratch/no-pkg-config" "${hidden[@]}" \
+    -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON -DCMAKE_IGNORE_PATH=/usr/include \
+    >"$scratch/no-pkg-config.log" 2>&1 ||
+    { cat "$scratch/no-pkg-config.log"; fail "the configure step failed without pkg-config"; }
+  grep -qxF -- "-- Tests not built: $needs pkg-config" \
+    "$scratch/no-pkg-config.log" ||
+    { cat "$scratch/no-pkg-config.log"; fail "without pkg-config, the configure step did not name every missing package"; }
+fi

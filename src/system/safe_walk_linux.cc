@@ -1,4 +1,4 @@
-#include "system/safe_walk_posix.h"
+#include "system/safe_walk_linux.h"
 
 #include <dirent.h>
 #include <fcntl.h>

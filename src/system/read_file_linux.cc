@@ -1,4 +1,4 @@
-// Files read on POSIX: found by the walk, opened only once they are known to
+// Files read on Linux: found by the walk, opened only once they are known to
 // be regular files, then read by read(2) and pread(2).
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,11 +7,12 @@
 #include <algorithm>
 #include <limits>
 
+#include "system/descriptor_linux.h"
 #include "system/descriptor_posix.h"
 #include "system/os_error.h"
 #include "system/os_error_posix.h"
 #include "system/read_file.h"
-#include "system/safe_walk_posix.h"
+#include "system/safe_walk_linux.h"
 
 namespace quilmb::system {
 

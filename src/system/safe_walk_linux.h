@@ -1,9 +1,9 @@
 // The walk to a file: its DOS name resolved one component at a time from a
 // directory descriptor, each symbolic link read and followed by hand, every
 // step checked, so that a run is never led by one user's directory or link
-// to another user's file. It is the one lookup of DOS names on POSIX (the
+// to another user's file. It is the one lookup of DOS names on Linux (the
 // rules are in dos_names.h), for every file the run reads or replaces. Only
-// *_posix.cc files include it.
+// *_linux.cc files include it.
 #pragma once
 
 #include <sys/stat.h>

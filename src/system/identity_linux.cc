@@ -15,7 +15,7 @@
 #include "system/identity.h"
 #include "system/os_error.h"
 #include "system/os_error_posix.h"
-#include "system/safe_walk_posix.h"
+#include "system/safe_walk_linux.h"
 
 namespace quilmb::system {
 

@@ -1,4 +1,4 @@
-// Bulletins replaced on POSIX: a new file made in the target's directory by
+// Bulletins replaced on Linux: a new file made in the target's directory by
 // its descriptor, unnamed where the file system allows, then named and
 // renamed over the target only once complete and on the disk.
 #include <fcntl.h>
@@ -15,11 +15,12 @@
 #include <utility>
 #include <vector>
 
+#include "system/descriptor_linux.h"
 #include "system/descriptor_posix.h"
 #include "system/os_error.h"
 #include "system/os_error_posix.h"
 #include "system/replacement.h"
-#include "system/safe_walk_posix.h"
+#include "system/safe_walk_linux.h"
 
 namespace quilmb::system {
 

@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The path is where the walk for reading ends (safe_walk_posix.h), as
+// The path is where the walk for reading ends (safe_walk_linux.h), as
 // --check shows it.
 TEST_F(FilesTest, HostPathMatchesComponentsWithoutRegardToCase) {
   fs::create_directories("Data");
