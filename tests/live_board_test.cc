@@ -3,8 +3,8 @@
 // (a map or a read), the test changes the file, and the run goes on: it keeps
 // the user count of the start, reads what is gone as NUL bytes (class 13 at
 // any date of this century) and never ends by a signal.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -46,8 +46,7 @@ TEST(LiveBoard, AUserFileChangedUnderTheScanNeverEndsTheRun) {
        }},
       {"emptied", [](const std::string& users) { cut_to(users, 0); },
        [](long, long class_13) { EXPECT_GT(class_13, 0); }},
-      {"extended",
-       [](const std::string& users) { append(users, users_file(kRecords, {"06-15-98"})); },
+      {"extended", [](const std::string& users) { append(users, users_file(kRecords, {"06-15-98"})); },
        [](long class_1, long) { EXPECT_EQ(class_1, kRecords - 1); }},
       {"rewritten with other dates",
        [](const std::string& users) {

@@ -2,6 +2,7 @@
 // right after a chosen call, so a signal arrives at a known point: while a
 // bulletin is being written, or while the user file is scanned.
 #include <gtest/gtest.h>
+
 #include <sys/resource.h>
 
 #include <cerrno>
@@ -66,8 +67,8 @@ TEST(Signals, TerminationWhileABulletinIsWrittenLeavesNoNewFile) {
       {"SIGHUP while the ANSI bulletin is flushed", SIGHUP, "fsync", kAnsi, 0},
       {"SIGQUIT while the plain bulletin is written", SIGQUIT, "write", kPlain, 0},
       {"SIGTERM while the plain bulletin is flushed", SIGTERM, "fsync", kPlain, 0},
-      {"SIGQUIT right after the ANSI bulletin's new file is given its name", SIGQUIT, "link", kAnsi,
-       0},
+      {"SIGQUIT right after the ANSI bulletin's new file is given its name", SIGQUIT, "link",
+       kAnsi, 0},
       {"SIGTERM right after the ANSI bulletin is put in place", SIGTERM, "rename", kAnsi, 1},
       {"SIGHUP right after the plain bulletin is put in place", SIGHUP, "rename", kPlain, 2},
   };

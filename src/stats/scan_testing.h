@@ -43,9 +43,6 @@ class ScanTest : public ::testing::Test {
     std::ofstream(users_path(), std::ios::binary).write(bytes.data(), std::ssize(bytes));
   }
   AgeStats scan() const { return scan_users(dir_); }
-  std::string sparse_file_refused(std::string_view name, std::uintmax_t length) const {
-    return scratch_.sparse_file_refused(name, length);
-  }
 
  private:
   const rt::ScratchDirectory scratch_{"scan"};
