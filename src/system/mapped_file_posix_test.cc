@@ -192,7 +192,7 @@ TEST(MappedFileHoles, ASparseFilesHolesCostNoPagesOnTmpfs) {
   {
     MappedFile file(fd, kPiece);
     std::string seen;
-    for (std::uint64_t offset = 0; offset < size; offset += kPiece) {
+    for (std::size_t offset = 0; offset < size; offset += kPiece) {
       const std::size_t count = std::min(kPiece, size - offset);
       const char* piece = file.map(offset, count);
       ASSERT_NE(piece, nullptr);
