@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -385,13 +387,96 @@ TEST(CheckCommand, ManyBlankDatesAreCountedAndTheFirstFiveShown) {
   board.write("USERS.DAT", users_file(20, {"        "}));
   const Board::Result result = check(board);
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_TRUE(has(result.output, "  19 records have a date that is not three pairs of digits; each"
-                                 " is read by the number-reading rule (blanks and letters read as"
-                                 " 0), the first 5:\n    record 2: "))
+  EXPECT_TRUE(has(result.output,
+                  "  19 records have a date that is not three pairs of digits; each"
+                  " is read by the number-reading rule (blanks and letters read as"
+                  " 0), the first 5:\n    record 2: "))
       << result.output;
   EXPECT_TRUE(has(result.output, "    record 6: ")) << result.output;
   EXPECT_FALSE(has(result.output, "    record 7: ")) << result.output;
   EXPECT_FALSE(has(result.output, "the run stops")) << result.output;
+}
+
+// The calls on the user file of a run, or of a check, on a board of these
+// users, as the fault library traces them, sorted: the threads' order varies.
+std::vector<std::string> user_file_calls(const std::string& users, bool checked,
+                                         const std::vector<std::string>& env) {
+  Board board;
+  set_up(board);
+  board.write("USERS.DAT", users);
+  const std::string trace = board.dir() + ".trace";
+  Launch launch(board.dir(), true);
+  if (checked) launch.command.push_back("--check");
+  launch.env = env;
+  launch.env.push_back("QUILMB_FAULT_TRACE=" + trace);
+  run(launch);
+  std::vector<std::string> calls;
+  std::ifstream lines(trace);
+  for (std::string op, file; lines >> op >> file;) {
+    if (file == "USERS.DAT") calls.push_back(op);
+  }
+  std::filesystem::remove(trace);
+  std::sort(calls.begin(), calls.end());
+  return calls;
+}
+
+// Those calls with one lookup of the name more, which finds the path the
+// check shows (an open, a look at it and its close).
+std::vector<std::string> with_a_lookup(std::vector<std::string> calls) {
+  calls.insert(calls.end(), {"close", "fstat", "open"});
+  std::sort(calls.begin(), calls.end());
+  return calls;
+}
+
+// The check opens the user file as the run does and reads each of its
+// blocks or windows once, as the run does, even past a date that stops the
+// run: the dates it lists come from the same pass as the counts.
+TEST(CheckCommand, ReadsTheUserFileOnceAsTheRunDoes) {
+  constexpr std::size_t kRecords = 3 * 4096 + 5;  // blocks of 4,096 records, a part of one
+  const std::string counted = users_file(kRecords, {"12-20-26", "        ", "02-31-25"});
+  std::string stopping = counted;
+  stopping.replace(9 * 256 + 109, 8, "%1-01-26");  // record 10
+  for (const std::vector<std::string>& env :
+       {std::vector<std::string>{}, std::vector<std::string>{"QUILMB_FAULT_NO_MAP=19"}}) {
+    SCOPED_TRACE(env.empty() ? "mapped" : "read");
+    const std::vector<std::string> ran = user_file_calls(counted, false, env);
+    EXPECT_EQ(user_file_calls(counted, true, env), with_a_lookup(ran));
+    // A scan that stops shows no path.
+    EXPECT_EQ(user_file_calls(stopping, true, env), ran);
+  }
+}
+
+// A read that fails after a date that stops the run: the run ends at the
+// date, and the dates are not listed, since those past the read are unknown.
+TEST(CheckCommand, AFailedReadPastADateThatStopsTheRunIsToldInsteadOfTheDates) {
+  Board board;
+  set_up(board);
+  std::string users = users_file(3 * 4096 + 5, {"12-20-26", "        "});
+  users.replace(9 * 256 + 109, 8, "%1-01-26");  // record 10
+  board.write("USERS.DAT", users);
+  Launch launch(board.dir(), true);
+  launch.command.push_back("--check");
+  launch.env = {"QUILMB_FAULT_NO_MAP=19",      "QUILMB_FAULT_OP=pread",
+                "QUILMB_FAULT_FILE=USERS.DAT", "QUILMB_FAULT_OFFSET=" + std::to_string(8193 * 256),
+                "QUILMB_FAULT_CALL=1",         "QUILMB_FAULT_ERRNO=5"};
+  const Board::Result result = run(launch);
+  EXPECT_EQ(result.exit_code, 13);
+  EXPECT_TRUE(
+      has(result.output,
+          "user file \"USERS.DAT\"\n"
+          "  fails: Type mismatch in module QUILMB10 at address 0205:000A\n"
+          "    quilmb: USERS.DAT: cannot read the date of record 10: a piece of \"%1-01-26\""))
+      << result.output;
+  EXPECT_TRUE(has(result.output,
+                  "  fails: Device I/O error in module QUILMB10 at address 0204:2002\n"
+                  "    quilmb: USERS.DAT: cannot read record 8194: Input/output error; the disk or"
+                  " device failed: check it, and the system's log\n"
+                  "bulletin \"STATS.ANS\"\n"))
+      << result.output;
+  EXPECT_TRUE(has(result.output,
+                  "the run would end with Type mismatch in module QUILMB10 at"
+                  " address 0205:000A; exit status 13\n"))
+      << result.output;
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ namespace quilmb::testing {
 namespace {
 
 constexpr long kRecords = 65536;
-constexpr long kKeptRecords = 1000;  // within the first block or piece of any scan
+constexpr long kKeptRecords = 1000;  // within the first block or window of any scan
 
 void cut_to(const std::string& path, off_t length) { ASSERT_EQ(truncate(path.c_str(), length), 0); }
 

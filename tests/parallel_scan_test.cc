@@ -17,19 +17,19 @@ namespace quilmb::testing {
 namespace {
 
 using stats::kRecordsPerBlock;
-using stats::kRecordsPerPiece;
+using stats::kRecordsPerWindow;
 
 // Four threads' ranges, where a machine has them, whose record numbers stay
 // within the four hex digits of a report.
 constexpr unsigned kThreads = 4;
-constexpr std::uint64_t kRecords = kThreads * stats::kPiecesPerThread * kRecordsPerPiece + 1;
+constexpr std::uint64_t kRecords = kThreads * stats::kWindowsPerThread * kRecordsPerWindow + 1;
 
 std::uint64_t range_first(unsigned range) {
-  return stats::scan_ranges(kRecords, {kRecordsPerPiece, kThreads}).at(range).first;
+  return stats::scan_ranges(kRecords, {kRecordsPerWindow, kThreads}).at(range).first;
 }
 
 // Where the file's bytes of a record are read, and where the map of the
-// piece starting at a record starts.
+// window starting at a record starts.
 std::uint64_t read_offset(std::uint64_t record) { return (record - 1) * 256; }
 std::uint64_t map_offset(std::uint64_t record) { return (record - 2) * 256; }
 
@@ -51,7 +51,7 @@ std::string place(int operation, std::uint64_t record) {
 class ParallelScan : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(stats::scan_plan(kRecords, kThreads), (stats::ScanPlan{kRecordsPerPiece, kThreads}));
+    ASSERT_EQ(stats::scan_plan(kRecords, kThreads), (stats::ScanPlan{kRecordsPerWindow, kThreads}));
     // The reference board's user file and a run's.
     const std::string lacking = reference_.room_lacking_for(2 * kRecords * 256);
     if (!lacking.empty()) GTEST_SKIP() << lacking;
@@ -97,7 +97,7 @@ TEST_F(ParallelScan, MapsRefusedInAllThreadsOrInOneGiveTheSameCounts) {
   const std::string plain = plain_;
   for (const std::vector<std::string>& env :
        {std::vector<std::string>{no_map()}, fail_at("mmap", map_offset(range_first(2)), ENOMEM),
-        fail_at("mmap", map_offset(range_first(1) + kRecordsPerPiece), ENOMEM)}) {
+        fail_at("mmap", map_offset(range_first(1) + kRecordsPerWindow), ENOMEM)}) {
     SCOPED_TRACE(env.front());
     const Board::Result result = run_with(env);
     EXPECT_EQ(result.exit_code, 0) << result.output;

@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/progress.h"
 #include "rt/cp437.h"
 #include "rt/model_console_testing.h"
 #include "rt/screen.h"
+#include "rt/screen_view.h"
 #include "vterm_screen.h"
 
 namespace quilmb::testing {
@@ -46,18 +49,33 @@ class TerminalTest : public ::testing::Test {
     terminal_.feed(sent_);
   }
 
-  // Every cell the terminal can show, with the colours of its attribute.
+  // Every cell of the terminal: the screen's cell the view puts there, with
+  // the colours of its attribute, else a blank in the terminal's own colours.
   void expect_terminal_shows_screen() {
-    for (int row = 1; row <= terminal_.rows(); ++row) {
-      for (int column = 1; column <= terminal_.columns(); ++column) {
+    const rt::ScreenView view(screen_, {terminal_.rows(), terminal_.columns()});
+    std::vector<std::vector<bool>> covered(static_cast<std::size_t>(terminal_.rows() + 1),
+                                           std::vector<bool>(terminal_.columns() + 1));
+    for (int row = 1; row <= rt::kScreenHeight; ++row) {
+      for (int column = 1; column <= rt::kScreenWidth; ++column) {
+        const std::optional<rt::TerminalPlace> place = view.place_of(row, column);
+        if (!place) continue;
+        covered[place->row][place->column] = true;
         const rt::Cell& cell = screen_.cell(row, column);
-        const TerminalCell shown = terminal_.cell(row, column);
+        const TerminalCell shown = terminal_.cell(place->row, place->column);
         const int text = cell.attribute & 0x0F;
         ASSERT_EQ(shown.glyph, glyph(cell.byte)) << row << "," << column;
         ASSERT_EQ(shown.fg, kAnsi[text % 8]) << row << "," << column;
         ASSERT_EQ(shown.bold, text >= 8) << row << "," << column;
         ASSERT_EQ(shown.bg, kAnsi[cell.attribute >> 4 & 7]) << row << "," << column;
         ASSERT_EQ(shown.blink, (cell.attribute & 0x80) != 0) << row << "," << column;
+      }
+    }
+    for (int row = 1; row <= terminal_.rows(); ++row) {
+      for (int column = 1; column <= terminal_.columns(); ++column) {
+        if (covered[row][column]) continue;
+        const TerminalCell shown = terminal_.cell(row, column);
+        ASSERT_EQ(shown.glyph, " ") << "terminal " << row << "," << column;
+        ASSERT_EQ(shown.bg, -1) << "terminal " << row << "," << column;
       }
     }
   }
@@ -78,6 +96,11 @@ class SmallTerminalTest : public TerminalTest {
   SmallTerminalTest() : TerminalTest(20, 60) {}
 };
 
+class LargeTerminalTest : public TerminalTest {
+ protected:
+  LargeTerminalTest() : TerminalTest(40, 120) {}
+};
+
 // Rows of different bytes in different colours, to the last cell.
 void fill_screen(rt::Screen& screen) {
   for (int row = 1; row <= rt::kScreenHeight; ++row) {
@@ -87,12 +110,17 @@ void fill_screen(rt::Screen& screen) {
   }
 }
 
-TEST_F(TerminalTest, TheBannerAndProgressDisplayArriveCellByCell) {
+// The banner and the display in its first state, as a run draws them.
+rt::Screen progress_screen() {
   rt::ModelConsole console;
   console.clear_screen();
   app::draw_banner(console);
   app::draw_progress(console, app::ProgressState::kReadingUsers, "STATS");
-  screen_ = console.screen();
+  return console.screen();
+}
+
+TEST_F(TerminalTest, TheBannerAndProgressDisplayArriveCellByCell) {
+  screen_ = progress_screen();
   draw();
 
   const TerminalCell banner = terminal_.cell(1, 24);
@@ -201,19 +229,39 @@ TEST_F(TerminalTest, APendingWrapShowsTheCursorInColumn80) {
   expect_terminal_cursor(10, 80);
 }
 
-TEST_F(SmallTerminalTest, OnlyTheCellsWithinTheTerminalAreDrawn) {
+TEST_F(SmallTerminalTest, RowsFoldAtTheEdgeAndTheLastOnesStayInSight) {
+  terminal_.fill_with_old_text();
   fill_screen(screen_);
   draw();
-  expect_terminal_shows_screen();  // row 1 still on row 1: nothing scrolled or wrapped
-  expect_terminal_cursor(20, 60);
+  expect_terminal_shows_screen();  // nothing scrolled or wrapped by the terminal itself
+  EXPECT_EQ(terminal_.row_text(20), std::string(20, 'Y') + std::string(40, ' '));
+  expect_terminal_cursor(20, 20);
 
+  screen_.clear_screen();
+  screen_.write_text("top");
   screen_.move_cursor(3, 58);
   screen_.write_text("wxyz");
-  screen_.move_cursor(22, 1);
-  screen_.write_text("hidden");
   draw();
   expect_terminal_shows_screen();
-  expect_terminal_cursor(20, 7);
+  EXPECT_EQ(terminal_.row_text(4), "z" + std::string(59, ' '));
+  expect_terminal_cursor(4, 2);
+
+  screen_.move_cursor(22, 1);
+  screen_.write_text("last");  // 23 lines in use: the first three go out of sight
+  draw();
+  expect_terminal_shows_screen();
+  EXPECT_EQ(terminal_.row_text(1), "z" + std::string(59, ' ')) << "row 3's second part";
+  EXPECT_EQ(terminal_.row_text(20), "last" + std::string(56, ' '));
+  expect_terminal_cursor(20, 5);
+}
+
+TEST_F(LargeTerminalTest, NothingShownBeforeStaysBesideOrBelowTheScreen) {
+  terminal_.fill_with_old_text();
+  screen_ = progress_screen();
+  draw();
+  expect_terminal_shows_screen();
+  expect_terminal_cursor(6, 1);
+  EXPECT_EQ(terminal_.row_text(40), std::string(120, ' '));
 }
 
 TEST_F(TerminalTest, AGrownTerminalGetsTheCellsItCouldNotShowBefore) {
@@ -224,13 +272,13 @@ TEST_F(TerminalTest, AGrownTerminalGetsTheCellsItCouldNotShowBefore) {
 }
 
 TEST_F(TerminalTest, FinishingHandsAPlainTerminalToTheShell) {
-  EXPECT_EQ(renderer_.finish(screen_, {25, 80}), "") << "nothing drawn, nothing to undo";
+  EXPECT_EQ(renderer_.finish(), "") << "nothing drawn, nothing to undo";
   screen_.set_colours(15, 4);
   screen_.move_cursor(5, 1);
   screen_.write_text("\xFE");
   screen_.end_line();
   draw();
-  terminal_.feed(renderer_.finish(screen_, {25, 80}));
+  terminal_.feed(renderer_.finish());
   expect_terminal_cursor(6, 1);
   terminal_.feed("$");
   const TerminalCell prompt = terminal_.cell(6, 1);

@@ -54,6 +54,11 @@ std::vector<std::string> command(std::vector<std::string> words) {
 constexpr const char* kWineBreaksLines =
     "wine's console counts the escape sequences it passes on as cells and breaks the banner";
 
+// Nor does it know what the terminal held before it started: it draws what
+// changed in its own buffer of cells, and leaves the rest of the terminal be.
+constexpr const char* kWineRedrawsItsOwnBuffer =
+    "wine's console draws its own buffer, not the program's sequences, over the old text";
+
 TEST(ScreenOnTerminal, ANormalRunLeavesThreeWhiteBulletsAndTheirTexts) {
   Board board;
   board.write("QUILMB.CFG", config_text({"The Quiet Harbour BBS", "unused", "", "STATS",
@@ -129,6 +134,109 @@ TEST(ScreenOnTerminal, ARunEndedBySignalGivesTheTerminalBack) {
   EXPECT_FALSE(session.cell(11, 1).bold);
   EXPECT_EQ(session.cell(11, 1).fg, kDefaultColour);
   EXPECT_EQ(session.cell(11, 1).bg, kDefaultColour);
+}
+
+// What a sysop sees at a terminal's size, row by row: the rows given, each
+// padded with blanks, and nothing else: no cell of the old text stays.
+void expect_rows(const PtySession& session, const std::vector<std::string>& rows) {
+  const int columns = session.screen().columns();
+  for (int row = 1; row <= session.screen().rows(); ++row) {
+    std::string expected = row <= static_cast<int>(rows.size()) ? rows[row - 1] : "";
+    // The bullet's glyph takes three bytes and one cell.
+    const std::size_t bytes = static_cast<std::size_t>(columns) + (expected.starts_with(kBullet) ? 2 : 0);
+    expected.resize(bytes, ' ');
+    EXPECT_EQ(session.row_text(row), expected) << "row " << row;
+  }
+}
+
+// Every cell beyond the 80 x 25 screen is a blank in the terminal's own colours.
+void expect_nothing_beside_or_below(const PtySession& session) {
+  for (int row = 1; row <= session.screen().rows(); ++row) {
+    for (int column = 1; column <= session.screen().columns(); ++column) {
+      if (row <= 25 && column <= 80) continue;
+      const TerminalCell cell = session.cell(row, column);
+      ASSERT_EQ(cell.glyph, " ") << row << "," << column;
+      ASSERT_EQ(cell.bg, kDefaultColour) << row << "," << column;
+    }
+  }
+}
+
+const std::string kBanner = " Quillomanterbrisk v1.0  Oskadun Software ";
+
+struct TerminalOfSize {
+  int rows;
+  int columns;
+};
+
+const TerminalOfSize kSizes[] = {{40, 120}, {24, 80}, {20, 60}};
+
+TEST(ScreenOnTerminal, ANormalRunAtAnySizeLeavesItsScreenAndNothingOlder) {
+  Board board;
+  board.write("QUILMB.CFG", config_text({"BBS", "unused", "", "STATS", "top", "bottom"}));
+  board.write("USERS.DAT", user_record("01-01-80") + user_record("12-20-26"));
+  for (const TerminalOfSize size : kSizes) {
+    SCOPED_TRACE(::testing::Message() << size.rows << " x " << size.columns);
+    PtySession session({command(with_fake_clock(program_fake_clock(), "2026-12-22 12:00:00")),
+                        board.dir(), size.rows, size.columns});
+    session.screen().fill_with_old_text();
+    ASSERT_EQ(session.wait_for_exit(), 0);
+    EXPECT_EQ(session.cursor_row(), 6) << "the prompt comes back under the display";
+    EXPECT_EQ(session.cursor_column(), 1);
+    if (program_is_windows()) continue;
+    expect_rows(session, {kBanner, "", kBullet + " Reading USERS.DAT",
+                          kBullet + " Generating STATS.ANS", kBullet + " Generating STATS.BBS"});
+    expect_nothing_beside_or_below(session);
+  }
+  if (program_is_windows()) GTEST_SKIP() << kWineRedrawsItsOwnBuffer;
+}
+
+// The report of a board name too long for the title is 61 bytes: a
+// terminal of 60 columns shows it on two rows.
+TEST(ScreenOnTerminal, AtAnySizeTheDisplayTheReportAndTheKeyPromptStayWhole) {
+  Board board;
+  board.write("QUILMB.CFG",
+              config_text({std::string(51, 'N'), "unused", "", "STATS", "top", "bottom"}));
+  board.write("USERS.DAT", user_record("01-01-80") + user_record("12-20-26"));
+  const std::string report = "Illegal function call in module QUILMB10 at address 040A:0003";
+  for (const TerminalOfSize size : kSizes) {
+    SCOPED_TRACE(::testing::Message() << size.rows << " x " << size.columns);
+    PtySession session({command(with_fake_clock(program_fake_clock(), "2026-12-22 12:00:00")),
+                        board.dir(), size.rows, size.columns});
+    session.screen().fill_with_old_text();
+    ASSERT_TRUE(session.wait_for_key_wait());
+    ASSERT_TRUE(session.wait_for_text("Hit any key to return to system"));
+    std::vector<std::string> rows = {kBanner,
+                                     "",
+                                     kBullet + " Reading USERS.DAT",
+                                     kBullet + " Generating STATS.ANS",
+                                     kBullet + " Generating STATS.BBS",
+                                     ""};
+    if (size.columns < static_cast<int>(report.size())) {
+      rows.push_back(report.substr(0, static_cast<std::size_t>(size.columns)));
+      rows.push_back(report.substr(static_cast<std::size_t>(size.columns)));
+    } else {
+      rows.push_back(report);
+    }
+    rows.insert(rows.end(), {"", "Hit any key to return to system"});
+    const int prompt_row = static_cast<int>(rows.size());
+    EXPECT_EQ(session.cursor_row(), prompt_row);
+    EXPECT_EQ(session.cursor_column(), 32);
+    if (program_is_windows()) {
+      EXPECT_EQ(session.row_text(prompt_row).substr(0, 31), rows.back());
+    } else {
+      expect_rows(session, rows);
+      expect_nothing_beside_or_below(session);
+    }
+
+    session.send("x");
+    ASSERT_EQ(session.wait_for_exit(), 5);
+    EXPECT_EQ(session.cursor_column(), 1);
+    // The line that explains it, and the shell's prompt after it, come below.
+    if (program_is_windows()) continue;
+    EXPECT_TRUE(session.row_text(prompt_row + 1).starts_with("quilmb: "))
+        << session.row_text(prompt_row + 1);
+  }
+  if (program_is_windows()) GTEST_SKIP() << kWineRedrawsItsOwnBuffer;
 }
 
 }  // namespace

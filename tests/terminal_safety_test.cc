@@ -19,8 +19,8 @@
 #include "rt/console.h"
 #include "rt/cp437.h"
 #include "rt/model_console_testing.h"
+#include "rt/renderer.h"
 #include "rt/screen.h"
-#include "system/terminal.h"
 
 namespace quilmb::testing {
 namespace {

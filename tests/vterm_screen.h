@@ -41,6 +41,15 @@ class VtermScreen {
     vterm_screen_flush_damage(screen_);
   }
 
+  // What a shell leaves on a terminal: every cell written, on blue, the
+  // cursor in the last row.
+  void fill_with_old_text() {
+    for (int row = 1; row <= rows_; ++row) {
+      feed("\x1b[44m\x1b[" + std::to_string(row) + ";1H" + std::string(columns_, 'o'));
+    }
+    feed("\x1b[0m\x1b[" + std::to_string(rows_) + ";1H");
+  }
+
   int rows() const { return rows_; }
   int columns() const { return columns_; }
   int bells() const { return bells_; }

@@ -2,13 +2,11 @@
 // last call and writes the ANSI and plain bulletins. --version, --help and
 // --check are the only arguments it heeds; any other option stops it.
 #include <memory>
-#include <new>
 #include <span>
 
 #include "app/run.h"
 #include "check/check.h"
 #include "cli/options.h"
-#include "rt/error.h"
 #include "system/breaks.h"
 #include "system/fd_output.h"
 #include "system/standard_streams.h"
@@ -45,15 +43,6 @@ int show(std::string_view text) {
   return 0;
 }
 
-int check_board() {
-  system::FdOutput standard_output(system::kStandardOutput);
-  try {
-    return check::check_board(standard_output);
-  } catch (const std::bad_alloc&) {
-    return rt::kOutOfStringSpace;
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,7 +58,10 @@ int main(int argc, char** argv) {
     }
     case Mode::kVersion: return show(cli::version_text(QUILMB_VERSION));
     case Mode::kHelp: return show(cli::help_text());
-    case Mode::kCheck: return check_board();
+    case Mode::kCheck: {
+      system::FdOutput standard_output(system::kStandardOutput);
+      return check::check_board(standard_output);
+    }
     case Mode::kRun: break;
   }
   return run_board();

@@ -54,4 +54,29 @@ void draw_finished(rt::Console& console) {
   console.flush();
 }
 
+void ProgressDisplay::stage_begins(rt::Stage stage, std::string_view /*file*/) {
+  switch (stage) {
+    case rt::Stage::kRun:
+      console_.clear_screen();
+      draw_banner(console_);
+      console_.flush();
+      return;
+    case rt::Stage::kScan:
+      draw_progress(console_, ProgressState::kReadingUsers, bulletin_base_);
+      return;
+    case rt::Stage::kAnsiBulletin:
+      draw_progress(console_, ProgressState::kAnsiBulletin, bulletin_base_);
+      return;
+    case rt::Stage::kPlainBulletin:
+      draw_progress(console_, ProgressState::kPlainBulletin, bulletin_base_);
+      return;
+    case rt::Stage::kConfig:
+    case rt::Stage::kShares: return;
+  }
+}
+
+void ProgressDisplay::ended(const stats::RunOutcome& outcome) {
+  if (!outcome.failure) draw_finished(console_);
+}
+
 }  // namespace quilmb::app

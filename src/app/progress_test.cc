@@ -22,9 +22,9 @@ TEST(Progress, LongBulletinBasesPushTheGeneratingTextsDown) {
   };
   const Case cases[] = {
       {0, 4, 17, 5, 3, 6},
-      {63, 4, 80, 5, 3, 6},   // 78 bytes from column 3 end in column 80
-      {64, 5, 79, 6, 1, 7},   // 79 bytes start at row 5, the row-5 bullet covers their 'G'
-      {70, 6, 5, 6, 1, 8},    // 85 bytes run on into row 6, then ".BBS" starts over them
+      {63, 4, 80, 5, 3, 6},  // 78 bytes from column 3 end in column 80
+      {64, 5, 79, 6, 1, 7},  // 79 bytes start at row 5, the row-5 bullet covers their 'G'
+      {70, 6, 5, 6, 1, 8},   // 85 bytes run on into row 6, then ".BBS" starts over them
   };
   for (const Case& c : cases) {
     rt::ModelConsole console;

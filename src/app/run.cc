@@ -3,53 +3,35 @@
 #include <new>
 
 #include "app/progress.h"
-#include "bulletin/colours.h"
-#include "bulletin/writer.h"
+#include "bulletin/stages.h"
 #include "rt/report.h"
-#include "stats/config.h"
-#include "stats/scan.h"
-#include "stats/stages.h"
-#include "system/identity.h"
+#include "stats/age_stats.h"
+#include "stats/run_watcher.h"
 
 namespace quilmb::app {
 
-std::string run(rt::Console& console) {
-  console.clear_screen();
-  draw_banner(console);
-  console.flush();
+namespace {
 
-  // Before any file is read: root's run on another user's board is that user's.
-  system::become_board_user(stats::kConfigName);
-  const stats::ConfigLines config = stats::config_stage();
-  const bulletin::BulletinColours colours = bulletin::ansi_colours();
-
-  draw_progress(console, ProgressState::kReadingUsers, config.bulletin_base);
-  stats::AgeStats stats = stats::scan_stage(config);
-  std::string warnings;
-  if (stats::shows_no_users(stats)) {
-    warnings +=
-        rt::warning_text(rt::Explanation::kUsersNone, stats::users_file_name(config.users_path));
-  }
-  stats::shares_stage(stats, config);
-
-  draw_progress(console, ProgressState::kAnsiBulletin, config.bulletin_base);
-  bulletin::write_bulletins(config, stats, colours, [&] {
-    draw_progress(console, ProgressState::kPlainBulletin, config.bulletin_base);
-  });
-
-  draw_finished(console);
-  return warnings;
+// The lines for standard error of a run that succeeded.
+std::string warnings_of(const stats::RunOutcome& outcome) {
+  if (!stats::shows_no_users(*outcome.counts)) return "";
+  return rt::warning_text(rt::Explanation::kUsersNone, outcome.users_file);
 }
 
+}  // namespace
+
 RunEnd run_to_end(rt::Console& console, const ReportEnd& report_end) {
+  stats::RunOutcome outcome;
   try {
-    const std::string warnings = run(console);
-    return normal_end(console, warnings, report_end);
-  } catch (const rt::RunError& error) {
-    return stop_with_error(console, error, report_end);
+    ProgressDisplay progress(console);
+    stats::RunWatcher* const watchers[] = {&progress};
+    bulletin::ReplacingSink replacing;
+    outcome = bulletin::run_stages(bulletin::Pass::kRun, watchers, replacing);
+    if (!outcome.failure) return normal_end(console, warnings_of(outcome), report_end);
   } catch (const std::bad_alloc&) {
     return stop_with_error(console, rt::RunError(rt::kOutOfStringSpace), report_end);
   }
+  return stop_with_error(console, *outcome.failure, report_end);
 }
 
 }  // namespace quilmb::app

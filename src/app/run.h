@@ -1,17 +1,12 @@
-// The run: banner, configuration, user scan, shares and both bulletins, with
-// the progress display following each stage. A failure leaves it as a
-// RunError carrying the stage that failed; a run that succeeds returns its
-// warnings, lines for standard error (none: empty).
+// The run: the sequence of stages watched by the progress display, its
+// bulletins replaced. A run that succeeds ends with its warnings, lines for
+// standard error; one that fails, with its first failure's report.
 #pragma once
-
-#include <string>
 
 #include "app/termination.h"
 #include "rt/console.h"
 
 namespace quilmb::app {
-
-std::string run(rt::Console& console);
 
 // The run ended as it ends: by the normal end, or by the error report of
 // its failure (memory running out is Out of string space).

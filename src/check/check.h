@@ -11,7 +11,8 @@ namespace quilmb::check {
 
 // Writes the account to out; returns the error number the run would end
 // with, 0 when it would succeed. Memory running out in the check itself ends
-// it as it ends a run: the report of Out of string space, and its number.
+// it as it ends a run: the report of Out of string space, when it can still
+// be written, and its number.
 int check_board(rt::Output& out);
 
 // Whether the bytes hold a sequence from 128 up that is well-formed UTF-8:

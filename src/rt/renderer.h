@@ -7,44 +7,35 @@
 #include <vector>
 
 #include "rt/screen.h"
+#include "rt/screen_view.h"
+#include "rt/terminal_size.h"
 
 namespace quilmb::rt {
-
-struct TerminalSize {
-  int rows = kScreenHeight;
-  int columns = kScreenWidth;
-  bool operator==(const TerminalSize&) const = default;
-};
 
 // The ANSI colour number, 0 to 7, of a screen colour (black, blue, green,
 // cyan, red, magenta, brown, grey), 0 to 7.
 int ansi_colour(int screen_colour);
 
-// Turns screen states into the bytes that show them. It remembers what it has
-// sent, so each draw sends only the cells that changed; cells beyond the
-// terminal's size are never sent, and autowrap is off so nothing scrolls.
+// Turns screen states into the bytes that show them, laid out on the terminal
+// by ScreenView. It remembers what it has sent, so each draw sends only the
+// cells that changed; autowrap is off, so nothing scrolls.
 class Renderer {
  public:
-  // Every cell within the size on the first draw and after a change of size,
-  // only the changed ones otherwise; then one BEL for each bell and the
-  // cursor at the screen's cursor. The size must be at least 1 x 1.
+  // While the view stays the same, only the changed cells. On the first draw
+  // and whenever the view changes (the terminal's size, a row folded anew),
+  // the whole terminal is cleared, so that nothing shown before stays beside
+  // or below the screen, and every cell the view shows is drawn. Then one BEL
+  // for each bell and the cursor at the view's cursor.
   std::string draw(const Screen& screen, TerminalSize size, int bells = 0);
-  // Hands the terminal back to the shell: cursor at the screen's cursor,
+  // Hands the terminal back to the shell: cursor at the last draw's cursor,
   // attributes reset, autowrap on. Nothing when nothing was ever drawn.
-  std::string finish(const Screen& screen, TerminalSize size) const;
+  std::string finish() const;
 
  private:
-  struct Position {
-    int row = 0;  // 0: not known
-    int column = 0;
-    bool operator==(const Position&) const = default;
-  };
-  static Position visible_cursor(const Screen& screen, TerminalSize visible);
-
-  std::vector<Cell> shown_;  // empty before the first draw
-  TerminalSize shown_size_;
-  std::optional<std::uint8_t> pen_;  // the attribute the terminal draws in
-  Position cursor_;
+  std::vector<Cell> shown_;              // by the screen's cells
+  std::optional<ScreenView> shown_view_;  // none before the first draw
+  std::optional<std::uint8_t> pen_;      // the attribute the terminal draws in
+  std::optional<TerminalPlace> cursor_;  // none when not known
 };
 
 }  // namespace quilmb::rt

@@ -17,7 +17,7 @@ namespace {
 // A source handing out at most chunk bytes a call, so lines cross buffers.
 ConfigLineReader::Source source_of(std::string data, std::size_t chunk = 3) {
   return [data = std::move(data), position = std::size_t{0}, chunk](char* buffer,
-                                                                     std::size_t size) mutable {
+                                                                    std::size_t size) mutable {
     const std::size_t n = std::min({size, chunk, data.size() - position});
     std::copy_n(data.data() + position, n, buffer);
     position += n;
@@ -66,8 +66,12 @@ TEST(ConfigLines, InputPastEndOfFileAtTheLineThatIsMissing) {
       {"\0\0"s, 1},
       {"a\nb\nc\nd\ne\nf\n", 2},  // LF alone is an ordinary byte: one long line
       {"a\r\nb\r\nc\r\nd\r\ne\r\n", 6},
-      {"a\r\nb\r\nc\r\nd\r\ne\r\n\x1a" "f\r\n", 6},
-      {"a\r\nb\r\nc\x1a" "c\r\nd\r\ne\r\nf\r\n", 4},  // Ctrl-Z in line 3 cuts it there
+      {"a\r\nb\r\nc\r\nd\r\ne\r\n\x1a"
+       "f\r\n",
+       6},
+      {"a\r\nb\r\nc\x1a"
+       "c\r\nd\r\ne\r\nf\r\n",
+       4},  // Ctrl-Z in line 3 cuts it there
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.data));
@@ -143,9 +147,8 @@ namespace {
 TEST(ConfigLines, EachLineTellsHowItEnded) {
   ConfigLineReader reader(source_of("ab\r\ncd\ref\n\rg\r\r\n\rlast\x1a"));
   std::vector<std::pair<std::string, LineEnd>> seen;
-  read_config_lines(reader, [&](int, const std::string& line, LineEnd end) {
-    seen.emplace_back(line, end);
-  });
+  read_config_lines(
+      reader, [&](int, const std::string& line, LineEnd end) { seen.emplace_back(line, end); });
   const std::vector<std::pair<std::string, LineEnd>> expected = {
       {"ab", LineEnd::kCrLf}, {"cd", LineEnd::kCr}, {"ef\n\rg", LineEnd::kCr},
       {"", LineEnd::kCrLf},   {"", LineEnd::kCr},   {"last", LineEnd::kEndOfData}};

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "stats/date_survey.h"
 #include "stats/scan.h"
 #include "stats/scan_plan.h"
 #include "stats/tally.h"
@@ -14,9 +15,12 @@ namespace quilmb::stats {
 // The users of each class in those ranges, summed. Results and failures are
 // those of one scan through the ranges in order: of a refused date piece and
 // a failed read, the one met first in record order is thrown.
-// Each range is scanned piece by piece, records_per_piece at a time.
+// Each range is scanned window by window, records_per_window at a time.
+// With a survey, the dates are surveyed into it in the same pass, in record
+// order, and it is filled before the failure, if any, is thrown.
 ClassTally scan_records(system::ReadFile& file, const Today& today,
                         const std::vector<RecordRange>& ranges,
-                        std::uint64_t records_per_piece = kRecordsPerPiece);
+                        std::uint64_t records_per_window = kRecordsPerWindow,
+                        DateSurvey* survey = nullptr);
 
 }  // namespace quilmb::stats

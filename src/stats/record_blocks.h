@@ -1,5 +1,5 @@
 // Records of USERS.DAT read by plain reads, a block at a time, in record
-// order: the scan's way where a map fails, and --check's way to each date.
+// order: the scan's way where a map fails.
 #pragma once
 
 #include <cstdint>

@@ -23,17 +23,19 @@ float date_piece(std::size_t first_byte, bool last_two) {
 }
 
 // The scan of the file named users_file.
-AgeStats scan_file(const std::string& users_file) {
+AgeStats scan_file(const std::string& users_file, DateSurvey* survey) {
   system::ReadFile file = system::ReadFile::open(users_file);
-  const std::uint64_t user_count =
-      rt::at_operation(rt::Operation::kFileLength, 0, [&] { return file.length(); }) / kRecordSize;
+  const std::uint64_t length =
+      rt::at_operation(rt::Operation::kFileLength, 0, [&] { return file.length(); });
+  if (survey != nullptr) survey->file_length = length;
+  const std::uint64_t user_count = length / kRecordSize;
   AgeStats stats;
   stats.user_count = static_cast<float>(user_count);
   const Today today = today_from_clock();
   const std::uint64_t last = last_record_scanned(user_count);
   const ScanPlan plan = scan_plan(last, std::thread::hardware_concurrency());
-  set_class_counts(stats,
-                   scan_records(file, today, scan_ranges(last, plan), plan.records_per_piece));
+  set_class_counts(
+      stats, scan_records(file, today, scan_ranges(last, plan), plan.records_per_window, survey));
   rt::at_operation(rt::Operation::kClose, 0, [&] { file.close(); });
   return stats;
 }
@@ -79,8 +81,8 @@ std::string users_file_name(std::string_view users_path) {
   return std::string(users_path) + "USERS.DAT";
 }
 
-AgeStats scan_users(std::string_view users_path) {
+AgeStats scan_users(std::string_view users_path, DateSurvey* survey) {
   const std::string name = users_file_name(users_path);
-  return rt::about_file(name, [&] { return scan_file(name); });
+  return rt::about_file(name, [&] { return scan_file(name, survey); });
 }
 }  // namespace quilmb::stats

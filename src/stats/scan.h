@@ -20,12 +20,14 @@ inline const char* last_call_date(const char* records, std::uint64_t index) {
   return records + index * kRecordSize + kLastCallOffset;
 }
 
+struct DateSurvey;
+
 struct Today {
   float day_number = 0;
   float year = 0;
 };
 
-// Today from the 10-byte system date text, fetched anew for each piece.
+// Today from the 10-byte system date text, fetched anew for each date piece.
 Today today_from_clock();
 
 // The class, 1 to 13, of the record whose last-call date text (8 bytes) is
@@ -53,8 +55,10 @@ std::uint64_t last_record_scanned(std::uint64_t user_count);
 // rewriting it under the scan) reads as NUL bytes. A large file is scanned
 // by several threads; results and failures are those of one scan in record
 // order.
-// A failure names the user file.
-AgeStats scan_users(std::string_view users_path);
+// A failure names the user file. With a survey, the dates are surveyed
+// into it in the same pass (see DateSurvey), and it is filled before the
+// failure is thrown unless the file could not be opened or measured.
+AgeStats scan_users(std::string_view users_path, DateSurvey* survey = nullptr);
 
 // The user file's name as the run builds it from line 3: users_path +
 // "USERS.DAT".

@@ -1,4 +1,4 @@
-// The user scan on files of every size around its blocks, pieces and
+// The user scan on files of every size around its blocks, windows and
 // threads: what it counts and where it stops are those of the rules, record
 // by record.
 #include "stats/scan.h"
@@ -49,8 +49,8 @@ AgeStats by_the_rules(const std::string& users) {
   return stats;
 }
 
-TEST_F(ScanTest, EveryRecordIsCountedByTheRulesAcrossReadsPiecesAndThreads) {
-  // Around the 4,096-record blocks, the pieces and the sizes where more
+TEST_F(ScanTest, EveryRecordIsCountedByTheRulesAcrossReadsWindowsAndThreads) {
+  // Around the 4,096-record blocks, the windows and the sizes where more
   // threads take part, some with a partial record at the end, which is never
   // read.
   const struct {
@@ -62,13 +62,13 @@ TEST_F(ScanTest, EveryRecordIsCountedByTheRulesAcrossReadsPiecesAndThreads) {
                {3, 100},
                {4097, 0},
                {4098, 0},
-               {kRecordsPerPiece + 1, 0},
-               {kRecordsPerPiece + 2, 1},
-               {kRecordsPerPiece + 3, 0},
+               {kRecordsPerWindow + 1, 0},
+               {kRecordsPerWindow + 2, 1},
+               {kRecordsPerWindow + 3, 0},
                {40000, 200},
                {users_for_threads(2) - 1, 0},
                {users_for_threads(2) + 1, 10},
-               {users_for_threads(kMostThreads) + kRecordsPerPiece / 2, 0}};
+               {users_for_threads(kMostThreads) + kRecordsPerWindow / 2, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.records);
     const std::string users = mixed_users(c.records);
@@ -80,7 +80,7 @@ TEST_F(ScanTest, EveryRecordIsCountedByTheRulesAcrossReadsPiecesAndThreads) {
   }
 }
 
-TEST_F(ScanTest, ARejectedDatePieceNamesItsRecordInAnyPiece) {
+TEST_F(ScanTest, ARejectedDatePieceNamesItsRecordInAnyWindow) {
   for (std::uint64_t bad : {2, 4097, 4098, 16385, 16386, 40000}) {
     std::string users;
     for (std::uint64_t r = 1; r <= 40000; ++r) {
@@ -97,9 +97,9 @@ TEST_F(ScanTest, ARejectedDatePieceNamesItsRecordInAnyPiece) {
 
 TEST_F(ScanTest, OfRejectedDatesInSeveralThreadsRangesTheLowestRecordIsReported) {
   // Record numbers here stay within four hex digits, so that the place
-  // names each one: ranges of a few pieces each.
-  const std::uint64_t users = 4 * kRecordsPerPiece + 1;
-  const std::vector<RecordRange> ranges = scan_ranges(users, {kRecordsPerPiece, 4});
+  // names each one: ranges of a few windows each.
+  const std::uint64_t users = 4 * kRecordsPerWindow + 1;
+  const std::vector<RecordRange> ranges = scan_ranges(users, {kRecordsPerWindow, 4});
   ASSERT_EQ(ranges.size(), 4u);
   const auto in_range = [&](std::size_t range, std::uint64_t into) {
     return ranges[range].first + into;
@@ -109,7 +109,7 @@ TEST_F(ScanTest, OfRejectedDatesInSeveralThreadsRangesTheLowestRecordIsReported)
     std::uint64_t reported;
   } cases[] = {
       {{in_range(1, 5), in_range(2, 0), in_range(3, 7)}, in_range(1, 5)},
-      {{in_range(3, 0), in_range(0, kRecordsPerPiece - 1)}, in_range(0, kRecordsPerPiece - 1)},
+      {{in_range(3, 0), in_range(0, kRecordsPerWindow - 1)}, in_range(0, kRecordsPerWindow - 1)},
       {{in_range(2, 9), in_range(2, 3), in_range(3, 1)}, in_range(2, 3)},
       {{in_range(3, ranges[3].count - 1)}, users},
   };
@@ -135,9 +135,9 @@ TEST_F(ScanTest, RecordsTheFileNoLongerHoldsReadAsNulFromWhereItEnds) {
   // Every record dated today, in four threads' ranges; the file cut short
   // once it is open, as by a board rewriting it. Each kept record counts by
   // its date, one cut inside by what is left of its date, and every later
-  // one as NUL bytes, whether its piece is mapped or read.
+  // one as NUL bytes, whether its window is mapped or read.
   const std::uint64_t users = users_for_threads(4);
-  const std::vector<RecordRange> ranges = scan_ranges(users, {kRecordsPerPiece, 4});
+  const std::vector<RecordRange> ranges = scan_ranges(users, {kRecordsPerWindow, 4});
   ASSERT_EQ(ranges.size(), 4u);
   const Today today = today_from_clock();
   const std::string date = todays_date();
@@ -150,7 +150,7 @@ TEST_F(ScanTest, RecordsTheFileNoLongerHoldsReadAsNulFromWhereItEnds) {
     std::uint64_t kept_records;  // whole
     std::uint64_t kept_bytes;    // of the next record
   } cuts[] = {
-      {kRecordsPerPiece + 100, 0},                           // in the first range's second piece
+      {kRecordsPerWindow + 100, 0},                          // in the first range's second window
       {kRecordsPerBlock + 7, kLastCallOffset + 3},           // inside a date
       {ranges[2].first + 5, kLastCallOffset + kDateLength},  // just past a date, in the third range
       {0, 0},                                                // emptied

@@ -29,10 +29,10 @@ inline std::string record_with(std::string_view date) {
 }
 
 // The fewest users whose records are shared out among this many threads, in
-// pieces of records_per_piece.
+// windows of records_per_window.
 inline std::uint64_t users_for_threads(unsigned threads,
-                                       std::uint64_t records_per_piece = kRecordsPerPiece) {
-  return (threads * kPiecesPerThread - 1) * records_per_piece + 2;
+                                       std::uint64_t records_per_window = kRecordsPerWindow) {
+  return (threads * kWindowsPerThread - 1) * records_per_window + 2;
 }
 
 // A board directory holding USERS.DAT.

@@ -104,7 +104,7 @@ TEST(ComputeShares, TitleIndentIsHalfTheRoomLeftRoundedDown) {
     int name_length;
     float indent;
   };
-  const std::vector<Case> cases = {{0, 25}, {1, 24}, {10, 20}, {11, 19}, {49, 0},
+  const std::vector<Case> cases = {{0, 25}, {1, 24},  {10, 20}, {11, 19}, {49, 0},
                                    {50, 0}, {51, -1}, {52, -1}, {53, -2}};
   for (const Case& c : cases) {
     AgeStats stats;

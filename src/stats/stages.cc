@@ -10,8 +10,8 @@ ConfigLines config_stage(const LineSeen& seen) {
   return rt::in_stage(rt::Stage::kConfig, [&] { return load_config(seen); });
 }
 
-AgeStats scan_stage(const ConfigLines& config) {
-  return rt::in_stage(rt::Stage::kScan, [&] { return scan_users(config.users_path); });
+AgeStats scan_stage(const ConfigLines& config, DateSurvey* survey) {
+  return rt::in_stage(rt::Stage::kScan, [&] { return scan_users(config.users_path, survey); });
 }
 
 void shares_stage(AgeStats& stats, const ConfigLines& config) {

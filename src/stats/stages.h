@@ -1,16 +1,18 @@
 // The run's stages before the bulletins, each failing with its stage: the
-// run goes through them, and so does the check of a board.
+// sequence of stages (bulletin/stages.h) goes through them.
 #pragma once
 
 #include "stats/age_stats.h"
 #include "stats/config.h"
 #include "stats/config_lines.h"
+#include "stats/date_survey.h"
 
 namespace quilmb::stats {
 
 ConfigLines config_stage(const LineSeen& seen = {});
-// A failure names the user file.
-AgeStats scan_stage(const ConfigLines& config);
+// A failure names the user file. With a survey, the dates are surveyed in
+// the same pass (see scan_users).
+AgeStats scan_stage(const ConfigLines& config, DateSurvey* survey = nullptr);
 void shares_stage(AgeStats& stats, const ConfigLines& config);
 
 }  // namespace quilmb::stats

@@ -13,23 +13,22 @@ constexpr std::uint64_t kRecordsAhead = 32;
 
 }  // namespace
 
-RecordTally::RecordTally(const Today& today)
-    : today_(today), fast_(today.day_number, today.year) {}
+RecordTally::RecordTally(const Today& today) : today_(today), fast_(today.day_number, today.year) {}
 
 void RecordTally::add(ClassTally& tally, const char* records, std::uint64_t first,
                       std::uint64_t count) const {
   for (std::uint64_t i = 0; i < count; ++i) {
     const char* date = last_call_date(records, i);
     if (i + kRecordsAhead < count) __builtin_prefetch(date + kRecordsAhead * kRecordSize);
-    int age_class = fast_.class_of(date);
-    if (age_class == 0) {
-      // The general rule reads a copy: it never touches the map.
-      char copy[kDateLength];
-      std::memcpy(copy, date, kDateLength);
-      age_class = record_class(today_, std::string_view(copy, kDateLength), first + i);
-    }
-    ++tally[age_class];
+    ++tally[class_of(date, first + i)];
   }
+}
+
+int RecordTally::general_class_of(const char* date, std::uint64_t record) const {
+  // The general rule reads a copy: it never touches the map.
+  char copy[kDateLength];
+  std::memcpy(copy, date, kDateLength);
+  return record_class(today_, std::string_view(copy, kDateLength), record);
 }
 
 void set_class_counts(AgeStats& stats, const ClassTally& tally) {

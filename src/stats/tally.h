@@ -23,10 +23,18 @@ class RecordTally {
   // first, to tally. A rejected date piece is Type mismatch at its record,
   // thrown with the tally holding the records before it. While a map is read
   // nothing here needs destroying (see MappedFile::look).
-  void add(ClassTally& tally, const char* records, std::uint64_t first,
-           std::uint64_t count) const;
+  void add(ClassTally& tally, const char* records, std::uint64_t first, std::uint64_t count) const;
+
+  // The class of the record number record whose kDateLength-byte date is
+  // given: by the fast path where it can, else by the general rule on a copy.
+  int class_of(const char* date, std::uint64_t record) const {
+    const int age_class = fast_.class_of(date);
+    return age_class != 0 ? age_class : general_class_of(date, record);
+  }
 
  private:
+  int general_class_of(const char* date, std::uint64_t record) const;
+
   Today today_;
   DigitDateClassifier fast_;
 };

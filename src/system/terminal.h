@@ -1,9 +1,9 @@
 // The terminal that shows the text screen: its size, the key wait at the end
-// of an error report, and its state after a signal. Nothing else in the
-// program talks to the terminal.
+// of an error report, and its state while a console draws on it. Nothing else
+// in the program talks to the terminal.
 #pragma once
 
-#include "rt/renderer.h"
+#include "rt/terminal_size.h"
 
 namespace quilmb::system {
 
@@ -17,13 +17,27 @@ bool is_terminal(int fd);
 // The terminal's modes come back afterwards, and nothing typed is left over.
 void wait_for_key(int in_fd);
 
-// The terminal a console draws on, from its start, and -1 from its end, so
-// that a run ended by a signal can hand it back as the normal end does. On
-// Windows the console's mode, output code page and colours are kept when it
-// is noted and given back at its end.
-void note_drawing_terminal(int fd) noexcept;
-// Hands the noted terminal back: on POSIX attributes reset and autowrap on,
-// on Windows the console as it was. Async-signal-safe.
+// The terminal at fd while a console draws on it, one at a time. It is noted,
+// so that a run ended by a signal hands it back as the normal end does, and
+// made ready: a Windows console keeps its mode, output code page and colours
+// and takes virtual-terminal sequences in UTF-8 where it can (Windows 10 and
+// later). Its end gives the Windows console back as it was.
+class DrawingTerminal {
+ public:
+  explicit DrawingTerminal(int fd) noexcept;
+  ~DrawingTerminal();
+  DrawingTerminal(const DrawingTerminal&) = delete;
+  DrawingTerminal& operator=(const DrawingTerminal&) = delete;
+
+  // Whether it draws ECMA-48 sequences (always on POSIX).
+  bool takes_sequences() const { return takes_sequences_; }
+
+ private:
+  bool takes_sequences_ = true;
+};
+
+// Hands the terminal being drawn on back: on POSIX attributes reset and
+// autowrap on, on Windows the console as it was. Async-signal-safe.
 void restore_terminal_after_signal() noexcept;
 
 }  // namespace quilmb::system

@@ -27,7 +27,10 @@ rt::TerminalSize terminal_size(int fd) {
 
 bool is_terminal(int fd) { return isatty(fd) == 1; }
 
-void note_drawing_terminal(int fd) noexcept { drawing_fd = fd; }
+DrawingTerminal::DrawingTerminal(int fd) noexcept { drawing_fd = fd; }
+
+// The console has finished its drawing by then, attributes and autowrap included.
+DrawingTerminal::~DrawingTerminal() { drawing_fd = -1; }
 
 void restore_terminal_after_signal() noexcept {
   static constexpr char kRestore[] = "\x1b[0m\x1b[?7h";

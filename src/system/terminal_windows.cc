@@ -10,6 +10,8 @@ namespace quilmb::system {
 
 namespace {
 
+constexpr UINT kUtf8 = 65001;
+
 bool is_modifier(WORD key) {
   return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_CAPITAL ||
          key == VK_NUMLOCK || key == VK_SCROLL;
@@ -26,10 +28,13 @@ struct ConsoleState {
 ConsoleState state_before;
 std::atomic<bool> drawing = false;
 
-void give_back(const ConsoleState& state) {
-  SetConsoleMode(state.output, state.mode);
-  if (state.code_page != 0) SetConsoleOutputCP(state.code_page);
-  SetConsoleTextAttribute(state.output, state.attributes);
+// By the console's end or by a console event that ends the run, whichever
+// comes first.
+void give_back_once() noexcept {
+  if (!drawing.exchange(false)) return;
+  SetConsoleMode(state_before.output, state_before.mode);
+  if (state_before.code_page != 0) SetConsoleOutputCP(state_before.code_page);
+  SetConsoleTextAttribute(state_before.output, state_before.attributes);
 }
 
 }  // namespace
@@ -71,11 +76,7 @@ void wait_for_key(int in_fd) {
   if (have_mode) SetConsoleMode(input, saved);
 }
 
-void note_drawing_terminal(int fd) noexcept {
-  if (fd < 0) {
-    restore_terminal_after_signal();
-    return;
-  }
+DrawingTerminal::DrawingTerminal(int fd) noexcept {
   ConsoleState before;
   before.output = handle_of(fd);
   GetConsoleMode(before.output, &before.mode);
@@ -84,10 +85,16 @@ void note_drawing_terminal(int fd) noexcept {
   if (GetConsoleScreenBufferInfo(before.output, &info)) before.attributes = info.wAttributes;
   state_before = before;
   drawing = true;
+  takes_sequences_ =
+      SetConsoleMode(before.output,
+                     before.mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING) &&
+      SetConsoleOutputCP(kUtf8);
+  // Drawn by the console's own calls instead, in the console's own mode.
+  if (!takes_sequences_) SetConsoleMode(before.output, before.mode);
 }
 
-void restore_terminal_after_signal() noexcept {
-  if (drawing.exchange(false)) give_back(state_before);
-}
+DrawingTerminal::~DrawingTerminal() { give_back_once(); }
+
+void restore_terminal_after_signal() noexcept { give_back_once(); }
 
 }  // namespace quilmb::system
