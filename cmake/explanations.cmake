@@ -1,7 +1,7 @@
 # The explanation table, man/explanations.tsv, made into what uses it: the
 # program's rows (generated/rt/explanation_ids.inc and explanation_rows.inc,
 # included by src/rt) and the rows of the manual page's DIAGNOSTICS
-# (QUILMB_DIAGNOSTICS_ROWS, put into man/quilmb.1.in by configure_file). A
+# (QUILMB_DIAGNOSTICS_ROWS, put into man/quilmb.1.in by cmake/platform_manual.cmake). A
 # row the file gets wrong stops the configure step.
 set(explanation_table ${PROJECT_SOURCE_DIR}/man/explanations.tsv)
 set(explanation_manual ${PROJECT_SOURCE_DIR}/man/quilmb.1.in)
@@ -48,14 +48,31 @@ foreach(table_line IN LISTS table_lines)
   if(table_line MATCHES "^#" OR table_line STREQUAL "")
     continue()
   endif()
-  if(NOT table_line MATCHES "^([A-Za-z]+)\t([0-9 ]+)\t([^\t]+)\t([^\t]+)$")
+  if(NOT table_line MATCHES "^([A-Za-z]+)(@windows)?\t([0-9 ]+)\t([^\t]+)\t([^\t]+)$")
     message(FATAL_ERROR "${explanation_table}: not four columns of a name, exit statuses, "
       "a line and the manual's words, each after one tab: ${table_line}")
   endif()
   set(name "${CMAKE_MATCH_1}")
-  string(REPLACE " " ";" exits "${CMAKE_MATCH_2}")
-  set(line "${CMAKE_MATCH_3}")
-  set(words "${CMAKE_MATCH_4}")
+  set(exits_text "${CMAKE_MATCH_3}")
+  string(REPLACE " " ";" exits "${exits_text}")
+  set(line "${CMAKE_MATCH_4}")
+  set(words "${CMAKE_MATCH_5}")
+  # NAME@windows: the Windows build's form of the row NAME above it, for
+  # both the program and the manual.
+  if(CMAKE_MATCH_2)
+    if(NOT name IN_LIST names OR NOT exits_text STREQUAL exits_text_of_${name})
+      message(FATAL_ERROR "${explanation_table}: ${name}@windows comes before the row ${name}, "
+        "or with other exit statuses")
+    endif()
+    # A line "-": Windows never gives the row, and its manual leaves it out.
+    if(WIN32 AND line STREQUAL "-")
+      set(left_out_of_manual_${name} TRUE)
+    elseif(WIN32)
+      set(line_of_${name} "${line}")
+      set(words_of_${name} "${words}")
+    endif()
+    continue()
+  endif()
   if(name IN_LIST names)
     message(FATAL_ERROR "${explanation_table}: the row ${name} comes twice")
   endif()
@@ -69,12 +86,15 @@ foreach(table_line IN LISTS table_lines)
     list(APPEND exit_rows_${exit} ${name})
   endforeach()
   string(APPEND ids "  k${name},\n")
-  cxx_literal("${name}" name_literal)
-  cxx_literal("${CMAKE_MATCH_2}" exits_literal)
-  cxx_literal("${line}" line_literal)
-  string(APPEND rows "    {Explanation::k${name}, ${name_literal}, ${exits_literal},\n     ${line_literal}},\n")
+  set(exits_text_of_${name} "${exits_text}")
   set(line_of_${name} "${line}")
   set(words_of_${name} "${words}")
+endforeach()
+foreach(name IN LISTS names)
+  cxx_literal("${name}" name_literal)
+  cxx_literal("${exits_text_of_${name}}" exits_literal)
+  cxx_literal("${line_of_${name}}" line_literal)
+  string(APPEND rows "    {Explanation::k${name}, ${name_literal}, ${exits_literal},\n     ${line_literal}},\n")
 endforeach()
 
 set(generated_notice "// Made by cmake/explanations.cmake from man/explanations.tsv: edit that.\n")
@@ -92,6 +112,9 @@ foreach(exit IN LISTS exits_seen)
   string(APPEND QUILMB_DIAGNOSTICS_ROWS
     "\n.It ${exit_message_${exit}} Pq exit status ${exit}\n.Bl -dash")
   foreach(name IN LISTS exit_rows_${exit})
+    if(left_out_of_manual_${name})
+      continue()
+    endif()
     manual_words("quilmb: ${line_of_${name}}" line)
     string(APPEND QUILMB_DIAGNOSTICS_ROWS "\n.It\n${line}\n.Pp")
     # Sentence by sentence, without a list: the words hold semicolons.

@@ -5,17 +5,30 @@ include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-# The manual page shows the version of project().
-configure_file(man/quilmb.1.in quilmb.1 @ONLY)
+# The manual pages show the version of project().
+include(cmake/platform_manual.cmake)
+quilmb_platform_manual(linux ${PROJECT_BINARY_DIR}/quilmb.1)
+configure_file(man/quilmb-example-users.1.in quilmb-example-users.1 @ONLY)
 
 install(TARGETS quilmb RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_BINARY_DIR}/quilmb.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The example board's generator, under a name of the package's own; with the
+# example board's configuration, the README's example works from the
+# package alone.
+install(PROGRAMS $<TARGET_FILE:make-example-users> DESTINATION ${CMAKE_INSTALL_BINDIR}
+  RENAME quilmb-example-users)
+install(FILES ${PROJECT_BINARY_DIR}/quilmb.1 ${PROJECT_BINARY_DIR}/quilmb-example-users.1
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES examples/board/QUILMB.CFG DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quilmb)
 set(CPACK_PACKAGE_VENDOR "The quilmb developers")
-set(CPACK_PACKAGE_CONTACT "The quilmb developers <quilmb@example.org>")
+# The package's maintainer, in its control file and its changelog.
+set(CPACK_PACKAGE_CONTACT "quilmb developers <quilmb-devel@lists.quilmb.org>")
+# The Debian revision of the package of this version: 1.0.0-1.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(QUILMB_DEBIAN_VERSION ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "bulletin generator for a bulletin board system")
 string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "Reads the board's user file and writes an ANSI colour bulletin and a plain one:\n"
@@ -29,12 +42,15 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(CMAKE_CROSSCOMPILING)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${QUILMB_DEBIAN_ARCHITECTURE})
 endif()
-set(CPACK_STRIP_FILES ON)
+# Stripped as Debian strips: deb_policy.cmake, with this strip.
+set(CPACK_QUILMB_STRIP ${CMAKE_STRIP})
 
 # Only the package has a changelog, and its manual page compressed.
 configure_file(packaging/changelog.in changelog @ONLY NO_SOURCE_PERMISSIONS)
 set(CPACK_QUILMB_CHANGELOG ${PROJECT_BINARY_DIR}/changelog)
+set(CPACK_QUILMB_LINTIAN_OVERRIDES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides)
 set(CPACK_QUILMB_MANDIR ${CMAKE_INSTALL_MANDIR})
+set(CPACK_QUILMB_BINDIR ${CMAKE_INSTALL_BINDIR})
 set(CPACK_QUILMB_DOCDIR ${CMAKE_INSTALL_DOCDIR})
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_policy.cmake)
 # The package's file times: SOURCE_DATE_EPOCH, or the last commit's date.
@@ -49,6 +65,8 @@ if(BUILD_TESTING)
   set(packaging_tests ${PROJECT_SOURCE_DIR}/tests/packaging)
   add_test(NAME packaging.man_lint
            COMMAND bash ${packaging_tests}/man_lint.sh ${PROJECT_BINARY_DIR}/quilmb.1)
+  add_test(NAME packaging.example_users_man_lint COMMAND bash ${packaging_tests}/man_lint.sh
+           ${PROJECT_BINARY_DIR}/quilmb-example-users.1)
   foreach(name bare_build install package preview)
     add_test(NAME packaging.${name} COMMAND bash ${packaging_tests}/${name}_test.sh)
   endforeach()
@@ -56,6 +74,7 @@ if(BUILD_TESTING)
     QUILMB_SOURCE_DIR=${PROJECT_SOURCE_DIR}
     QUILMB_BUILD_DIR=${PROJECT_BINARY_DIR}
     QUILMB_VERSION=${PROJECT_VERSION}
+    QUILMB_DEBIAN_VERSION=${QUILMB_DEBIAN_VERSION}
     QUILMB_BINARY=$<TARGET_FILE:quilmb>
     QUILMB_MAKE_USERS=$<TARGET_FILE:make-example-users>
     QUILMB_CMAKE=${CMAKE_COMMAND}
@@ -71,7 +90,7 @@ if(BUILD_TESTING)
       QUILMB_TOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}
       QUILMB_DEBIAN_ARCHITECTURE=${QUILMB_DEBIAN_ARCHITECTURE})
   endif()
-  set_tests_properties(packaging.man_lint packaging.bare_build packaging.install packaging.package
+  set_tests_properties(packaging.man_lint packaging.example_users_man_lint packaging.bare_build packaging.install packaging.package
     packaging.preview
     PROPERTIES SKIP_RETURN_CODE 77 LABELS packaging ENVIRONMENT "${packaging_environment}")
 endif()

@@ -1,10 +1,13 @@
-# quilmb-VERSION-win64.zip: quilmb.exe, README.txt for Windows, the manual as
-# plain text (quilmb.txt) and the licence, each with CR LF line ends.
+# quilmb-VERSION-win64.zip: one folder quilmb-VERSION-win64 with quilmb.exe,
+# README.txt for Windows, the manual as plain text (quilmb.txt) and the
+# licence, each with CR LF line ends.
 configure_file(packaging/README-windows.txt.in README.txt @ONLY NEWLINE_STYLE CRLF)
 configure_file(packaging/copyright LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
 
-# The manual is the manual page, rendered on the build machine.
-configure_file(man/quilmb.1.in quilmb.1 @ONLY)
+# The manual is the manual page in its Windows form, rendered on the build
+# machine.
+include(cmake/platform_manual.cmake)
+quilmb_platform_manual(windows ${PROJECT_BINARY_DIR}/quilmb.1)
 find_program(QUILMB_MANUAL_RENDERER NAMES mandoc groff)
 if(NOT QUILMB_MANUAL_RENDERER)
   message(FATAL_ERROR "The Windows zip's manual, quilmb.txt, is rendered from the manual page "
@@ -25,6 +28,7 @@ set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME quilmb)
 set(CPACK_PACKAGE_VENDOR "The quilmb developers")
 set(CPACK_SYSTEM_NAME win64)
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+# Unpacked, it makes its own folder rather than spilling its files.
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

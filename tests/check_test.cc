@@ -169,31 +169,36 @@ TEST(CheckCommand, EndsAsTheRunWouldAndWritesNothing) {
 // The check reads what a run reads: as root on a board of nobody's, as
 // nobody. It says so, and a file of root's named by the board is refused
 // with the kernel's reason, none of its bytes shown.
-TEST(CheckCommand, RootsCheckOfABoardOfNobodysIsNobodys) {
-  if (geteuid() != 0) GTEST_SKIP() << "giving a board to nobody needs root";
+TEST(CheckCommand, RootsCheckOfTheUsersBoardIsTheUsers) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a board away needs root";
+  const TestUser user;
   Board secrets;
   secrets.write("secret.cfg", config_with("password=hunter2", "", "STATS"));
   for (const bool refused : {false, true}) {
-    SCOPED_TRACE(refused ? "QUILMB.CFG a link to root's file" : "nobody's own files");
+    SCOPED_TRACE(refused ? "QUILMB.CFG a link to root's file" : "the user's own files");
     Board board;
     set_up(board);
     if (refused) {
       std::filesystem::remove(board.path("QUILMB.CFG"));
       std::filesystem::create_symlink(secrets.path("secret.cfg"), board.path("QUILMB.CFG"));
     }
-    give_to_nobody(board);
+    give_to(board, user);
     const Board::Result result = check(board);
     EXPECT_EQ(result.exit_code, refused ? 75 : 0);
-    EXPECT_TRUE(has(result.output,
-                    "runs as \"nobody\" (user 65534, group 65534), the owner of the board "
-                    "directory: root's run reads and writes only what that user may\n"))
+    const std::string id = std::to_string(user.id());
+    EXPECT_TRUE(has(result.output, "runs as \"" + user.name() + "\" (user " + id + ", group " + id +
+                                       "), the owner of the board directory: root's run reads "
+                                       "and writes only what that user may\n"))
         << result.output;
     if (refused) {
       EXPECT_TRUE(has(result.output,
                       "  fails: Path/File access error in module QUILMB10 at "
                       "address 0101:0000\n    quilmb: QUILMB.CFG: cannot open: "
-                      "Permission denied; the job's user must be able to read the "
-                      "file and search each directory on its way\n"))
+                      "Permission denied; " +
+                          user.name() + " cannot read or search " + secrets.dir() +
+                          " (root's, mode 0700): let " + user.name() +
+                          " read it and search each directory on its way, or correct"
+                          " the name\n"))
           << result.output;
     }
     EXPECT_FALSE(has(result.output, "hunter2")) << result.output;
@@ -226,7 +231,7 @@ TEST(CheckCommand, AReadOnlyFileSystemIsFoundAndExplained) {
         << checked.output;
     EXPECT_EQ(ran.error,
               "quilmb: BULLETIN/STATS.ANS: cannot replace: Read-only file system; mount the"
-              " bulletins' file system writable\n");
+              " bulletins' file system writable (mount -o remount,rw on its mount point)\n");
     EXPECT_EQ(differences(snapshot(board), before), std::vector<std::string>{});
   }
   umount2(bulletins.c_str(), MNT_DETACH);

@@ -10,7 +10,7 @@
 namespace quilmb::testing {
 namespace {
 
-const std::string kHelpFirstLine = "Usage: quilmb [--check | --help | --version]\n";
+const std::string kHelpFirstLine = "Usage: quilmb [-C DIR] [--trust-group=GROUP] [--user=NAME]\n";
 const std::string kVersionFirstLine = "quilmb " QUILMB_VERSION "\n";
 
 std::string misuse(const std::string& fault) {

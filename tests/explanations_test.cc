@@ -34,7 +34,11 @@ constexpr uid_t kUnknownUser = 54321;
 
 // Rows that a run must be stopped half way to provoke, each by a test of its own.
 const std::set<std::string_view> kProvokedElsewhere = {
-    "FileSwapped",  // SwappedFile.TheFileReadIsTheOneLookedAt
+    "FileSwapped",      // SwappedFile.TheFileReadIsTheOneLookedAt
+    "IdentityRefused",  // RootRun.AnIdentityNotTakenEndsTheRunBeforeAnythingIsRead
+    // The user's name is the test's own: RootDecision.RefusalsNameTheUserAndTheOwner
+    "ReadRefusedAsUser", "WriteRefusedAsUser",
+    "BoardUnreachable",  // DirectoryOption.NamesAHostDirectoryInItsExactCase
 };
 
 struct Case {
@@ -73,7 +77,8 @@ const std::vector<Case>& cases() {
        {},
        5,
        "040A:0003",
-       "QUILMB.CFG line 1: the board name is 64 bytes; at most 50 fit in the title"},
+       "QUILMB.CFG line 1: the board name is 64 bytes; at most 50 fit in the title: shorten line"
+       " 1 of QUILMB.CFG to 50 bytes"},
       {Explanation::kClassTooLarge,
        "a class of a million users",
        [](const Board& b) {
@@ -102,7 +107,8 @@ const std::vector<Case>& cases() {
        {"FAKETIME=+1000000000000d"},
        6,
        "0205:0000",
-       "cannot read today's date: Value too large for defined data type; set the system's clock",
+       "cannot read today's date: Value too large for defined data type; set the system's clock"
+       " (date -s, or timedatectl set-time)",
        On::kPosix},
       {Explanation::kDateRefused,
        "a date piece starting with %",
@@ -117,7 +123,7 @@ const std::vector<Case>& cases() {
       {Explanation::kOutOfMemory, "no memory to open the user file", [](const Board&) {},
        fail_after({"open", "USERS.DAT"}, ENOMEM), 14, "0201:0000",
        "USERS.DAT: cannot open: Cannot allocate memory; memory ran out: raise the memory limit of"
-       " the job that runs quilmb",
+       " the job that runs quilmb (ulimit -v unlimited in its shell)",
        On::kPosix},
       {Explanation::kConfigTooLarge,
        "a configuration whose sixth line ends past 1 MiB",
@@ -137,10 +143,10 @@ const std::vector<Case>& cases() {
        53,
        "0101:0000",
        "QUILMB.CFG: cannot open: No such file or directory; run quilmb in the board's directory,"
-       " where QUILMB.CFG is",
+       " where QUILMB.CFG is: change to it first, as in cd /srv/bbs && quilmb",
        On::kBoth,
        "QUILMB.CFG: cannot open: File not found; run quilmb in the board's directory, where"
-       " QUILMB.CFG is"},
+       " QUILMB.CFG is: change to it first, as in cd /d C:\\BBS && quilmb"},
       {Explanation::kUsersMissing,
        "no user file",
        [](const Board& b) { std::filesystem::remove(b.path("USERS.DAT")); },
@@ -177,15 +183,20 @@ const std::vector<Case>& cases() {
        {},
        62,
        "0102:0002",
-       "QUILMB.CFG: cannot read line 2: line 1 holds LF line ends, and LF alone ends no line; save"
-       " the file with CR LF line ends"},
+       "QUILMB.CFG: cannot read line 2: line 1 holds LF line ends, and LF alone ends no line;"
+       " convert its line ends to CR LF: unix2dos QUILMB.CFG, or sed -i 's/$/\\r/' QUILMB.CFG",
+       On::kBoth,
+       "QUILMB.CFG: cannot read line 2: line 1 holds LF line ends, and LF alone ends no line;"
+       " convert its line ends to CR LF in PowerShell: (Get-Content -Encoding Oem QUILMB.CFG) |"
+       " Set-Content -Encoding Oem QUILMB.CFG"},
       {Explanation::kNameForbiddenByte,
        "a ; in line 4",
        [](const Board& b) { write_config(b, "", "ST;ATS"); },
        {},
        64,
        "0401:0000",
-       "ST;ATS.ANS: the name holds ';', which no DOS name holds; correct line 4 of QUILMB.CFG"},
+       "ST;ATS.ANS: the name holds ';', which no DOS name holds; take it out of line 4 of"
+       " QUILMB.CFG"},
       {Explanation::kNameLineFeed,
        "line 3 ended by LF alone",
        [](const Board& b) {
@@ -196,15 +207,21 @@ const std::vector<Case>& cases() {
        64,
        "0201:0000",
        "DATA\\\\x0ABULLETIN\\STATSUSERS.DAT: the name holds an LF: line 3 of QUILMB.CFG ran on"
-       " into the next, since LF alone ends no line; save the file with CR LF line ends"},
+       " into the next, since LF alone ends no line; convert its line ends to CR LF: unix2dos"
+       " QUILMB.CFG, or sed -i 's/$/\\r/' QUILMB.CFG",
+       On::kBoth,
+       "DATA\\\\x0ABULLETIN\\STATSUSERS.DAT: the name holds an LF: line 3 of QUILMB.CFG ran on"
+       " into the next, since LF alone ends no line; convert its line ends to CR LF in"
+       " PowerShell: (Get-Content -Encoding Oem QUILMB.CFG) | Set-Content -Encoding Oem"
+       " QUILMB.CFG"},
       {Explanation::kNameColon,
        "a colon inside line 4",
        [](const Board& b) { write_config(b, "", "ST:ATS"); },
        {},
        64,
        "0401:0000",
-       "ST:ATS.ANS: the name holds a colon after its start, where no DOS name holds one; correct"
-       " line 4 of QUILMB.CFG"},
+       "ST:ATS.ANS: the name holds a colon after its start, where no DOS name holds one; take it"
+       " out of line 4 of QUILMB.CFG, or put the drive letter first"},
       {Explanation::kNameRefused,
        "a bulletin name of 300 bytes",
        [](const Board& b) { write_config(b, "", std::string(300, 'N')); },
@@ -212,8 +229,8 @@ const std::vector<Case>& cases() {
        64,
        "0401:0000",
        std::string(300, 'N') +
-           ".ANS: cannot replace: File name too long; the file system takes no such name: correct"
-           " line 4 of QUILMB.CFG",
+           ".ANS: cannot create or replace: File name too long; the file system takes no such"
+           " name: correct line 4 of QUILMB.CFG",
        On::kPosix},
       {Explanation::kNameKeptByWindows,
        "a bulletin directory Windows keeps for a device",
@@ -227,7 +244,7 @@ const std::vector<Case>& cases() {
       {Explanation::kTooManyFiles, "no descriptor left for the ANSI bulletin", [](const Board&) {},
        fail_after({"open", "unnamed-1"}, EMFILE), 67, "0401:0000",
        "STATS.ANS: cannot replace: Too many open files; raise the limit of open files of the job"
-       " that runs quilmb (ulimit -n)",
+       " that runs quilmb (ulimit -n 1024 in its shell)",
        On::kPosix},
       {Explanation::kDriveNotMapped,
        "an unmapped drive and a separator",
@@ -235,7 +252,8 @@ const std::vector<Case>& cases() {
        {},
        76,
        "0201:0000",
-       "C:\\BBS\\DATA\\USERS.DAT: drive C: is not mapped; set QUILMB_DRIVE_C to its directory",
+       "C:\\BBS\\DATA\\USERS.DAT: drive C: is not mapped; set QUILMB_DRIVE_C to its directory in"
+       " the job's environment, as in QUILMB_DRIVE_C=/srv/bbs quilmb",
        On::kPosix},
       {Explanation::kDriveNotMapped,
        "an unmapped drive without a separator",
@@ -243,7 +261,8 @@ const std::vector<Case>& cases() {
        {},
        68,
        "0401:0000",
-       "c:STATS.ANS: drive C: is not mapped; set QUILMB_DRIVE_C to its directory",
+       "c:STATS.ANS: drive C: is not mapped; set QUILMB_DRIVE_C to its directory in the job's"
+       " environment, as in QUILMB_DRIVE_C=/srv/bbs quilmb",
        On::kPosix},
       {Explanation::kDriveDirectoryMissing,
        "a drive mapped to no directory",
@@ -252,16 +271,17 @@ const std::vector<Case>& cases() {
        68,
        "0201:0000",
        "C:\\BBS\\DATA\\USERS.DAT: drive C: is mapped to nowhere: No such file or directory; set"
-       " QUILMB_DRIVE_C to the drive's directory",
+       " QUILMB_DRIVE_C to the drive's directory, as in QUILMB_DRIVE_C=/srv/bbs quilmb, or create"
+       " it (mkdir -p nowhere)",
        On::kPosix},
       {Explanation::kDriveMissing,
        "a drive Windows does not have",
        [](const Board& b) { write_config(b, "Q:\\BBS\\", "STATS"); },
        {},
-       68,
+       76,
        "0201:0000",
        "Q:\\BBS\\USERS.DAT: drive Q: does not exist; correct line 3 of QUILMB.CFG, or connect the"
-       " drive",
+       " drive (net use Q: \\\\server\\share)",
        On::kWindows},
       {Explanation::kDeviceUnavailable, "no device behind the user file", [](const Board&) {},
        fail_after({"open", "USERS.DAT"}, ENXIO), 68, "0201:0000",
@@ -271,7 +291,7 @@ const std::vector<Case>& cases() {
       {Explanation::kReadOnlyFileSystem, "a read-only file system under the bulletins",
        [](const Board&) {}, fail_after({"open", "unnamed-1"}, EROFS), 70, "0401:0000",
        "STATS.ANS: cannot replace: Read-only file system; mount the bulletins' file system"
-       " writable",
+       " writable (mount -o remount,rw on its mount point)",
        On::kPosix},
       {Explanation::kFileBusy, "a busy user file", [](const Board&) {},
        fail_after({"open", "USERS.DAT"}, EBUSY), 70, "0201:0000",
@@ -294,7 +314,11 @@ const std::vector<Case>& cases() {
        {},
        75,
        "0501:0000",
-       "STATS.BBS: cannot replace: Read-only file; make it writable for quilmb to replace it"},
+       "STATS.BBS: cannot replace: Read-only file; make it writable for quilmb to replace it"
+       " (chmod u+w STATS.BBS)",
+       On::kBoth,
+       "STATS.BBS: cannot replace: Read-only file; make it writable for quilmb to replace it"
+       " (attrib -r STATS.BBS)"},
       {Explanation::kIsADirectory,
        "a directory for the ANSI bulletin",
        [](const Board& b) {
@@ -304,8 +328,11 @@ const std::vector<Case>& cases() {
        {},
        75,
        "0401:0000",
-       "STATS.ANS: cannot replace: Is a directory; a file is needed there: rename the directory,"
-       " or correct the name"},
+       "STATS.ANS: cannot create or replace: Is a directory; a file is needed there: rename the"
+       " directory, or correct the name",
+       On::kBoth,
+       "STATS.ANS: cannot replace: Is a directory; a file is needed there: rename the directory, or"
+       " correct the name"},
       {Explanation::kNotARegularFile,
        "a FIFO for the user file",
        [](const Board& b) {
@@ -317,14 +344,26 @@ const std::vector<Case>& cases() {
        "0201:0000",
        "USERS.DAT: cannot open: Not a regular file; quilmb reads and replaces only regular files,"
        " never a FIFO, socket or device"},
-      {Explanation::kIdentityRefused,
-       "a board of a user the system does not know, of root's group",
+      {Explanation::kBoardRefused,
+       "a board of a user the system does not know",
        [](const Board& b) { ASSERT_EQ(chown(b.dir().c_str(), kUnknownUser, 0), 0); },
        {},
        75,
        "0010:0000",
-       ".: cannot become its owner: a user the system does not know, of root's group; give the"
-       " board directory and QUILMB.CFG to a user the system knows, with a group of its own",
+       ".: cannot become its owner: user 54321 has no entry in the user database; give the"
+       " board directory and QUILMB.CFG to a user the system knows, not nobody",
+       On::kPosix,
+       "",
+       true},
+      {Explanation::kOthersMayWrite,
+       "root's QUILMB.CFG that everyone may write",
+       [](const Board& b) { ASSERT_EQ(chmod(b.path("QUILMB.CFG").c_str(), 0666), 0); },
+       {},
+       75,
+       "0010:0000",
+       ".: cannot become its owner: everyone may write QUILMB.CFG; root's run stays root only"
+       " where root alone may write the board, and becomes the board's user only where that user"
+       " and root alone may: chmod o-w QUILMB.CFG",
        On::kPosix,
        "",
        true},
@@ -341,21 +380,23 @@ const std::vector<Case>& cases() {
        {},
        75,
        "0401:0000",
-       "out/STATS.ANS: cannot replace: a directory or link of one user leads to an entry of"
-       " another's; a link or directory of another user may lead only to that user's entries:"
-       " give it to the board's user, or correct the name",
+       "out/STATS.ANS: cannot create or replace: a directory or link of one user leads to an"
+       " entry of another's; a link or directory of another user may lead only to that user's"
+       " entries: give it to the board's user (chown -h bbs:bbs on it, bbs being that user and"
+       " group), or correct the name",
        On::kPosix,
        "",
        true},
       {Explanation::kReadRefused, "a user file the job may not read", [](const Board&) {},
        fail_after({"open", "USERS.DAT"}, EACCES), 75, "0201:0000",
        "USERS.DAT: cannot open: Permission denied; the job's user must be able to read the file"
-       " and search each directory on its way",
+       " and search each directory on its way (chmod u+r on the file, chmod u+x on each"
+       " directory, as their owner)",
        On::kPosix},
       {Explanation::kWriteRefused, "a bulletin directory the job may not write",
        [](const Board&) {}, fail_after({"open", "unnamed-1"}, EACCES), 75, "0401:0000",
        "STATS.ANS: cannot replace: Permission denied; the job's user must be able to write the"
-       " bulletin and its directory",
+       " bulletin and its directory (chmod u+w on both, as their owner)",
        On::kPosix},
       {Explanation::kDirectoryMissing,
        "no directory for the bulletins",
@@ -363,16 +404,22 @@ const std::vector<Case>& cases() {
        {},
        76,
        "0401:0000",
-       "BULLETIN\\STATS.ANS: cannot create: the directory BULLETIN does not exist; create it, or"
-       " correct line 4 of QUILMB.CFG"},
+       "BULLETIN\\STATS.ANS: cannot create: the directory BULLETIN does not exist; create it"
+       " (mkdir -p BULLETIN), or correct line 4 of QUILMB.CFG",
+       On::kBoth,
+       "BULLETIN\\STATS.ANS: cannot create: the directory BULLETIN does not exist; create it"
+       " (mkdir BULLETIN), or correct line 4 of QUILMB.CFG"},
       {Explanation::kDirectoryMissing,
        "no directory for the user file",
        [](const Board& b) { write_config(b, "DATA\\", "STATS"); },
        {},
        76,
        "0201:0000",
-       "DATA\\USERS.DAT: cannot open: the directory DATA does not exist; create it, or correct"
-       " line 3 of QUILMB.CFG"},
+       "DATA\\USERS.DAT: cannot open: the directory DATA does not exist; create it (mkdir -p"
+       " DATA), or correct line 3 of QUILMB.CFG",
+       On::kBoth,
+       "DATA\\USERS.DAT: cannot open: the directory DATA does not exist; create it (mkdir DATA),"
+       " or correct line 3 of QUILMB.CFG"},
       {Explanation::kNotADirectory,
        "a file where line 3 needs a directory",
        [](const Board& b) { write_config(b, "USERS.DAT\\", "STATS"); },
@@ -390,8 +437,8 @@ const std::vector<Case>& cases() {
        {},
        76,
        "0401:0000",
-       "loop/STATS.ANS: cannot replace: Too many levels of symbolic links; correct the name, or"
-       " the symbolic links on its way",
+       "loop/STATS.ANS: cannot create or replace: Too many levels of symbolic links; correct the"
+       " name, or the symbolic links on its way",
        On::kPosix},
   };
   return all;

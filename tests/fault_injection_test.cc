@@ -278,7 +278,7 @@ TEST(FaultInjection, BulletinsReachTheDiskBeforeTheirDirectoryIsFlushedOnce) {
 // of its removal failing: the run goes on as if it were not there, and it
 // stays for a later run.
 TEST(FaultInjection, ALeftoverThatCannotBeClearedIsLetBe) {
-  const std::string leftover = ".STATS.ANS.a1B2c3";
+  const std::string leftover = ".STATS.ANS.4242-0";
   const struct {
     std::string op;
     std::string file;

@@ -6,7 +6,7 @@
 // of a run, the flushes included, and runs made at the same moment: every
 // bulletin is always the old one or the complete new one, and nothing is left
 // that the next run keeps. quilmb.exe under wine goes through the same
-// storms, and its leftover rule through a table of look-alike files.
+// storms; both go through a table of look-alike files for the leftover rule.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -258,14 +258,10 @@ TEST(KillStorm, RunsAtTheSameMomentAllCompleteAndLeaveNothing) {
   }
 }
 
-// quilmb.exe's leftover rule, in one run: beside its bulletins, the plain
-// files named exactly as its new files of those bulletins are, written a
-// minute ago or more, go; nothing else does.
-TEST(KillStorm, QuilmbExeClearsExactlyTheOldLeftoversOfItsOwnBulletins) {
-  if (!program_is_windows()) {
-    GTEST_SKIP() << "Linux's new files have a pattern of their own, and its rule a table in "
-                    "replacement_linux_test.cc";
-  }
+// The leftover rule, in one run: beside its bulletins, the plain files
+// named exactly as its new files of those bulletins are, written a minute ago
+// or more, go; nothing else does.
+TEST(KillStorm, RunClearsExactlyTheOldLeftoversOfItsOwnBulletins) {
   const struct {
     std::string name;
     time_t age;  // seconds since it was written
@@ -278,7 +274,7 @@ TEST(KillStorm, QuilmbExeClearsExactlyTheOldLeftoversOfItsOwnBulletins) {
       {".STATS.ANS.4242-1", 50, false, false},    // a run going on now
       {".STATS.BBS.4242-2", 120, true, false},    // a directory
       {".NEWS.ANS.4242-0", 120, false, false},    // another bulletin's
-      {".STATS.ANS.a1B2c3", 120, false, false},   // Linux's pattern
+      {".STATS.ANS.a1B2c3", 120, false, false},   // earlier Linux versions' pattern
       {".STATS.ANS.04242-0", 120, false, false},  // names of other patterns
       {".STATS.BBS.4242-0.tmp", 120, false, false},
       {"STATS.ANS.4242-0", 120, false, false},

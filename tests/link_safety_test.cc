@@ -1,10 +1,11 @@
-// Root's run where nobody (65534) may make the bulletins links to anything:
-// on a board of nobody's, the run becomes nobody and the kernel refuses what
-// nobody may not touch; on a board of root's with a bulletin directory of
-// nobody's, the run stays root and its walk refuses a step from nobody's
-// directory or link to an entry of root's. Either way nothing of root's
-// changes; links that keep to one owner are followed. Root is needed to
-// give files away.
+// Root's run where the board's user (a user made for the test) or nobody
+// (65534) may make the bulletins links to anything: on the user's board, the
+// run becomes the user and the kernel refuses what the user may not touch;
+// on a board of root's with a bulletin directory of nobody's, the run stays
+// root and its walk refuses a step from nobody's directory or link to an
+// entry of root's, or else the directory nobody may write. Either way
+// nothing of root's changes; links that keep to one owner are followed.
+// Root is needed to give files away.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,15 +66,16 @@ TEST(LinkSafety, RootsRunNeverStepsFromNobodysLinkToRootsFile) {
          std::filesystem::create_symlink(private_dir.path("secret"), b.path("BULL/hop"));
        }},
   };
+  const TestUser user;
   for (const Case& c : refused) {
-    for (const bool nobodys_board : {true, false}) {
+    for (const bool users_board : {true, false}) {
       SCOPED_TRACE(c.what +
-                   (nobodys_board ? ", a board of nobody's" : ", root's board with BULL nobody's"));
+                   (users_board ? ", a board of the user's" : ", root's board with BULL nobody's"));
       Board board;
       set_up(board, in_bull);
       c.make_links(board);
-      if (nobodys_board) {
-        give_to_nobody(board);
+      if (users_board) {
+        give_to(board, user);
       } else {
         give_bulletin_directory_to_nobody(board);
       }
@@ -87,51 +89,60 @@ TEST(LinkSafety, RootsRunNeverStepsFromNobodysLinkToRootsFile) {
     }
   }
 
-  // Followed: nobody's link to nobody's file, the owner kept; and, on a
+  // Followed: the user's link to the user's file, the owner kept; and, on a
   // board of root's, root's link to root's file.
-  for (const bool nobodys : {true, false}) {
-    SCOPED_TRACE(nobodys ? "nobody's link to nobody's file" : "root's link to root's file");
+  for (const bool users : {true, false}) {
+    SCOPED_TRACE(users ? "the user's link to the user's file" : "root's link to root's file");
     Board board;
     set_up(board, in_bull);
     board.write("BULL/real/STATS.ANS", kOldAnsi);
     std::filesystem::remove(board.path("BULL/STATS.ANS"));
     std::filesystem::create_symlink("real/STATS.ANS", board.path("BULL/STATS.ANS"));
-    if (nobodys) give_to_nobody(board);
+    if (users) give_to(board, user);
     const Board::Result result = run(Launch(board.dir()));
     EXPECT_EQ(result.exit_code, 0) << result.output;
     EXPECT_EQ(result.output, shown);
     EXPECT_EQ(board.read("BULL/real/STATS.ANS"), normal.read("BULL/STATS.ANS"));
-    EXPECT_EQ(owner_of(board.path("BULL/real/STATS.ANS")), nobodys ? kNobody : 0);
+    EXPECT_EQ(owner_of(board.path("BULL/real/STATS.ANS")), users ? user.id() : 0);
     EXPECT_TRUE(std::filesystem::is_symlink(board.path("BULL/STATS.ANS")));
   }
 }
 
-// Root's nightly run writing into a directory of nobody's: the bulletins it
-// makes are nobody's, so that its next run (and nobody's own) replaces them
-// as well. On a board of nobody's the run is nobody's; on a board of root's
-// whose line 4 names nobody's directory, root gives them to nobody.
-TEST(LinkSafety, BulletinsRootMakesInADirectoryOfNobodysAreNobodys) {
-  if (geteuid() != 0) GTEST_SKIP() << "giving a board to nobody needs root";
-  for (const bool nobodys_board : {true, false}) {
-    SCOPED_TRACE(nobodys_board ? "a board of nobody's" : "root's board, BULL nobody's");
+// Root's nightly run writing into a directory of the board's user: on the
+// user's board the run is the user's, and the bulletins it makes are the
+// user's, so that its next run (and the user's own) replaces them as well.
+// On a board of root's whose line 4 names nobody's directory, the run that
+// stays root refuses a directory another may write, before it opens it.
+TEST(LinkSafety, BulletinsRootsRunMakesInTheUsersDirectoryAreTheUsers) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a board away needs root";
+  const TestUser user;
+  for (const bool users_board : {true, false}) {
+    SCOPED_TRACE(users_board ? "a board of the user's" : "root's board, BULL nobody's");
     Board board;
     BoardSetup setup;
     setup.bulletin_base = "BULL\\STATS";
     setup.old_bulletins = false;
     set_up(board, setup);
     std::filesystem::create_directory(board.path("BULL"));
-    if (nobodys_board) {
-      give_to_nobody(board);
+    if (users_board) {
+      give_to(board, user);
     } else {
       give_bulletin_directory_to_nobody(board);
     }
     for (const int night : {1, 2}) {
       SCOPED_TRACE(night);
       const Board::Result result = run(Launch(board.dir()));
+      if (!users_board) {
+        EXPECT_EQ(result.exit_code, 75) << result.output;
+        EXPECT_TRUE(result.output.ends_with(report("Path/File access error", "0401:0000")))
+            << result.output;
+        EXPECT_FALSE(board.exists("BULL/STATS.ANS"));
+        continue;
+      }
       EXPECT_EQ(result.exit_code, 0) << result.output;
       for (const char* name : {"BULL/STATS.ANS", "BULL/STATS.BBS"}) {
-        EXPECT_EQ(owner_of(board.path(name)), kNobody) << name;
-        EXPECT_EQ(group_of(board.path(name)), kNobody) << name;
+        EXPECT_EQ(owner_of(board.path(name)), user.id()) << name;
+        EXPECT_EQ(group_of(board.path(name)), user.id()) << name;
       }
     }
   }

@@ -29,6 +29,47 @@ inline void give_to_nobody(const Board& board) { give_away(board, kNobody, kNobo
 uid_t owner_of(const std::string& path);
 gid_t group_of(const std::string& path);
 
+// A user of this system's user database, made for a test and removed with
+// it: a name of its own, with a group of its own of the same id that no
+// other user has (a user private group, as Debian makes them). The files
+// are changed under the system's lock of the user database, so that tests
+// that run at once each take ids of their own.
+class TestUser {
+ public:
+  TestUser();
+  ~TestUser();
+  TestUser(const TestUser&) = delete;
+  TestUser& operator=(const TestUser&) = delete;
+  uid_t id() const { return id_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  uid_t id_ = 0;
+  std::string name_;
+};
+
+// A group of the user database made for a test, with members, removed
+// with it.
+class TestGroup {
+ public:
+  explicit TestGroup(const std::vector<std::string>& members);
+  ~TestGroup();
+  TestGroup(const TestGroup&) = delete;
+  TestGroup& operator=(const TestGroup&) = delete;
+  gid_t id() const { return id_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  gid_t id_ = 0;
+  std::string name_;
+};
+
+// Gives the board directory and every entry below it to the user and
+// the user's own group.
+inline void give_to(const Board& board, const TestUser& user) {
+  give_away(board, user.id(), user.id());
+}
+
 // A copy of the program under test where any user may run it, wherever the
 // build is; the words in front of it (an emulator) stay as they are.
 class ProgramCopy {

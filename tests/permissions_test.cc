@@ -55,7 +55,8 @@ TEST(Permissions, RefusedAccessReportsAndLosesNothing) {
       {"read-only bulletin", "", "STATS",
        [](const Board& b) { chmod(b.path("STATS.ANS").c_str(), 0444); }, 2, "0401:0000"},
       {"bulletin of another user", "", "STATS",
-       [](const Board& b) { lchown(b.path("STATS.ANS").c_str(), 0, 0); }, 2, "0401:0000", true},
+       [](const Board& b) { ASSERT_EQ(lchown(b.path("STATS.ANS").c_str(), 0, 0), 0); }, 2,
+       "0401:0000", true},
       {"bulletin directory without write permission", "", "out/STATS",
        [](const Board& b) { chmod(b.path("out").c_str(), 0555); }, 2, "0401:0000"},
   };

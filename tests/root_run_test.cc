@@ -1,9 +1,10 @@
-// Root's run on a board of another user's is that user's run: nobody (65534)
-// owns the board and points its configuration and links at files of root's
-// and of another user's (4242), and the run reads and writes nothing that
-// nobody could not, the kernel giving its reason; root's own board still
-// writes where root's configuration says; the board user's own links,
-// absolute ones too, are followed. Root is needed to give files away.
+// Root's run on a board of another user's is that user's run: a user made
+// for the test owns the board and points its configuration and links at
+// files of root's and of another user's (4242), and the run reads and
+// writes nothing that user could not, the kernel giving its reason; root's
+// own board still writes where root's configuration says; the board user's
+// own links, absolute ones too, are followed. Root is needed to give files
+// away and to add users.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -74,8 +75,9 @@ std::string dos_path(std::string path) {
   return path;
 }
 
-TEST(RootRun, NobodysBoardReachesNothingOfRootsOrAnotherUsers) {
-  if (geteuid() != 0) GTEST_SKIP() << "giving a board to nobody needs root";
+TEST(RootRun, TheBoardUsersBoardReachesNothingOfRootsOrAnotherUsers) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a board away needs root";
+  const TestUser user;
   const OthersFiles others;
   const std::vector<Snapshot> others_before = others.snapshots();
   const auto link = [](const std::string& target, const std::string& at) {
@@ -125,7 +127,7 @@ TEST(RootRun, NobodysBoardReachesNothingOfRootsOrAnotherUsers) {
        {"", others.other_private.path("notes"), 17, BoardSetup{}.dates, false},
        {},
        "Path/File access error in module QUILMB10 at address 0401:0000",
-       "notes.ANS: cannot replace: Permission denied"},
+       "notes.ANS: cannot create or replace: Permission denied"},  // not known to be there
       {"line 4 naming another user's bulletins in an open directory",
        {"", others.other_open.path("notes"), 17, BoardSetup{}.dates, false},
        {},
@@ -147,7 +149,7 @@ TEST(RootRun, NobodysBoardReachesNothingOfRootsOrAnotherUsers) {
     Board board;
     set_up(board, c.setup);
     if (c.change) c.change(board);
-    give_to_nobody(board);
+    give_to(board, user);
     const Snapshot before = snapshot(board);
     Launch launch(board.dir());
     launch.env = {"QUILMB_DRIVE_C=" + board.path("c")};
@@ -184,7 +186,8 @@ TEST(RootRun, RootsBoardReadsNothingOfRootsThroughNobodysLinks) {
   EXPECT_EQ(caught.error,
             "quilmb: DATA/USERS.DAT: cannot open: a directory or link of one user leads to an "
             "entry of another's; a link or directory of another user may lead only to that "
-            "user's entries: give it to the board's user, or correct the name\n");
+            "user's entries: give it to the board's user (chown -h bbs:bbs on it, bbs being that "
+            "user and group), or correct the name\n");
   EXPECT_EQ(differences(snapshot(board), before), std::vector<std::string>{});
 }
 
@@ -209,8 +212,9 @@ TEST(RootRun, RootsOwnBoardWritesRootsAbsoluteBase) {
 // The board user's own link that starts with `/`, to a file of their own
 // outside the board, is followed by root's run and by the user's own.
 TEST(RootRun, TheBoardUsersAbsoluteLinkIsFollowed) {
-  if (geteuid() != 0) GTEST_SKIP() << "giving a board to nobody needs root";
-  if (!setpriv_found()) GTEST_SKIP() << "setpriv (util-linux) is needed to run as nobody";
+  if (geteuid() != 0) GTEST_SKIP() << "giving a board away needs root";
+  if (!setpriv_found()) GTEST_SKIP() << "setpriv (util-linux) is needed to run as another user";
+  const TestUser user;
   const ProgramCopy program;
   Board reference;
   BoardSetup in_bulletin;
@@ -221,82 +225,70 @@ TEST(RootRun, TheBoardUsersAbsoluteLinkIsFollowed) {
   ASSERT_EQ(run(Launch(reference.dir())).exit_code, 0);
 
   for (const bool as_root : {true, false}) {
-    SCOPED_TRACE(as_root ? "root's run" : "nobody's own run");
+    SCOPED_TRACE(as_root ? "root's run" : "the user's own run");
     Board www;
     www.write("stats.ans", "old");
     www.write("stats.bbs", "old");
-    give_to_nobody(www);
+    give_to(www, user);
     Board board;
     set_up(board, in_bulletin);
     std::filesystem::create_directory(board.path("BULLETIN"));
     std::filesystem::create_symlink(www.path("stats.ans"), board.path("BULLETIN/STATS.ANS"));
     std::filesystem::create_symlink(www.path("stats.bbs"), board.path("BULLETIN/STATS.BBS"));
-    give_to_nobody(board);
+    give_to(board, user);
     Launch launch(board.dir());
     launch.command = program.command();
-    if (!as_root) launch.prefix = as_user(kNobody);
+    if (!as_root) launch.prefix = as_user(user.id());
     const Board::Result result = run(launch);
     EXPECT_EQ(result.exit_code, 0) << result.output;
     EXPECT_EQ(www.read("stats.ans"), reference.read("BULLETIN/STATS.ANS"));
     EXPECT_EQ(www.read("stats.bbs"), reference.read("BULLETIN/STATS.BBS"));
-    EXPECT_EQ(owner_of(www.path("stats.ans")), kNobody);
+    EXPECT_EQ(owner_of(www.path("stats.ans")), user.id());
     EXPECT_TRUE(std::filesystem::is_symlink(board.path("BULLETIN/STATS.ANS")));
   }
 }
 
 // Root's run becomes the user whose board it is, and only that user: by the
 // directory, or in a directory of root's by QUILMB.CFG (as the run finds it,
-// a link's own owner counting); with the user's own groups, or for a user the
-// system does not know, the group of the directory or entry alone. What it
-// creates is that user's; what only root's groups may read it cannot read.
+// a link's own owner counting), with the user's own groups. What it creates
+// is that user's; what only root's groups may read it cannot read.
 TEST(RootRun, RootsRunBecomesTheBoardsUser) {
   if (geteuid() != 0) GTEST_SKIP() << "giving a board away needs root";
-  constexpr gid_t kItsGroup = 4343;
+  const TestUser user;
+  const uid_t id = user.id();
   const struct Case {
     std::string what;
     std::function<void(const Board&)> make;
-    std::string bulletins;  // below the board
-    uid_t user;
-    gid_t group;
     int exit_code = 0;
   } cases[] = {
-      {"nobody's quilmb.cfg in a directory of root's",
-       [](const Board& b) {
+      {"the user's quilmb.cfg in a directory of root's",
+       [&](const Board& b) {
          std::filesystem::rename(b.path("QUILMB.CFG"), b.path("quilmb.cfg"));
-         ASSERT_EQ(lchown(b.path("quilmb.cfg").c_str(), kNobody, kNobody), 0);
-         ASSERT_EQ(lchown(b.path("BULL").c_str(), kNobody, kNobody), 0);
+         ASSERT_EQ(lchown(b.path("quilmb.cfg").c_str(), id, id), 0);
+         ASSERT_EQ(lchown(b.path("BULL").c_str(), id, id), 0);
          chmod(b.dir().c_str(), 0755);
-       },
-       "BULL/STATS", kNobody, kNobody},
-      {"nobody's link QUILMB.CFG to root's configuration in a directory of root's",
-       [](const Board& b) {
+       }},
+      {"the user's link QUILMB.CFG to root's configuration in a directory of root's",
+       [&](const Board& b) {
          std::filesystem::rename(b.path("QUILMB.CFG"), b.path("root.cfg"));
          std::filesystem::create_symlink("root.cfg", b.path("QUILMB.CFG"));
-         ASSERT_EQ(lchown(b.path("QUILMB.CFG").c_str(), kNobody, kNobody), 0);
-         ASSERT_EQ(lchown(b.path("BULL").c_str(), kNobody, kNobody), 0);
+         ASSERT_EQ(lchown(b.path("QUILMB.CFG").c_str(), id, id), 0);
+         ASSERT_EQ(lchown(b.path("BULL").c_str(), id, id), 0);
          chmod(b.dir().c_str(), 0755);
-       },
-       "BULL/STATS", kNobody, kNobody},
-      {"a board of a user the system does not know, the user file its group's",
-       [](const Board& b) {
-         give_away(b, kAnotherUser, kItsGroup);
-         ASSERT_EQ(lchown(b.path("USERS.DAT").c_str(), 0, kItsGroup), 0);
-         chmod(b.path("USERS.DAT").c_str(), 0640);
-       },
-       "BULL/STATS", kAnotherUser, kItsGroup},
-      {"the user file readable by root's group alone",
-       [](const Board& b) {
-         give_away(b, kAnotherUser, kItsGroup);
+       }},
+      {"the user's board, the user file root's group's alone",
+       [&](const Board& b) {
+         give_to(b, user);
          ASSERT_EQ(lchown(b.path("USERS.DAT").c_str(), 0, 0), 0);
          chmod(b.path("USERS.DAT").c_str(), 0640);
        },
-       "BULL/STATS", kAnotherUser, kItsGroup, 75},
+       75},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Board board;
     BoardSetup setup;
-    setup.bulletin_base = c.bulletins;
+    setup.bulletin_base = "BULL/STATS";
     setup.old_bulletins = false;
     set_up(board, setup);
     std::filesystem::create_directories(board.path("BULL"));
@@ -305,32 +297,27 @@ TEST(RootRun, RootsRunBecomesTheBoardsUser) {
     EXPECT_EQ(result.exit_code, c.exit_code) << result.output;
     if (c.exit_code != 0) continue;
     for (const char* suffix : {".ANS", ".BBS"}) {
-      const std::string made = board.path(c.bulletins + suffix);
-      EXPECT_EQ(owner_of(made), c.user) << made;
-      EXPECT_EQ(group_of(made), c.group) << made;
+      const std::string made = board.path(setup.bulletin_base + suffix);
+      EXPECT_EQ(owner_of(made), id) << made;
+      EXPECT_EQ(group_of(made), id) << made;
     }
   }
 }
 
-// A failure to take the user's identity, an identity that does not hold, or
-// one that would hold root's group, ends the run before anything is read.
+// A failure to take the user's identity, or an identity that does not hold,
+// ends the run before anything is read: QUILMB.CFG was opened for its
+// status alone.
 TEST(RootRun, AnIdentityNotTakenEndsTheRunBeforeAnythingIsRead) {
-  if (geteuid() != 0) GTEST_SKIP() << "giving a board to nobody needs root";
+  if (geteuid() != 0) GTEST_SKIP() << "giving a board away needs root";
+  const TestUser user;
   const struct {
     std::string what;
     std::vector<std::string> faults;
     std::string reason;
-    gid_t group = kNobody;  // the board's
-    uid_t user = kNobody;
   } cases[] = {
       {"the groups refused",
        {"QUILMB_FAULT_OP=setgroups", "QUILMB_FAULT_ERRNO=1"},
        "Operation not permitted"},
-      {"a user the system does not know, the board of root's group",
-       {},
-       "a user the system does not know, of root's group",
-       0,
-       kAnotherUser},
       {"the group refused",
        {"QUILMB_FAULT_OP=setresgid", "QUILMB_FAULT_ERRNO=1"},
        "Operation not permitted"},
@@ -348,7 +335,7 @@ TEST(RootRun, AnIdentityNotTakenEndsTheRunBeforeAnythingIsRead) {
     SCOPED_TRACE(c.what);
     Board board;
     set_up(board);
-    give_away(board, c.user, c.group);
+    give_to(board, user);
     const Snapshot before = snapshot(board);
     const std::string trace = board.dir() + ".trace";
     Launch launch(board.dir(), true);
@@ -359,12 +346,15 @@ TEST(RootRun, AnIdentityNotTakenEndsTheRunBeforeAnythingIsRead) {
     EXPECT_EQ(caught.result.output, banner + report("Path/File access error", "0010:0000"));
     EXPECT_EQ(caught.error, "quilmb: .: cannot become its owner: " + c.reason +
                                 "; give the board directory and QUILMB.CFG to a user the system"
-                                " knows, with a group of its own\n");
+                                " knows, with a group of its own (as root, in the board's"
+                                " directory: chown -R bbs:bbs ., bbs being that user and"
+                                " group)\n");
     EXPECT_EQ(differences(snapshot(board), before), std::vector<std::string>{});
     const std::string calls = read_file(trace);
     unlink(trace.c_str());
-    EXPECT_NE(calls.find("fstat .\n"), std::string::npos) << calls;
-    EXPECT_EQ(calls.find("QUILMB.CFG"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("open QUILMB.CFG\n"), std::string::npos) << calls;
+    EXPECT_EQ(calls.find("read QUILMB.CFG"), std::string::npos) << calls;
+    EXPECT_EQ(calls.find("USERS.DAT"), std::string::npos) << calls;
   }
 }
 
@@ -395,18 +385,18 @@ class PlainRun {
   pid_t pid_ = -1;
 };
 
-// nobody, in a child process of its own, exchanging each pair of entries in
-// turn with renameat2(RENAME_EXCHANGE) for as long as it lives.
+// The user `id`, in a child process of its own, exchanging each pair of
+// entries in turn with renameat2(RENAME_EXCHANGE) for as long as it lives.
 class Swapper {
  public:
-  Swapper(const Board& board, const std::vector<std::pair<std::string, std::string>>& names) {
+  Swapper(const Board& board, const std::vector<std::pair<std::string, std::string>>& names,
+          uid_t id) {
     std::vector<std::pair<std::string, std::string>> pairs;
     for (const auto& [a, b] : names) pairs.emplace_back(board.path(a), board.path(b));
     pid_ = fork();
     if (pid_ != 0) return;
-    const gid_t group = kNobody;
-    if (setgroups(1, &group) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
-        setresuid(kNobody, kNobody, kNobody) != 0) {
+    const gid_t group = id;
+    if (setgroups(1, &group) != 0 || setresgid(id, id, id) != 0 || setresuid(id, id, id) != 0) {
       _exit(1);
     }
     for (;;) {
@@ -426,13 +416,14 @@ class Swapper {
   pid_t pid_ = -1;
 };
 
-// Thousands of root's runs while nobody swaps the bulletin directory, and
-// on a board of nobody's QUILMB.CFG too, for links to root's: on a board of
-// nobody's the runs are nobody's, on root's board (a sticky directory where
-// nobody may put entries, as /tmp) the walk refuses nobody's links to
-// root's. Whatever each run ends with, nothing of root's changes.
+// Thousands of root's runs while the board's user swaps the bulletin
+// directory, and on the user's board QUILMB.CFG too, for links to root's:
+// on the user's board the runs are the user's; root's board, a sticky
+// directory where nobody may put entries (as /tmp), is refused as one that
+// everyone may write. Whatever each run ends with, nothing of root's
+// changes.
 TEST(RootRun, SwapsUnderThousandsOfRunsChangeNothingOfRoots) {
-  if (geteuid() != 0) GTEST_SKIP() << "giving a board to nobody needs root";
+  if (geteuid() != 0) GTEST_SKIP() << "giving a board away needs root";
   if (program_is_windows()) GTEST_SKIP() << "the identity of a run is a POSIX one";
   constexpr int kRuns = 1000;  // on each board
   constexpr int kAtOnce = 8;
@@ -445,19 +436,20 @@ TEST(RootRun, SwapsUnderThousandsOfRunsChangeNothingOfRoots) {
   chmod(roots.dir().c_str(), 0755);
   chmod(roots.path("bulletins").c_str(), 0755);
   const Snapshot roots_before = snapshot(roots);
+  const TestUser user;
 
-  for (const bool nobodys_board : {true, false}) {
-    SCOPED_TRACE(nobodys_board ? "a board of nobody's" : "root's sticky board");
+  for (const bool users_board : {true, false}) {
+    SCOPED_TRACE(users_board ? "a board of the user's" : "root's sticky board");
     Board board;
     BoardSetup setup;
     setup.bulletin_base = "BULL\\STATS";
     set_up(board, setup);
     std::filesystem::create_directory_symlink(roots.path("bulletins"), board.path("BULL.swap"));
     std::vector<std::pair<std::string, std::string>> pairs = {{"BULL", "BULL.swap"}};
-    if (nobodys_board) {
+    if (users_board) {
       std::filesystem::create_symlink(roots.path("secret.cfg"), board.path("CFG.swap"));
       pairs.emplace_back("QUILMB.CFG", "CFG.swap");
-      give_to_nobody(board);
+      give_to(board, user);
     } else {
       for (const char* name : {"BULL", "BULL/STATS.ANS", "BULL/STATS.BBS", "BULL.swap"}) {
         ASSERT_EQ(lchown(board.path(name).c_str(), kNobody, kNobody), 0) << name;
@@ -469,7 +461,7 @@ TEST(RootRun, SwapsUnderThousandsOfRunsChangeNothingOfRoots) {
 
     std::map<int, int> endings;  // exit status: runs
     {
-      const Swapper swapper(board, pairs);
+      const Swapper swapper(board, pairs, users_board ? user.id() : kNobody);
       for (int started = 0; started < kRuns; started += kAtOnce) {
         std::vector<PlainRun> runs;
         runs.reserve(kAtOnce);
@@ -483,7 +475,7 @@ TEST(RootRun, SwapsUnderThousandsOfRunsChangeNothingOfRoots) {
           << count << " runs ended with " << status;
     }
     EXPECT_EQ(differences(snapshot(roots), roots_before), std::vector<std::string>{});
-    if (!nobodys_board) {
+    if (!users_board) {
       EXPECT_EQ(board.read("QUILMB.CFG"), roots_config);
       EXPECT_EQ(board.read("USERS.DAT"), roots_users);
     }

@@ -171,8 +171,8 @@ TEST(Run, FailuresReportAndLoseNothing) {
       // No system has a drive Q:; on Windows a drive letter is the system's own.
       {"drive without a separator", board_config("Q:BBS"), "USERS.DAT", users,
        "Device unavailable", 1, "0201:0000"},
-      {"drive with a separator", board_config("Q:\\BBS\\"), "USERS.DAT", users,
-       program_is_windows() ? "Device unavailable" : "Path not found", 1, "0201:0000"},
+      {"drive with a separator", board_config("Q:\\BBS\\"), "USERS.DAT", users, "Path not found",
+       1, "0201:0000"},
       {"directory as user file", board_config("", "STATS"), "USERS.DAT/x", "", "Path/File access error",
        1, "0201:0000"},
       {"% in a date piece", board_config(), "USERS.DAT", user_record("") + user_record("12-%2-26"),

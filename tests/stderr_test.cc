@@ -46,7 +46,7 @@ const Failure kFailures[] = {
      fail_after({"open", "unnamed-1"}, EROFS),
      "Permission denied in module QUILMB10 at address 0401:0000",
      "quilmb: BULLETIN/STATS.ANS: cannot replace: Read-only file system; mount the bulletins'"
-     " file system writable\n"},
+     " file system writable (mount -o remount,rw on its mount point)\n"},
     {"disk full",
      true,
      fail_after({"write", "unnamed-2"}, ENOSPC),

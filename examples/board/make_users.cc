@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr std::string_view kProgram = "make-example-users";
+// After "Usage: " and the program's name.
 constexpr std::string_view kUsage =
-    "Usage: make-example-users [--records=N] FILE\n"
+    " [--records=N] FILE\n"
     "Write FILE, a board's user file of 256-byte records whose last-call dates,\n"
     "counted back from today, spread over all 13 classes of days since the last\n"
     "call: the example board's USERS.DAT.\n"
@@ -82,10 +82,15 @@ std::uint64_t days_ago(int k, std::uint64_t i) {
          (k == kClasses - 1 ? (i % 1600) * 11 : 0);
 }
 
+// The name it was run by: make-example-users in the build,
+// quilmb-example-users as the package installs it.
+std::string_view program = "make-example-users";
+
+std::string usage() { return "Usage: " + std::string(program) + std::string(kUsage); }
+
 int usage_fault(std::string_view fault) {
-  std::fprintf(stderr, "%.*s: %.*s\n%.*s", static_cast<int>(kProgram.size()), kProgram.data(),
-               static_cast<int>(fault.size()), fault.data(), static_cast<int>(kUsage.size()),
-               kUsage.data());
+  const std::string text = std::string(program) + ": " + std::string(fault) + "\n" + usage();
+  std::fwrite(text.data(), 1, text.size(), stderr);
   return quilmb::cli::kUsageStatus;
 }
 
@@ -115,6 +120,10 @@ bool write_users(const char* path, std::uint64_t records) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 0) {
+    program = argv[0];
+    program.remove_prefix(program.find_last_of('/') + 1);
+  }
   using quilmb::cli::OptionRule;
   constexpr OptionRule kOptions[] = {{"records", 'n', true}, {"help", 'h', false}};
   const quilmb::cli::CommandLine line = quilmb::cli::read_command_line(
@@ -125,7 +134,8 @@ int main(int argc, char** argv) {
   std::uint64_t records = kExampleRecords;
   for (const quilmb::cli::GivenOption& option : line.options) {
     if (option.rule->long_name == "help") {
-      std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+      const std::string text = usage();
+      std::fwrite(text.data(), 1, text.size(), stdout);
       return 0;
     }
     if (!read_count(option.value, records)) {

@@ -17,7 +17,7 @@ namespace {
 
 using namespace quilmb;
 
-int run_board() {
+int run_board(const cli::BoardPlace& place) {
   const system::BreakGuard breaks;
   app::ReportEnd report_end;
   report_end.lines = app::standard_error_lines();
@@ -31,7 +31,7 @@ int run_board() {
     const std::unique_ptr<rt::Console> console =
         on_screen ? system::make_terminal_console(system::kStandardOutput)
                   : rt::make_stream_console(standard_output);
-    end = app::run_to_end(*console, report_end);
+    end = app::run_to_end(*console, place, report_end);
   }  // the console's end gives the terminal back
   app::write_held_lines(end);
   return end.exit_code;
@@ -60,9 +60,9 @@ int main(int argc, char** argv) {
     case Mode::kHelp: return show(cli::help_text());
     case Mode::kCheck: {
       system::FdOutput standard_output(system::kStandardOutput);
-      return check::check_board(standard_output);
+      return check::check_board(standard_output, request.board);
     }
     case Mode::kRun: break;
   }
-  return run_board();
+  return run_board(request.board);
 }

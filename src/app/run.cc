@@ -20,13 +20,13 @@ std::string warnings_of(const stats::RunOutcome& outcome) {
 
 }  // namespace
 
-RunEnd run_to_end(rt::Console& console, const ReportEnd& report_end) {
+RunEnd run_to_end(rt::Console& console, const cli::BoardPlace& place, const ReportEnd& report_end) {
   stats::RunOutcome outcome;
   try {
     ProgressDisplay progress(console);
     stats::RunWatcher* const watchers[] = {&progress};
     bulletin::ReplacingSink replacing;
-    outcome = bulletin::run_stages(bulletin::Pass::kRun, watchers, replacing);
+    outcome = bulletin::run_stages(bulletin::Pass::kRun, place, watchers, replacing);
     if (!outcome.failure) return normal_end(console, warnings_of(outcome), report_end);
   } catch (const std::bad_alloc&) {
     return stop_with_error(console, rt::RunError(rt::kOutOfStringSpace), report_end);

@@ -4,12 +4,14 @@
 #pragma once
 
 #include "app/termination.h"
+#include "cli/options.h"
 #include "rt/console.h"
 
 namespace quilmb::app {
 
 // The run ended as it ends: by the normal end, or by the error report of
 // its failure (memory running out is Out of string space).
-RunEnd run_to_end(rt::Console& console, const ReportEnd& report_end);
+// place: where the board is, and whom root's run may trust there.
+RunEnd run_to_end(rt::Console& console, const cli::BoardPlace& place, const ReportEnd& report_end);
 
 }  // namespace quilmb::app

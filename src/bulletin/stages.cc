@@ -1,5 +1,8 @@
 #include "bulletin/stages.h"
 
+#include <optional>
+#include <utility>
+
 #include "bulletin/writer.h"
 #include "stats/stages.h"
 #include "system/identity.h"
@@ -14,8 +17,8 @@ using rt::Stage;
 // as the outcome's when it is the first.
 class Sequence final : public BulletinSteps {
  public:
-  Sequence(Pass pass, std::span<stats::RunWatcher* const> watchers)
-      : pass_(pass), watchers_(watchers) {}
+  Sequence(Pass pass, const cli::BoardPlace& place, std::span<stats::RunWatcher* const> watchers)
+      : pass_(pass), place_(place), watchers_(watchers) {}
 
   template <typename Event>
   void tell(const Event& event) {
@@ -66,6 +69,7 @@ class Sequence final : public BulletinSteps {
 
  private:
   const Pass pass_;
+  const cli::BoardPlace& place_;
   const std::span<stats::RunWatcher* const> watchers_;
   stats::RunOutcome outcome_;
 };
@@ -73,9 +77,11 @@ class Sequence final : public BulletinSteps {
 void Sequence::go(BulletinSink& sink) {
   // Before any file is read: root's run on another user's board is that user's.
   begin(Stage::kRun, "");
+  std::optional<system::FoundFile> found_config;  // the configuration judged, if it was
   if (!stage_step(Stage::kRun, [&] {
-        const system::BoardUser user = system::become_board_user(stats::kConfigName);
-        tell([&](stats::RunWatcher& w) { w.board_user_taken(user); });
+        system::EnteredBoard board = system::enter_board(place_, stats::kConfigName);
+        found_config = std::move(board.config);
+        tell([&](stats::RunWatcher& w) { w.board_user_taken(board.user); });
       })) {
     return;  // what follows would be read as the wrong user
   }
@@ -83,9 +89,10 @@ void Sequence::go(BulletinSink& sink) {
   begin(Stage::kConfig, stats::kConfigName);
   stats::ConfigLines config;
   if (!stage_step(Stage::kConfig, [&] {
-        config = stats::config_stage([&](int number, const std::string& text, stats::LineEnd end) {
-          tell([&](stats::RunWatcher& w) { w.config_line_read(number, text, end); });
-        });
+        config = stats::config_stage(
+            std::move(found_config), [&](int number, const std::string& text, stats::LineEnd end) {
+              tell([&](stats::RunWatcher& w) { w.config_line_read(number, text, end); });
+            });
         outcome_.users_file = stats::users_file_name(config.users_path);
         tell([&](stats::RunWatcher& w) { w.config_read(config); });
       })) {
@@ -129,9 +136,9 @@ void ReplacingSink::take(std::span<const Bulletin> bulletins, const stats::Confi
   steps.made(plain);
 }
 
-stats::RunOutcome run_stages(Pass pass, std::span<stats::RunWatcher* const> watchers,
-                             BulletinSink& sink) {
-  Sequence sequence(pass, watchers);
+stats::RunOutcome run_stages(Pass pass, const cli::BoardPlace& place,
+                             std::span<stats::RunWatcher* const> watchers, BulletinSink& sink) {
+  Sequence sequence(pass, place, watchers);
   try {
     sequence.go(sink);
   } catch (const rt::RunError& error) {

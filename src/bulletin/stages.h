@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bulletin/colours.h"
+#include "cli/options.h"
 #include "rt/error.h"
 #include "stats/age_stats.h"
 #include "stats/config_lines.h"
@@ -64,7 +65,8 @@ class ReplacingSink final : public BulletinSink {
 // Goes through the stages in order, telling each watcher; returns how they
 // ended, which the watchers are told too. Memory running out leaves it as
 // std::bad_alloc.
-stats::RunOutcome run_stages(Pass pass, std::span<stats::RunWatcher* const> watchers,
-                             BulletinSink& sink);
+// place: where the board is, and whom root's run may trust there.
+stats::RunOutcome run_stages(Pass pass, const cli::BoardPlace& place,
+                             std::span<stats::RunWatcher* const> watchers, BulletinSink& sink);
 
 }  // namespace quilmb::bulletin

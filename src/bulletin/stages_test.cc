@@ -60,7 +60,7 @@ TEST(Stages, TheRunsWatchersSeeEachStageInOrderAndTheOutcome) {
   Recording watcher;
   stats::RunWatcher* const watchers[] = {&watcher};
   ReplacingSink replacing;
-  const stats::RunOutcome outcome = run_stages(Pass::kRun, watchers, replacing);
+  const stats::RunOutcome outcome = run_stages(Pass::kRun, {}, watchers, replacing);
   EXPECT_EQ(watcher.events, (std::vector<std::string>{
                                 "stage 0 ", "stage 1 QUILMB.CFG", "config STATS",
                                 "stage 2 USERS.DAT", "users 3", "stage 3 ", "stage 4 STATS.ANS",
@@ -107,7 +107,7 @@ TEST(Stages, TheRunsFirstFailureEndsIt) {
     Recording watcher;
     stats::RunWatcher* const watchers[] = {&watcher};
     ReplacingSink replacing;
-    const stats::RunOutcome outcome = run_stages(Pass::kRun, watchers, replacing);
+    const stats::RunOutcome outcome = run_stages(Pass::kRun, {}, watchers, replacing);
     ASSERT_GE(watcher.events.size(), c.last_events.size());
     EXPECT_EQ(std::vector<std::string>(watcher.events.end() - std::ssize(c.last_events),
                                        watcher.events.end()),

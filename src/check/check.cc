@@ -305,19 +305,20 @@ class Account final : public stats::RunWatcher, public bulletin::BulletinSink {
 };
 
 // The account of the whole board; returns the run's outcome.
-int account_for_board(rt::Output& out) {
+int account_for_board(rt::Output& out, const cli::BoardPlace& place) {
   line(out, "quilmb --check: what a run here would do; nothing is written");
   Account account(out);
   stats::RunWatcher* const watchers[] = {&account};
-  const stats::RunOutcome outcome = bulletin::run_stages(bulletin::Pass::kCheck, watchers, account);
+  const stats::RunOutcome outcome =
+      bulletin::run_stages(bulletin::Pass::kCheck, place, watchers, account);
   return outcome.failure ? outcome.failure->number() : 0;
 }
 
 }  // namespace
 
-int check_board(rt::Output& out) {
+int check_board(rt::Output& out, const cli::BoardPlace& place) {
   try {
-    return account_for_board(out);
+    return account_for_board(out, place);
   } catch (const std::bad_alloc&) {
     // The check itself ran out of memory: it stops as a run does then.
     const RunError error(rt::kOutOfStringSpace);

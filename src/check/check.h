@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/options.h"
 #include "rt/output.h"
 
 namespace quilmb::check {
@@ -13,7 +14,7 @@ namespace quilmb::check {
 // with, 0 when it would succeed. Memory running out in the check itself ends
 // it as it ends a run: the report of Out of string space, when it can still
 // be written, and its number.
-int check_board(rt::Output& out);
+int check_board(rt::Output& out, const cli::BoardPlace& place = {});
 
 // Whether the bytes hold a sequence from 128 up that is well-formed UTF-8:
 // text written on Linux, which callers see byte by byte in code page 437.

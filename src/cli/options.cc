@@ -6,13 +6,34 @@ namespace quilmb::cli {
 
 namespace {
 
-constexpr std::array<OptionRule, 3> kOptions = {{
+constexpr std::array<OptionRule, 3> kModeOptions = {{
     {"check", '\0', false},
     {"help", 'h', false},
     {"version", 'V', false},
 }};
-// What each of kOptions asks for.
-constexpr std::array<Mode, kOptions.size()> kModes = {Mode::kCheck, Mode::kHelp, Mode::kVersion};
+// What each of kModeOptions asks for.
+constexpr std::array<Mode, kModeOptions.size()> kModes = {Mode::kCheck, Mode::kHelp,
+                                                          Mode::kVersion};
+
+// The options that say where the board is, each with the field it sets.
+struct BoardOption {
+  OptionRule rule;
+  std::string BoardPlace::*field;
+};
+const std::array<BoardOption, 3> kBoardOptions = {{
+    {{"directory", 'C', true}, &BoardPlace::directory},
+    {{"trust-group", '\0', true}, &BoardPlace::trust_group},
+    {{"user", '\0', true}, &BoardPlace::user},
+}};
+
+// Every option, the modes first.
+const std::array<OptionRule, kModeOptions.size() + kBoardOptions.size()> kOptions = [] {
+  std::array<OptionRule, kModeOptions.size() + kBoardOptions.size()> all{};
+  std::size_t at = 0;
+  for (const OptionRule& rule : kModeOptions) all[at++] = rule;
+  for (const BoardOption& option : kBoardOptions) all[at++] = option.rule;
+  return all;
+}();
 
 }  // namespace
 
@@ -20,9 +41,19 @@ std::span<const OptionRule> quilmb_options() { return kOptions; }
 
 Request request_of(std::span<const char* const> arguments) {
   const CommandLine line = read_command_line(arguments, kOptions);
-  if (!line.fault.empty()) return {Mode::kMisused, fault_report("quilmb", line.fault)};
-  if (line.options.empty()) return {Mode::kRun, {}};
-  return {kModes[static_cast<std::size_t>(line.options.front().rule - kOptions.data())], {}};
+  if (!line.fault.empty()) return {Mode::kMisused, fault_report("quilmb", line.fault), {}};
+  Request request;
+  bool mode_given = false;
+  for (const GivenOption& given : line.options) {
+    const auto index = static_cast<std::size_t>(given.rule - kOptions.data());
+    if (index >= kModes.size()) {
+      request.board.*kBoardOptions[index - kModes.size()].field = std::string(given.value);
+    } else if (!mode_given) {
+      request.mode = kModes[index];
+      mode_given = true;
+    }
+  }
+  return request;
 }
 
 std::string version_text(std::string_view version) {
@@ -36,18 +67,24 @@ std::string version_text(std::string_view version) {
 }
 
 std::string help_text() {
-  return "Usage: quilmb [--check | --help | --version]\n"
+  return "Usage: quilmb [-C DIR] [--trust-group=GROUP] [--user=NAME]\n"
+         "              [--check | --help | --version]\n"
          "Count a board's users by the days since their last call and write the\n"
          "ANSI and plain bulletins of those counts.\n"
          "\n"
-         "Run it in the board's directory, where QUILMB.CFG is: its lines name the\n"
-         "board, the directory of USERS.DAT and the bulletins' base name.\n"
+         "Run it in the board's directory, where QUILMB.CFG is, or name that\n"
+         "directory with -C: its lines name the board, the directory of USERS.DAT\n"
+         "and the bulletins' base name.\n"
          "\n"
-         "      --check    read what a run reads, write nothing, and tell in words\n"
-         "                 what the run would do; exit with the status the run\n"
-         "                 would have\n"
-         "  -h, --help     show this help and exit\n"
-         "  -V, --version  show the version and exit\n"
+         "  -C, --directory=DIR      the board's directory, a path of this system\n"
+         "      --trust-group=GROUP  root's run: GROUP may write the board\n"
+         "      --user=NAME          root's run: the board must be NAME's, and the\n"
+         "                           run becomes NAME\n"
+         "      --check              read what a run reads, write nothing, and tell\n"
+         "                           in words what the run would do; exit with the\n"
+         "                           status the run would have\n"
+         "  -h, --help               show this help and exit\n"
+         "  -V, --version            show the version and exit\n"
          "\n"
          "Arguments that are not options, such as a node number that a board's\n"
          "event passes, are ignored, and so is every argument after \"--\". Any\n"

@@ -1,7 +1,9 @@
-// What quilmb's command line asks for. Its options are --check, --help (-h)
-// and --version (-V); an argument that is no option is ignored, since a
-// board's event may pass arguments of its own (a node number, a path). Any
-// other option is a typo, and nothing is read or written.
+// What quilmb's command line asks for. Its modes are --check, --help (-h)
+// and --version (-V); -C (--directory), --trust-group and --user say where
+// the board is and whom root's run may trust there. An argument that is no
+// option is ignored, since a board's event may pass arguments of its own (a
+// node number, a path). Any other option is a typo, and nothing is read or
+// written.
 #pragma once
 
 #include <span>
@@ -17,9 +19,18 @@ enum class Mode { kRun, kVersion, kHelp, kCheck, kMisused };
 // The options, for the usage and the manual to agree with.
 std::span<const OptionRule> quilmb_options();
 
+// Where the board is, and whom root's run on it may trust; each given once
+// at most counts as the last one given.
+struct BoardPlace {
+  std::string directory;    // -C: a host path; empty for the current directory
+  std::string trust_group;  // --trust-group: a group that may write the board
+  std::string user;         // --user: the user the board must be of
+};
+
 struct Request {
   Mode mode = Mode::kRun;
   std::string complaint;  // for kMisused: the lines for standard error
+  BoardPlace board;
 };
 
 // From the arguments (program name excluded): an option quilmb does not know

@@ -52,5 +52,33 @@ TEST(Options, AnOptionNotKnownIsMisuse) {
   }
 }
 
+// The board's place beside any mode, the last of each option counting; a
+// value missing is misuse.
+TEST(Options, TheBoardsPlaceIsTakenBesideTheMode) {
+  const struct {
+    std::vector<const char*> arguments;
+    Mode mode;
+    BoardPlace board;
+  } cases[] = {
+      {{"-C", "/srv/bbs"}, Mode::kRun, {"/srv/bbs", "", ""}},
+      {{"-C/srv/a", "--directory=/srv/b", "--check"}, Mode::kCheck, {"/srv/b", "", ""}},
+      {{"--trust-group=bbs", "--user=sysop", "NODE1"}, Mode::kRun, {"", "bbs", "sysop"}},
+      {{"--user", "sysop", "--help"}, Mode::kHelp, {"", "", "sysop"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const Request request = request_of(c.arguments);
+    EXPECT_EQ(request.mode, c.mode);
+    EXPECT_EQ(request.board.directory, c.board.directory);
+    EXPECT_EQ(request.board.trust_group, c.board.trust_group);
+    EXPECT_EQ(request.board.user, c.board.user);
+  }
+  const Request missing = request_of(std::vector<const char*>{"--check", "-C"});
+  EXPECT_EQ(missing.mode, Mode::kMisused);
+  EXPECT_EQ(missing.complaint,
+            "quilmb: option requires an argument -- 'C'\n"
+            "Try 'quilmb --help' for more information.\n");
+}
+
 }  // namespace
 }  // namespace quilmb::cli

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "rt/ascii.h"
 #include "rt/error.h"
 
 namespace quilmb::dos {
@@ -10,14 +11,6 @@ namespace quilmb::dos {
 namespace {
 
 constexpr std::string_view kForbiddenBytes = "\"+,;<=>[]|*?";
-
-bool is_ascii_letter(char byte) {
-  return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
-}
-
-char ascii_upper(char byte) {
-  return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
-}
 
 // \\.\ and \\?\ (the device and the raw namespaces) and \??\ (the
 // system's object names), with either separator; the first two also bare.
@@ -37,7 +30,7 @@ std::string device_part(std::string_view component) {
   component = component.substr(0, component.find('.'));
   while (!component.empty() && component.back() == ' ') component.remove_suffix(1);
   std::string upper;
-  for (const char byte : component) upper.push_back(ascii_upper(byte));
+  for (const char byte : component) upper.push_back(rt::ascii_upper(byte));
   return upper;
 }
 
@@ -57,7 +50,13 @@ bool is_device_name(std::string_view component) {
 bool is_separator(char byte) { return byte == '\\' || byte == '/'; }
 
 bool has_drive_letter(std::string_view name) {
-  return name.size() >= 2 && is_ascii_letter(name[0]) && name[1] == ':';
+  return name.size() >= 2 && rt::is_ascii_letter(name[0]) && name[1] == ':';
+}
+
+std::string drive_letter(std::string_view name) { return std::string(1, rt::ascii_upper(name[0])); }
+
+int missing_drive_error(std::string_view name) {
+  return name.size() > 2 && is_separator(name[2]) ? rt::kPathNotFound : rt::kDeviceUnavailable;
 }
 
 void check_name_bytes(std::string_view name) {

@@ -1,6 +1,7 @@
 // The rules of a DOS name that hold on every platform.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace quilmb::dos {
@@ -9,6 +10,14 @@ bool is_separator(char byte);  // '\' or '/'
 
 // A letter and a colon in the first two bytes.
 bool has_drive_letter(std::string_view name);
+// The drive letter of a name that has_drive_letter, in upper case, as DOS
+// names drives and as the run's messages and QUILMB_DRIVE_* write it.
+std::string drive_letter(std::string_view name);
+
+// The error number of a name whose drive letter names no drive: Path not
+// found when a separator follows the colon (the name's directory is missing),
+// Device unavailable when none does. The same on every platform.
+int missing_drive_error(std::string_view name);
 
 // Bad file name for an empty name, a byte below 32, one of
 // " + , ; < = > [ ] | * ?, or a colon other than one after a drive letter;

@@ -1,5 +1,6 @@
-// The name rules Windows adds, tested on every build: they are pure rules,
-// and the Windows build alone applies them.
+// The drive letter of a name, and the name rules Windows adds, tested on
+// every build: they are pure rules, and the Windows build alone applies the
+// latter.
 #include "dos/dos_name_rules.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,16 @@ TEST(WindowsName, OtherNamespacesAndDeviceNamesAreBadFileNames) {
   };
   for (const std::string& name : accepted) {
     EXPECT_EQ(rt::error_number_of([&] { check_windows_name(name); }), 0) << name;
+  }
+}
+
+// The letter the messages and QUILMB_DRIVE_* name, whatever case the name
+// gives it.
+TEST(DriveLetter, IsTheFirstByteInUpperCase) {
+  for (const auto& [name, letter] :
+       {std::pair{"c:", "C"}, {"C:\\BBS", "C"}, {"a:STATS.ANS", "A"}, {"z:/x", "Z"}, {"Q:", "Q"}}) {
+    ASSERT_TRUE(has_drive_letter(name)) << name;
+    EXPECT_EQ(drive_letter(name), letter) << name;
   }
 }
 

@@ -101,4 +101,10 @@ void fail(int number, Explanation explanation, Facts facts) {
   throw error;
 }
 
+void fail(int number, std::string_view reason, Explanation explanation, Facts facts) {
+  RunError error(number);
+  error.because(reason).explained_as(explanation, std::move(facts));
+  throw error;
+}
+
 }  // namespace quilmb::rt

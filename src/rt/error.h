@@ -69,6 +69,7 @@ enum class Operation : std::uint8_t {
   kConsole = 0x0E,   // a console operation
   kClose = 0x0F,
   kBecomeBoardUser = 0x10,  // root's run taking the identity of the board's user
+  kEnterBoard = 0x11,       // reaching the board's directory (-C, or again as the board's user)
 };
 
 struct Place {
@@ -127,6 +128,9 @@ class RunError : public std::exception {
 [[noreturn]] void fail(int number);
 [[noreturn]] void fail(int number, Operation operation, std::uint64_t detail = 0);
 [[noreturn]] void fail(int number, Explanation explanation, Facts facts = {});
+// Throws number with these words as its reason, explained by that row.
+[[noreturn]] void fail(int number, std::string_view reason, Explanation explanation,
+                       Facts facts = {});
 
 // Runs body; an error escaping it that has no operation yet gets this one.
 template <typename Body>

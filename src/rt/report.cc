@@ -29,7 +29,9 @@ std::string action_of(const RunError& error) {
   switch (place.operation) {
     case Operation::kOpen:
       if (!is_bulletin(place.stage)) return "cannot open";
-      return error.file_exists() == false ? "cannot create" : "cannot replace";
+      // Replace only where the bulletin is known to be there.
+      if (!error.file_exists().has_value()) return "cannot create or replace";
+      return *error.file_exists() ? "cannot replace" : "cannot create";
     case Operation::kReadLine: return "cannot read line " + number;
     case Operation::kFileLength: return "cannot take the length";
     case Operation::kReadRecord: return "cannot read record " + number;
@@ -42,6 +44,7 @@ std::string action_of(const RunError& error) {
     case Operation::kReplace: return "cannot put the new bulletin in place";
     case Operation::kClose: return "cannot close";
     case Operation::kBecomeBoardUser: return "cannot become its owner";
+    case Operation::kEnterBoard: return "cannot enter";
     default: return "";
   }
 }
@@ -103,6 +106,7 @@ Explanation explanation_of(const RunError& error) {
     return Explanation::kClockUnreadable;
   }
   if (place.operation == Operation::kBecomeBoardUser) return Explanation::kIdentityRefused;
+  if (place.operation == Operation::kEnterBoard) return Explanation::kBoardUnreachable;
   switch (error.number()) {
     case kIllegalFunctionCall:
       return place.operation == Operation::kReadLine ? Explanation::kConfigLineTooLong

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 #include "rt/error.h"
 
@@ -27,15 +28,22 @@ TEST(Explanation, ARowByTheNumberAndPlaceAndTheActionByWhatTheRunDid) {
   RunError missing(kFileNotFound, Operation::kOpen);
   missing.at_stage(Stage::kConfig).about_file("QUILMB.CFG").because("No such file or directory");
   EXPECT_EQ(explanation_of(missing), Explanation::kConfigMissing);
-  EXPECT_EQ(explanation_text(missing),
-            "quilmb: QUILMB.CFG: cannot open: No such file or directory; run quilmb in the"
-            " board's directory, where QUILMB.CFG is\n");
+  // The command after "as in" is the platform's (cd /d on Windows).
+  EXPECT_TRUE(explanation_text(missing).starts_with(
+      "quilmb: QUILMB.CFG: cannot open: No such file or directory; run quilmb in the board's"
+      " directory, where QUILMB.CFG is: change to it first, as in cd "));
 
-  // A bulletin that does not exist is created, one that does (or may) is replaced.
+  // A bulletin that does not exist is created, one that does is replaced, and
+  // one not known either way is said to be either; the first site that knows
+  // tells.
   RunError refused(kPathFileAccessError, Operation::kOpen);
   refused.at_stage(Stage::kAnsiBulletin).about_file("STATS.ANS").because("Permission denied");
   EXPECT_EQ(explanation_of(refused), Explanation::kWriteRefused);
-  EXPECT_TRUE(explanation_text(refused).starts_with("quilmb: STATS.ANS: cannot replace: "));
+  EXPECT_TRUE(explanation_text(refused).starts_with(
+      "quilmb: STATS.ANS: cannot create or replace: "));
+  RunError replaced = refused;
+  replaced.knowing_file_exists(true);
+  EXPECT_TRUE(explanation_text(replaced).starts_with("quilmb: STATS.ANS: cannot replace: "));
   RunError created = refused;
   created.knowing_file_exists(false).knowing_file_exists(true);
   EXPECT_TRUE(explanation_text(created).starts_with("quilmb: STATS.ANS: cannot create: "));
@@ -57,9 +65,11 @@ TEST(Explanation, TheSitesRowAndFactsStandAndTheFirstOneWins) {
   error.explained_as(Explanation::kDirectoryMissing, {{"dir", "BULLETIN"}});
   error.explained_as(Explanation::kPathRefused);
   error.knowing_file_exists(false);
-  EXPECT_EQ(explanation_text(error),
-            "quilmb: BULLETIN\\STATS.BBS: cannot create: the directory BULLETIN does not exist;"
-            " create it, or correct line 4 of QUILMB.CFG\n");
+  // mkdir -p on Linux, mkdir on Windows.
+  const std::string text = explanation_text(error);
+  EXPECT_TRUE(text.starts_with("quilmb: BULLETIN\\STATS.BBS: cannot create: the directory BULLETIN"
+                               " does not exist; create it (mkdir "));
+  EXPECT_TRUE(text.ends_with(" BULLETIN), or correct line 4 of QUILMB.CFG\n"));
 }
 
 TEST(Explanation, AFailureOfNoRowSaysWhatTheSystemSaid) {
@@ -77,7 +87,7 @@ TEST(Explanation, ControlBytesInNamesReasonsAndFactsAreShownAsHex) {
       .explained_as(Explanation::kNameForbiddenByte, {{"byte", "'\x1b'"}});
   EXPECT_EQ(explanation_text(error),
             "quilmb: ST\\x1B[2JATS\\xC3\\xA9.ANS: the name holds '\\x1B', which no DOS name"
-            " holds; correct line 4 of QUILMB.CFG\n");
+            " holds; take it out of line 4 of QUILMB.CFG\n");
   RunError reason(kIllegalFunctionCall, Operation::kConsole);
   reason.because("a\nb");
   EXPECT_EQ(explanation_text(reason), "quilmb: a\\x0Ab\n");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "rt/error.h"
 #include "rt/format.h"
@@ -19,10 +20,8 @@ std::size_t ConfigLineReader::fill() {
     // A source that ends right at the bound is read whole.
     char beyond;
     if (source_(&beyond, 1) == 0) return 0;
-    rt::RunError error(rt::kOutOfStringSpace);
-    error.because("the configuration is over 1 MiB before its sixth line ends")
-        .explained_as(rt::Explanation::kConfigTooLarge);
-    throw error;
+    rt::fail(rt::kOutOfStringSpace, "the configuration is over 1 MiB before its sixth line ends",
+             rt::Explanation::kConfigTooLarge);
   }
   const std::size_t got = source_(buffer_, std::min(sizeof buffer_, kMostConfigBytes - taken_));
   taken_ += got;
@@ -105,9 +104,10 @@ ConfigLines read_config_lines(ConfigLineReader& reader, const LineSeen& seen) {
   return lines;
 }
 
-ConfigLines load_config(const LineSeen& seen) {
+ConfigLines load_config(std::optional<system::FoundFile> found, const LineSeen& seen) {
   return rt::about_file(kConfigName, [&] {
-    system::ReadFile file = system::ReadFile::open(kConfigName);
+    system::ReadFile file = found ? system::ReadFile::open_found(std::move(*found), kConfigName)
+                                  : system::ReadFile::open(kConfigName);
     ConfigLineReader reader(
         [&file](char* buffer, std::size_t size) { return file.read(buffer, size); });
     ConfigLines lines = read_config_lines(reader, seen);

@@ -3,9 +3,11 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "stats/config_lines.h"
+#include "system/read_file.h"
 
 namespace quilmb::stats {
 
@@ -55,7 +57,9 @@ inline constexpr char kConfigName[] = "QUILMB.CFG";
 
 ConfigLines read_config_lines(ConfigLineReader& reader, const LineSeen& seen = {});
 
-// Opens "QUILMB.CFG" in the current directory, reads it and closes it.
-ConfigLines load_config(const LineSeen& seen = {});
+// Opens "QUILMB.CFG", reads it and closes it: the file found, when the run
+// found and judged it before (system/identity.h), else the one in the
+// current directory.
+ConfigLines load_config(std::optional<system::FoundFile> found, const LineSeen& seen = {});
 
 }  // namespace quilmb::stats

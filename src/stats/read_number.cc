@@ -6,6 +6,7 @@
 #include <string>
 
 #include "rt/arith.h"
+#include "rt/ascii.h"
 #include "rt/error.h"
 
 namespace quilmb::stats {
@@ -18,10 +19,9 @@ constexpr std::int64_t kExponentCap = 1'000'000;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool is_passed_over(char c) { return is_blank(c) || c == '\r'; }
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 int digit_value(char c, int base) {
-  const char u = upper(c);
+  const char u = rt::ascii_upper(c);
   int value = base;
   if (u >= '0' && u <= '9') value = u - '0';
   if (u >= 'A' && u <= 'F') value = u - 'A' + 10;
@@ -40,7 +40,7 @@ class Cursor {
   }
   void take() { ++at_; }
   bool take_if(char wanted) {
-    if (upper(peek()) != wanted) return false;
+    if (rt::ascii_upper(peek()) != wanted) return false;
     take();
     return true;
   }

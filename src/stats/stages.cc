@@ -6,8 +6,8 @@
 
 namespace quilmb::stats {
 
-ConfigLines config_stage(const LineSeen& seen) {
-  return rt::in_stage(rt::Stage::kConfig, [&] { return load_config(seen); });
+ConfigLines config_stage(std::optional<system::FoundFile> found, const LineSeen& seen) {
+  return rt::in_stage(rt::Stage::kConfig, [&] { return load_config(std::move(found), seen); });
 }
 
 AgeStats scan_stage(const ConfigLines& config, DateSurvey* survey) {

@@ -9,7 +9,8 @@
 
 namespace quilmb::stats {
 
-ConfigLines config_stage(const LineSeen& seen = {});
+// found: the configuration the run found and judged, if it did.
+ConfigLines config_stage(std::optional<system::FoundFile> found, const LineSeen& seen = {});
 // A failure names the user file. With a survey, the dates are surveyed in
 // the same pass (see scan_users).
 AgeStats scan_stage(const ConfigLines& config, DateSurvey* survey = nullptr);

@@ -18,14 +18,10 @@ namespace quilmb::system {
 
 namespace {
 
-char ascii_upper(char byte) {
-  return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
-}
-
 // The directory of the name's drive, when it names a mapped one.
 std::optional<std::string> mapped_drive(std::string_view name, const DriveMap& drives) {
   if (!dos::has_drive_letter(name)) return std::nullopt;
-  return drives(ascii_upper(name[0]));
+  return drives(dos::drive_letter(name)[0]);
 }
 
 // Splits at '\' and '/'; doubled separators give no component, a trailing
@@ -72,9 +68,8 @@ std::optional<std::string> environment_drive(char letter) {
 void check_dos_name(std::string_view name, const DriveMap& drives) {
   dos::check_name_bytes(name);
   if (dos::has_drive_letter(name) && !mapped_drive(name, drives)) {
-    rt::fail(
-        name.size() > 2 && dos::is_separator(name[2]) ? rt::kPathNotFound : rt::kDeviceUnavailable,
-        rt::Explanation::kDriveNotMapped, {{"letter", std::string(1, ascii_upper(name[0]))}});
+    rt::fail(dos::missing_drive_error(name), rt::Explanation::kDriveNotMapped,
+             {{"letter", dos::drive_letter(name)}});
   }
 }
 
@@ -88,11 +83,8 @@ void require_drive_directory(std::string_view name, const DosRoute& route) {
                   : S_ISDIR(info.st_mode)                                          ? 0
                                                                                    : ENOTDIR;
   if (err != 0) {
-    rt::RunError error(rt::kDeviceUnavailable);
-    error.because(std::strerror(err))
-        .explained_as(rt::Explanation::kDriveDirectoryMissing,
-                      {{"letter", std::string(1, ascii_upper(name[0]))}, {"dir", dir}});
-    throw error;
+    rt::fail(rt::kDeviceUnavailable, std::strerror(err), rt::Explanation::kDriveDirectoryMissing,
+             {{"letter", dos::drive_letter(name)}, {"dir", dir}});
   }
 }
 

@@ -26,9 +26,8 @@ void check_dos_name(std::string_view name) {
   if (!dos::has_drive_letter(name)) return;
   const wchar_t root[] = {static_cast<wchar_t>(name[0]), L':', L'\\', 0};
   if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) {
-    const char letter = name[0] >= 'a' ? static_cast<char>(name[0] - 'a' + 'A') : name[0];
-    rt::fail(rt::kDeviceUnavailable, rt::Explanation::kDriveMissing,
-             {{"letter", std::string(1, letter)}});
+    rt::fail(dos::missing_drive_error(name), rt::Explanation::kDriveMissing,
+             {{"letter", dos::drive_letter(name)}});
   }
 }
 

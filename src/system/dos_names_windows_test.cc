@@ -20,7 +20,7 @@ TEST_F(FilesTest, DrivesPathsAndNames) {
     int number;
   } cases[] = {
       {"Q:USERS.DAT", rt::kDeviceUnavailable},  // no drive Q:
-      {"Q:\\BBS\\USERS.DAT", rt::kDeviceUnavailable},
+      {"Q:\\BBS\\USERS.DAT", rt::kPathNotFound},  // as on Linux: a separator after Q:
       {"NOWHERE\\USERS.DAT", rt::kPathNotFound},
       {"USERS.DAT", rt::kFileNotFound},
       {"US|ERS.DAT", rt::kBadFileName},
@@ -31,6 +31,8 @@ TEST_F(FilesTest, DrivesPathsAndNames) {
   }
   EXPECT_EQ(rt::error_of([] { ReadFile::open("."); }).reason(), "Is a directory");
   EXPECT_EQ(rt::error_of([] { Replacement::create("Q:\\STATS.ANS"); }).number(),
+            rt::kPathNotFound);
+  EXPECT_EQ(rt::error_of([] { Replacement::create("Q:STATS.ANS"); }).number(),
             rt::kDeviceUnavailable);
   EXPECT_EQ(rt::error_of([] { Replacement::create("NOWHERE\\STATS.ANS"); }).number(),
             rt::kPathNotFound);

@@ -1,12 +1,17 @@
 // Root's run on a board of another user's is that user's run, as cron runs
-// a user's crontab: whoever owns the board directory, or writes its
-// configuration, decides what the run reads and writes, so the run may read
-// and write only what that user could.
+// a user's crontab; and it stays root only where nobody but root may write
+// what it reads. The board's directory and its configuration are opened
+// once, the decision (board_decision.h) is taken on what was opened, and
+// the configuration read is that very file.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "cli/options.h"
+#include "system/read_file.h"
 
 namespace quilmb::system {
 
@@ -15,20 +20,28 @@ struct BoardUser {
   bool became = false;  // false: the run stays as it started
   std::uint32_t user = 0;
   std::uint32_t group = 0;
-  std::string name;        // the user's login name; empty when the system has none for the user
+  std::string name;        // the user's login name
   std::string decided_by;  // "." for the board directory, else the configuration's entry
 };
 
-// When the run's effective user is root and the current directory (the
-// board's) belongs to another user, or it is root's and the entry
-// config_name in it (matched as the walk matches a DOS name; a link's own
-// owner counts) is another user's, the run becomes that user for good: the
-// user's groups from the system's user database, or, for a user it does
-// not know, the group of the directory or entry alone (never root's); then
-// that group and that user, real, effective and saved, and root can be
-// regained no more.
-// Any failure is Path/File access error with the system's words, before
-// anything is read. On Windows a run stays as it started.
-BoardUser become_board_user(std::string_view config_name);
+struct EnteredBoard {
+  BoardUser user;
+  // The configuration found and judged, to be read as it is; none where
+  // the run judges nothing and finds it when it reads it.
+  std::optional<FoundFile> config;
+};
+
+// Enters the board's directory, place.directory (a host path) or the
+// current one, and makes it the run's current directory. A run that is
+// not root's stops there. Root's run opens the directory, the way to it
+// and config_name in it once, and decides on them: it stays root, becomes
+// the board's user for good (the user's groups, group and user, real,
+// effective and saved, and root regained no more), or is refused with
+// Path/File access error before anything is read. Once it is that user it
+// reaches the directory and the configuration again by their paths, as
+// that user, and requires the very files it judged. A run that stays root
+// judges every later walk by the same rule (safe_walk_linux.h).
+// On Windows a run stays as it started.
+EnteredBoard enter_board(const cli::BoardPlace& place, std::string_view config_name);
 
 }  // namespace quilmb::system

@@ -1,17 +1,27 @@
-// Root's run becomes the board's user as cron becomes a crontab's: the
-// groups, then the group, then the user, and a check that root is gone.
+// Root's run decides on what it opened, then becomes the board's user as
+// cron becomes a crontab's: the groups, then the group, then the user, and
+// a check that root is gone; and reaches the board again as that user.
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/capability.h>
+#include <linux/magic.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <iterator>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "rt/error.h"
+#include "system/board_decision.h"
 #include "system/identity.h"
 #include "system/os_error.h"
 #include "system/os_error_posix.h"
@@ -21,40 +31,172 @@ namespace quilmb::system {
 
 namespace {
 
+// File systems whose owners this host cannot vouch for, by their 32-bit
+// magic numbers (f_type is 32 bits wide on armhf).
+constexpr std::uint32_t kNotVouchedFor[] = {NFS_SUPER_MAGIC, SMB_SUPER_MAGIC, 0xFF534D42 /* CIFS */,
+                                            0xFE534D42 /* SMB2 */};
+
 [[noreturn]] void fail_for(int err) { fail_with_reason(rt::kPathFileAccessError, err); }
 
-// The entry's own status, a link's and not its target's; none when missing.
-std::optional<struct stat> entry_status(int dir, const std::string& name) {
-  struct stat info;
-  if (retry_on_interrupt([&] { return fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW); }) ==
-      0) {
-    return info;
-  }
-  if (errno != ENOENT) rt::about_file(name, [] { fail_for(errno); });
-  return std::nullopt;
+[[noreturn]] void fail_refused(const std::string& reason, const std::string& todo,
+                               rt::Explanation explanation) {
+  rt::RunError error(rt::kPathFileAccessError);
+  error.because(reason).explained_as(explanation, {{"todo", todo}});
+  throw error;
 }
 
-// The other user whose board it is, by the directory or else by the
-// configuration's entry; none for a board of root's, or one of root's
-// without a configuration.
-std::optional<BoardUser> owner_of_board(std::string_view config_name) {
-  const Descriptor here(
-      retry_on_interrupt([] { return ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC); }));
-  if (!here.is_open()) fail_for(errno);
-  struct stat dir;
-  if (retry_on_interrupt([&] { return fstat(here.get(), &dir); }) != 0) fail_for(errno);
-  if (dir.st_uid != 0) return BoardUser{true, dir.st_uid, dir.st_gid, "", "."};
+[[noreturn]] void fail_swapped(const std::string& what) {
+  rt::RunError error(rt::kPathFileAccessError);
+  error.because(what + " was replaced while the run decided on it")
+      .explained_as(rt::Explanation::kFileSwapped);
+  throw error;
+}
 
-  std::string name(config_name);
-  std::optional<struct stat> entry = entry_status(here.get(), name);
-  if (!entry) {
-    const std::optional<std::string> match = entry_matching_case(here.get(), name);
-    if (!match) return std::nullopt;
-    name = *match;
-    entry = entry_status(here.get(), name);
+// An entry of the user database by a reentrant lookup, lookup(entry,
+// buffer, size, &found), its buffer grown until the entry fits; err is the
+// lookup's own report (0, or an errno value).
+template <typename Entry>
+struct LookedUp {
+  Entry entry{};
+  std::vector<char> buffer;
+  Entry* found = nullptr;
+  int err = 0;
+};
+
+template <typename Entry, typename Lookup>
+void look_up(LookedUp<Entry>& result, Lookup&& lookup) {
+  const long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  result.buffer.resize(size > 0 ? static_cast<std::size_t>(size) * 4 : 65536);
+  while ((result.err = lookup(&result.entry, result.buffer.data(), result.buffer.size(),
+                              &result.found)) == ERANGE) {
+    result.buffer.resize(result.buffer.size() * 2);
   }
-  if (!entry || entry->st_uid == 0) return std::nullopt;
-  return BoardUser{true, entry->st_uid, entry->st_gid, "", name};
+}
+
+// No entry is no failure: the lookups report it as ENOENT or ESRCH too.
+bool lookup_failed(int err) { return err != 0 && err != ENOENT && err != ESRCH; }
+
+UserFacts user_facts(Id id) {
+  LookedUp<passwd> user;
+  look_up(user, [&](passwd* e, char* b, std::size_t n, passwd** f) {
+    return getpwuid_r(id, e, b, n, f);
+  });
+  UserFacts facts;
+  facts.lookup_failed = lookup_failed(user.err);
+  if (user.found == nullptr) return facts;
+  facts.found = true;
+  facts.name = user.found->pw_name;
+  facts.group = user.found->pw_gid;
+  return facts;
+}
+
+std::optional<Id> uid_of(const char* name) {
+  LookedUp<passwd> user;
+  look_up(user, [&](passwd* e, char* b, std::size_t n, passwd** f) {
+    return getpwnam_r(name, e, b, n, f);
+  });
+  if (user.found == nullptr) return std::nullopt;
+  return user.found->pw_uid;
+}
+
+GroupFacts group_facts(Id id) {
+  GroupFacts facts;
+  LookedUp<group> looked;
+  look_up(looked,
+          [&](group* e, char* b, std::size_t n, group** f) { return getgrgid_r(id, e, b, n, f); });
+  if (lookup_failed(looked.err)) return facts;
+  const group* found = looked.found;
+  bool every_member_known = true;
+  if (found != nullptr) {
+    facts.name = found->gr_name;
+    for (char** member = found->gr_mem; *member != nullptr; ++member) {
+      const std::optional<Id> uid = uid_of(*member);
+      if (uid) {
+        facts.users.push_back(*uid);
+      } else {
+        every_member_known = false;
+      }
+    }
+  }
+  // The users whose primary group it is, the database listed through.
+  setpwent();
+  for (;;) {
+    errno = 0;
+    const passwd* user = getpwent();
+    if (user == nullptr) {
+      facts.listed_in_full = every_member_known && (errno == 0 || errno == ENOENT);
+      break;
+    }
+    if (user->pw_gid == id) facts.users.push_back(user->pw_uid);
+  }
+  endpwent();
+  return facts;
+}
+
+const UserDatabase& system_database() {
+  static const UserDatabase database{user_facts, group_facts};
+  return database;
+}
+
+EntryFacts facts_of(const std::string& name, const struct stat& info, const std::string& acl,
+                    std::optional<uid_t> next_owner) {
+  EntryFacts facts{name, info.st_uid, info.st_gid, info.st_mode, {}, next_owner};
+  if (!acl.empty()) {
+    const auto entries = parse_acl(acl);
+    // An ACL this run cannot read may grant anyone anything.
+    if (!entries) fail_with_reason(rt::kPathFileAccessError, "an access ACL of an unknown form");
+    facts.acl = *entries;
+  }
+  return facts;
+}
+
+void add_passed(std::vector<EntryFacts>& entries, const std::vector<PassedEntry>& passed) {
+  for (const PassedEntry& entry : passed) {
+    entries.push_back(facts_of(entry.path, entry.info, entry.acl, entry.next_owner));
+  }
+}
+
+std::string acl_of_entry(int fd, const struct stat& info) {
+  return (info.st_mode & S_IWGRP) != 0 && !S_ISLNK(info.st_mode) ? access_acl_of(fd) : "";
+}
+
+bool owners_vouched_for(int fd) {
+  struct statfs info;
+  if (retry_on_interrupt([&] { return fstatfs(fd, &info); }) != 0) fail_for(errno);
+  const auto kind = static_cast<std::uint32_t>(info.f_type);
+  return std::find(std::begin(kNotVouchedFor), std::end(kNotVouchedFor), kind) ==
+         std::end(kNotVouchedFor);
+}
+
+// The board directory's host path, absolute.
+std::string board_path(const cli::BoardPlace& place) {
+  if (place.directory.starts_with('/')) return place.directory;
+  std::string here(PATH_MAX, '\0');
+  while (getcwd(here.data(), here.size()) == nullptr) {
+    if (errno != ERANGE) fail_for(errno);
+    here.resize(here.size() * 2);
+  }
+  here.resize(here.find('\0'));
+  if (place.directory.empty()) return here;
+  return here + (here.ends_with('/') ? "" : "/") + place.directory;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The board's directory reached by its path, as the run's user.
+WalkEnd reach_directory(const std::string& path) {
+  return rt::at_operation(rt::Operation::kEnterBoard, 0, [&] {
+    return rt::about_file(path, [&] { return walk_to_directory(path); });
+  });
+}
+
+// The configuration as the run's user finds it from the board's directory:
+// its steps as the board's user's (that user's directory may hold root's
+// file, and that user's link lead to it).
+WalkEnd reach_config(const Descriptor& board, std::string_view config_name) {
+  return walk_from(board, "", config_name, std::nullopt);
 }
 
 // Whether any capability is left, in the effective or the permitted set.
@@ -68,23 +210,9 @@ bool keeps_a_capability() {
   return false;
 }
 
-void take_identity(BoardUser& user) {
-  // The user's groups, as a login gives them; the entry or directory's
-  // group alone for a user the system does not know.
-  if (const passwd* entry = getpwuid(user.user)) {
-    user.name = entry->pw_name;
-    user.group = entry->pw_gid;
-    if (initgroups(entry->pw_name, entry->pw_gid) != 0) fail_for(errno);
-  } else {
-    // A directory given to such a user keeps root's group unless it is
-    // changed too: that group is not the user's to take.
-    if (user.group == 0) {
-      fail_with_reason(rt::kPathFileAccessError,
-                       "a user the system does not know, of root's group");
-    }
-    const gid_t only = user.group;
-    if (setgroups(1, &only) != 0) fail_for(errno);
-  }
+// The user's groups, as a login gives them, then the group and the user.
+void take_identity(const BoardUser& user) {
+  if (initgroups(user.name.c_str(), user.group) != 0) fail_for(errno);
   if (setresgid(user.group, user.group, user.group) != 0) fail_for(errno);
   if (setresuid(user.user, user.user, user.user) != 0) fail_for(errno);
 
@@ -101,16 +229,141 @@ void take_identity(BoardUser& user) {
   }
 }
 
+void enter(const Descriptor& dir) {
+  if (retry_on_interrupt([&] { return fchdir(dir.get()); }) != 0) fail_for(errno);
+}
+
+// What root's run opened, and what the decision takes from it.
+struct Opened {
+  std::string path;
+  WalkEnd board;
+  WalkEnd config;
+  BoardFacts facts;
+};
+
+// The group (--trust-group) or user (--user) the command line names, none
+// when it names none; a name the user database lacks is refused.
+std::optional<Id> named(const std::string& name, bool is_group) {
+  if (name.empty()) return std::nullopt;
+  std::optional<Id> id;
+  if (is_group) {
+    LookedUp<group> looked;
+    look_up(looked, [&](group* e, char* b, std::size_t n, group** f) {
+      return getgrnam_r(name.c_str(), e, b, n, f);
+    });
+    if (looked.found != nullptr) id = looked.found->gr_gid;
+  } else {
+    id = uid_of(name.c_str());
+  }
+  if (!id) {
+    fail_refused((is_group ? "no group " : "no user ") + name + " in the user database",
+                 std::string("correct --") + (is_group ? "trust-group" : "user"),
+                 rt::Explanation::kBoardRefused);
+  }
+  return id;
+}
+
+Opened open_board(const cli::BoardPlace& place, std::string_view config_name) {
+  Opened opened;
+  opened.path = board_path(place);
+  opened.board = reach_directory(opened.path);
+  if (place.directory.empty()) {
+    // The directory the run started in, and no other of that name.
+    struct stat here;
+    if (retry_on_interrupt([&] { return ::stat(".", &here); }) != 0) fail_for(errno);
+    if (!same_file(here, opened.board.dir_info)) fail_swapped(opened.path);
+  }
+  // Failing as the configuration's opening does.
+  opened.config = rt::in_stage(rt::Stage::kConfig, [&] {
+    return opening(config_name, [&] { return reach_config(opened.board.dir, config_name); });
+  });
+
+  BoardFacts& facts = opened.facts;
+  add_passed(facts.entries, opened.board.passed);
+  facts.entries.push_back(facts_of(opened.path, opened.board.dir_info,
+                                   acl_of_entry(opened.board.dir.get(), opened.board.dir_info),
+                                   std::nullopt));
+  add_passed(facts.entries, opened.config.passed);
+  bool vouched = owners_vouched_for(opened.board.dir.get());
+  if (opened.config.exists) {
+    facts.entries.push_back(facts_of(opened.config.path(), opened.config.info,
+                                     acl_of_entry(opened.config.entry.get(), opened.config.info),
+                                     std::nullopt));
+    facts.config_owner = opened.config.first_owner;
+    vouched = vouched && owners_vouched_for(opened.config.entry.get());
+  }
+  facts.owners = vouched ? Owners::kVouchedFor : Owners::kNotVouchedFor;
+  facts.directory_owner = opened.board.dir_info.st_uid;
+  facts.trusted_group = named(place.trust_group, true);
+  facts.named_user = named(place.user, false);
+  return opened;
+}
+
+// What root's run that stays root opens later is judged as the board was.
+void judge_later_walks(std::optional<Id> trusted_group) {
+  judge_walks([trusted_group](const WalkEnd& end, bool entry_read) {
+    std::vector<EntryFacts> entries;
+    add_passed(entries, end.passed);
+    // The directory the file is in or is made in, whoever may write it.
+    entries.push_back(facts_of(end.dir_path.empty() ? "." : end.dir_path, end.dir_info,
+                               acl_of_entry(end.dir.get(), end.dir_info), std::nullopt));
+    if (entry_read && end.exists) {
+      entries.push_back(
+          facts_of(end.path(), end.info, acl_of_entry(end.entry.get(), end.info), std::nullopt));
+    }
+    if (auto writer = foreign_writer(entries, kRoot, trusted_group, system_database())) {
+      fail_refused(writer->reason, writer->todo, rt::Explanation::kOthersMayWrite);
+    }
+  });
+}
+
+// Root's run after the decision to become user: as that user, the board
+// and its configuration reached again, and required to be the ones judged.
+EnteredBoard become(const Decision& decision, Opened& opened, std::string_view config_name) {
+  BoardUser user{
+      true, decision.user, decision.group, decision.user_name,
+      opened.facts.directory_owner != kRoot ? std::string(".") : std::string(config_name)};
+  rt::about_file(user.decided_by, [&] { take_identity(user); });
+  forget_listings();
+  name_run_user(user.name);
+  WalkEnd board = reach_directory(opened.path);
+  if (!same_file(board.dir_info, opened.board.dir_info)) fail_swapped(opened.path);
+  enter(board.dir);
+  // Reached when the configuration is read, as its opening.
+  auto here = std::make_shared<Descriptor>(std::move(board.dir));
+  const struct stat judged = opened.config.info;
+  const std::string name(config_name);
+  return {user, found_file([here, judged, name] {
+            WalkEnd config = reach_config(*here, name);
+            if (!config.exists || !same_file(config.info, judged)) fail_swapped(name);
+            return config;
+          })};
+}
+
+EnteredBoard enter_as_root(const cli::BoardPlace& place, std::string_view config_name) {
+  Opened opened = open_board(place, config_name);
+  const Decision decision = decide_board_user(opened.facts, system_database());
+  switch (decision.outcome) {
+    case Decision::Outcome::kRefuse:
+      fail_refused(decision.reason, decision.todo,
+                   decision.because_of_writers ? rt::Explanation::kOthersMayWrite
+                                               : rt::Explanation::kBoardRefused);
+    case Decision::Outcome::kBecome: return become(decision, opened, config_name);
+    case Decision::Outcome::kStayRoot: judge_later_walks(opened.facts.trusted_group); break;
+    case Decision::Outcome::kConfigMissing: break;
+  }
+  enter(opened.board.dir);
+  return {{}, found_file(std::move(opened.config))};
+}
+
 }  // namespace
 
-BoardUser become_board_user(std::string_view config_name) {
-  if (geteuid() != 0) return {};
+EnteredBoard enter_board(const cli::BoardPlace& place, std::string_view config_name) {
   return rt::at_operation(rt::Operation::kBecomeBoardUser, 0, [&] {
-    std::optional<BoardUser> owner =
-        rt::about_file(".", [&] { return owner_of_board(config_name); });
-    if (!owner) return BoardUser{};
-    rt::about_file(owner->decided_by, [&] { take_identity(*owner); });
-    return *owner;
+    if (geteuid() == 0)
+      return rt::about_file(".", [&] { return enter_as_root(place, config_name); });
+    if (!place.directory.empty()) enter(reach_directory(board_path(place)).dir);
+    return EnteredBoard{};
   });
 }
 

@@ -8,8 +8,22 @@
 #include <string_view>
 
 #include "system/file_handle.h"
+#include "system/platform_part.h"
 
 namespace quilmb::system {
+
+// A file found, and judged, before it is read: ReadFile::open_found reads
+// that very file. On POSIX the walk's end, for paths only; on Windows its
+// name.
+class FoundFile {
+ public:
+  struct Platform;
+  explicit FoundFile(PlatformPart<Platform> part) : part_(std::move(part)) {}
+  const Platform& platform() const { return *part_; }
+
+ private:
+  PlatformPart<Platform> part_;
+};
 
 // A file opened for reading only; it is never created.
 class ReadFile {
@@ -20,6 +34,12 @@ class ReadFile {
   // refusals by the error table. A failure of this or of any call below
   // names the file by dos_name.
   static ReadFile open(std::string_view dos_name);
+  // The file that open(dos_name) reads, found now on POSIX (by the walk),
+  // when it is opened on Windows.
+  static FoundFile find(std::string_view dos_name);
+  // The file found, opened as open opens it, named by dos_name; none found
+  // is File not found. What found held goes with it.
+  static ReadFile open_found(FoundFile found, std::string_view dos_name);
 
   ReadFile(ReadFile&& other) noexcept;
   ReadFile& operator=(ReadFile&& other) noexcept;

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
+#include <memory>
 
 #include "system/descriptor_linux.h"
 #include "system/descriptor_posix.h"
@@ -44,6 +46,7 @@ Descriptor opened_for_reading(const WalkEnd& end) {
   Descriptor file(
       retry_on_interrupt([&] { return ::open(through_proc.c_str(), O_RDONLY | O_CLOEXEC); }));
   if (file.is_open()) return file;
+  explain_refusal(errno, end.path(), end.info, Access::kRead);
   if (errno != ENOENT) fail_for_errno();
   file = Descriptor(retry_on_interrupt([&] {
     return ::openat(end.dir.get(), end.name.c_str(),
@@ -53,10 +56,8 @@ Descriptor opened_for_reading(const WalkEnd& end) {
   struct stat info;
   if (retry_on_interrupt([&] { return fstat(file.get(), &info); }) != 0) fail_for_errno();
   if (info.st_dev != end.info.st_dev || info.st_ino != end.info.st_ino) {
-    rt::RunError error(rt::kPathFileAccessError);
-    error.because("the file was replaced while it was opened")
-        .explained_as(rt::Explanation::kFileSwapped);
-    throw error;
+    rt::fail(rt::kPathFileAccessError, "the file was replaced while it was opened",
+             rt::Explanation::kFileSwapped);
   }
   if (fcntl(file.get(), F_SETFL, fcntl(file.get(), F_GETFL) & ~O_NONBLOCK) != 0) fail_for_errno();
   return file;
@@ -64,14 +65,37 @@ Descriptor opened_for_reading(const WalkEnd& end) {
 
 }  // namespace
 
-ReadFile ReadFile::open(std::string_view dos_name) {
+struct FoundFile::Platform {
+  std::function<WalkEnd()> reach;
+};
+
+FoundFile found_file(WalkEnd end) {
+  auto held = std::make_shared<WalkEnd>(std::move(end));
+  return found_file([held] { return std::move(*held); });
+}
+
+FoundFile found_file(std::function<WalkEnd()> reach) {
+  return FoundFile(make_platform_part<FoundFile::Platform>(FoundFile::Platform{std::move(reach)}));
+}
+
+ReadFile ReadFile::open_found(FoundFile found, std::string_view dos_name) {
   return opening(dos_name, [&] {
-    WalkEnd end = walk_to_entry(dos_name);
+    const WalkEnd end = found.platform().reach();
     if (!end.exists) fail_for_errno(ENOENT);
     if (!S_ISREG(end.info.st_mode)) fail_with_reason(rt::kPathFileAccessError, kNotARegularFile);
     return ReadFile(FileHandle{opened_for_reading(end).release()}, std::string(dos_name));
   });
 }
+
+FoundFile ReadFile::find(std::string_view dos_name) {
+  return opening(dos_name, [&] {
+    WalkEnd end = walk_to_entry(dos_name);
+    judge_file_read(end);
+    return found_file(std::move(end));
+  });
+}
+
+ReadFile ReadFile::open(std::string_view dos_name) { return open_found(find(dos_name), dos_name); }
 
 std::string host_path(std::string_view dos_name) { return walk_to_entry(dos_name).path(); }
 

@@ -46,6 +46,19 @@ std::size_t read_fully(HANDLE handle, char* buffer, std::size_t size, std::uint6
 
 }  // namespace
 
+struct FoundFile::Platform {
+  std::string name;
+};
+
+FoundFile ReadFile::find(std::string_view dos_name) {
+  return FoundFile(
+      make_platform_part<FoundFile::Platform>(FoundFile::Platform{std::string(dos_name)}));
+}
+
+ReadFile ReadFile::open_found(FoundFile found, std::string_view) {
+  return open(found.platform().name);
+}
+
 ReadFile ReadFile::open(std::string_view dos_name) {
   return opening(dos_name, [&] {
     check_dos_name(dos_name);

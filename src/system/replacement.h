@@ -4,7 +4,6 @@
 // RunError with the operation that failed; the stage is added by the caller.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -28,7 +27,7 @@ class DirectoryFlush {
   void flush() noexcept;
 
  private:
-  friend class Replacement;
+  friend class NewFile;
   // The directories as the platform keeps them.
   struct Platform;
 
@@ -43,26 +42,26 @@ struct ReplacementTarget {
 };
 
 // A bulletin written whole to a new file in its target's directory and put in
-// the target's place only when complete and flushed to the disk. On POSIX the
+// the target's place only when complete and flushed to the disk. On Linux the
 // new file has no name until then where the file system allows (O_TMPFILE);
-// elsewhere it is a hidden file, "." + the target's name + "." + six letters
-// or digits. On Windows it is a hidden file named by windows_new_file_name,
-// marked for deletion until it is put in place where the system allows, so
-// that the system removes it if the run dies.
+// elsewhere, and on Windows, it is a hidden file named for the target, the
+// process and the try (".STATS.ANS.4242-0"). On Windows it is marked for
+// deletion until it is put in place where the system allows, so that the
+// system removes it if the run dies.
 // Until put_in_place() the target keeps its old contents; a replacement not
 // put in place leaves no file behind.
 class Replacement {
  public:
-  // Checks the DOS name and finds its target (on POSIX by the walk to a
+  // Checks the DOS name and finds its target (on Linux by the walk to a
   // bulletin); refuses a directory (Is a directory) or anything else that is
   // not a plain file (Not a regular file), a read-only target (Read-only
   // file) or a directory without write access, all Path/File access error;
   // creates the new file and removes the leftovers of earlier runs beside
-  // it. On POSIX a symbolic link target is followed: the file it names is
+  // it. On Linux a symbolic link target is followed: the file it names is
   // replaced, the link stays. A failure of this or of any call below names
   // the file by dos_name.
   static Replacement create(std::string_view dos_name);
-  // Makes every check of create (on POSIX also the access the new file's
+  // Makes every check of create (on Linux also the access the new file's
   // directory needs) but creates nothing.
   static ReplacementTarget probe(std::string_view dos_name);
 
@@ -84,33 +83,20 @@ class Replacement {
   void put_in_place(DirectoryFlush& directories);
 
  private:
-  // The new file and its target as the platform keeps them; the new file is
-  // removed when it goes, unless put in place, and so with a replacement
-  // assigned over.
-  struct Platform;
+  // The new file, where it is in the sequence and its place in the table of
+  // new files under way; removed when it goes, unless put in place, and so
+  // with a replacement assigned over.
+  struct State;
 
-  explicit Replacement(PlatformPart<Platform> platform) : platform_(std::move(platform)) {}
+  explicit Replacement(PlatformPart<State> state) : state_(std::move(state)) {}
   // Illegal function call for a replacement moved from.
-  Platform& platform(rt::Operation operation) const {
-    if (!platform_) rt::fail(rt::kIllegalFunctionCall, operation);
-    return *platform_;
+  State& state(rt::Operation operation) const {
+    if (!state_) rt::fail(rt::kIllegalFunctionCall, operation);
+    return *state_;
   }
 
-  PlatformPart<Platform> platform_;
+  PlatformPart<State> state_;
 };
-
-// How many names a replacement tries on Windows before it gives up.
-inline constexpr unsigned kMostWindowsNameTries = 100;
-
-// The name of a new file on Windows: "." + the target's file name + "." +
-// the process id + "-" + the number of names tried before it, both in
-// decimal (".STATS.ANS.4242-0"). Pure, as the rule below, so that both are
-// checked natively too.
-std::wstring windows_new_file_name(std::wstring_view target_name, std::uint32_t process,
-                                   unsigned tried);
-// Whether entry is a name that windows_new_file_name gives a new file of
-// target_name in any process: the leftovers of earlier runs are known by it.
-bool is_windows_new_file_name(std::wstring_view entry, std::wstring_view target_name);
 
 // Removes the named new files of the replacements under way, if any (two at
 // once at most: the run's two bulletins), so that a run ended by a signal or

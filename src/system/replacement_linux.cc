@@ -1,17 +1,13 @@
-// Bulletins replaced on Linux: a new file made in the target's directory by
-// its descriptor, unnamed where the file system allows, then named and
-// renamed over the target only once complete and on the disk.
+// A replacement's calls on Linux: a new file made in the target's directory
+// by its descriptor, unnamed where the file system allows (O_TMPFILE) and
+// named through /proc once complete, renamed over the target, and the
+// directories flushed.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/random.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <climits>
-#include <csignal>
-#include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -20,94 +16,12 @@
 #include "system/os_error.h"
 #include "system/os_error_posix.h"
 #include "system/replacement.h"
+#include "system/replacement_primitives.h"
 #include "system/safe_walk_linux.h"
 
 namespace quilmb::system {
 
 namespace {
-
-// ---- The replacements under way, for removal from a signal handler
-
-struct PendingReplacement {
-  int dir = -1;
-  char name[NAME_MAX + 1];
-  volatile std::sig_atomic_t armed = 0;
-  std::uint64_t ticket = 0;
-};
-
-// The run has its two bulletins under way at once.
-PendingReplacement pending[2];
-std::uint64_t last_ticket = 0;
-
-// Returns the ticket that disarms it again; 0 when the name does not fit or
-// every slot is taken.
-std::uint64_t arm_pending(int dir, const std::string& name) {
-  if (name.size() > NAME_MAX) return 0;
-  for (PendingReplacement& slot : pending) {
-    if (slot.armed) continue;
-    slot.dir = dir;
-    std::memcpy(slot.name, name.c_str(), name.size() + 1);
-    slot.ticket = ++last_ticket;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    slot.armed = 1;
-    return slot.ticket;
-  }
-  return 0;
-}
-
-void disarm_pending(std::uint64_t ticket) {
-  for (PendingReplacement& slot : pending) {
-    if (ticket != 0 && slot.armed && slot.ticket == ticket) slot.armed = 0;
-  }
-}
-
-// ---- The new file's name
-
-// Room in a directory entry for "." before and ".XXXXXX" after the name.
-constexpr std::size_t kLongestNameInNewFile = NAME_MAX - 8;
-constexpr std::string_view kNameLetters =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-constexpr int kMostNameTries = 100;
-// A new file not changed for this long is no longer one of a run under way.
-constexpr time_t kLeftoverAge = 60;
-
-std::string new_file_prefix(std::string_view target_name) {
-  return "." + std::string(target_name.substr(0, kLongestNameInNewFile)) + ".";
-}
-
-// A name not taken yet is tried again, so the letters need only differ
-// between runs and tries, not be secret.
-std::string new_file_name(std::string_view target_name) {
-  static std::uint64_t state = [] {
-    std::uint64_t seed = 0;
-    if (getrandom(&seed, sizeof seed, GRND_NONBLOCK) != sizeof seed) {
-      timespec now{};
-      clock_gettime(CLOCK_MONOTONIC, &now);
-      seed = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(getpid()) << 32);
-    }
-    return seed;
-  }();
-  state += 0x9E3779B97F4A7C15u;  // splitmix64
-  std::uint64_t bits = state;
-  bits = (bits ^ (bits >> 30)) * 0xBF58476D1CE4E5B9u;
-  bits = (bits ^ (bits >> 27)) * 0x94D049BB133111EBu;
-  bits ^= bits >> 31;
-  std::string name = new_file_prefix(target_name);
-  for (int i = 0; i < 6; ++i, bits /= kNameLetters.size()) {
-    name += kNameLetters[bits % kNameLetters.size()];
-  }
-  return name;
-}
-
-// Whether entry is a new file of a replacement of the file target_name:
-// "." + the name (cut to leave room) + "." + six ASCII letters or digits.
-bool is_new_file_name(std::string_view entry, std::string_view target_name) {
-  const std::string prefix = new_file_prefix(target_name);
-  return entry.size() == prefix.size() + 6 && entry.starts_with(prefix) &&
-         entry.substr(prefix.size()).find_first_not_of(kNameLetters) == std::string_view::npos;
-}
-
-// ---- The new file
 
 // The file system, or the kernel, makes no unnamed files.
 bool unnamed_files_refused(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }
@@ -126,6 +40,7 @@ void refuse_unwritable(const WalkEnd& target) {
   if (retry_on_interrupt([&] {
         return faccessat(target.dir.get(), target.name.c_str(), W_OK, AT_EACCESS);
       }) != 0) {
+    explain_refusal(errno, target.path(), target.info, Access::kWrite);
     fail_for_errno();
   }
 }
@@ -146,23 +61,27 @@ mode_t process_umask() {
   return mask;
 }
 
-// Holds back every signal for its lifetime; they arrive when it ends.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t all;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &saved_);
-  }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
+FileTime changed_at(const struct stat& info) { return std::chrono::seconds(info.st_mtime); }
 
- private:
-  sigset_t saved_;
-};
+// The signal mask PendingHeld gives back, and how many are held on this
+// thread: only the outermost holds and gives back.
+thread_local sigset_t mask_before_held;
+thread_local int pending_held = 0;
 
 }  // namespace
+
+PendingHeld::PendingHeld() noexcept {
+  if (pending_held == 0) {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &mask_before_held);
+  }
+  ++pending_held;
+}
+
+PendingHeld::~PendingHeld() {
+  if (--pending_held == 0) sigprocmask(SIG_SETMASK, &mask_before_held, nullptr);
+}
 
 // ---- The directories to flush
 
@@ -198,49 +117,37 @@ void DirectoryFlush::flush() noexcept {
   platform_->replaced.clear();
 }
 
-// ---- Replacement
+// ---- The new file
 
-struct Replacement::Platform {
-  Platform(WalkEnd target, std::string_view dos_name);
-  ~Platform() { abandon(); }
+struct NewFile::Platform {
+  explicit Platform(WalkEnd target);
 
-  void make_new_file();
-  void clear_leftovers() noexcept;
-  // Gives the new file a name not taken yet, by make_entry(name) (0, or -1
-  // and errno), and arms it for removal: a signal that ends the run must find
-  // it armed from the moment it has the name. Returns 0, or the errno of the
-  // last try.
+  // Gives the new file the name of try `tried` by make_entry(entry) (0, or -1
+  // and errno): false when it is taken.
   template <typename MakeEntry>
-  int name_new_file(MakeEntry&& make_entry);
-  // Names the unnamed new file through /proc; the name lives only until the
-  // rename right after it.
-  void give_name();
-  // Closes and removes the new file; the target is left as it was.
-  void abandon() noexcept;
-  // Fails with errno value err.
-  [[noreturn]] void abandon_and_fail(int err, rt::Operation operation);
+  bool named(unsigned tried, MakeEntry&& make_entry);
 
   Descriptor dir;  // the target's directory
   struct stat dir_info {};
+  std::string dir_path;  // as the walk reached it
   std::string target_name;
-  std::string name;  // as the run built it
+  bool target_exists = false;
   int fd = -1;
   bool unnamed = false;
-  bool flushed = false;
   std::string new_name;      // empty while unnamed, and once put in place or abandoned
   bool given_owner = false;  // owner and group are set on the new file
   mode_t mode = 0;
   uid_t owner = 0;
   gid_t group = 0;
-  std::uint64_t pending_ticket = 0;
   Descriptor old_target;  // the target that exists, for paths only (O_PATH)
 };
 
-Replacement::Platform::Platform(WalkEnd target, std::string_view dos_name)
+NewFile::Platform::Platform(WalkEnd target)
     : dir(std::move(target.dir)),
       dir_info(target.dir_info),
+      dir_path(target.dir_path.empty() ? "." : target.dir_path),
       target_name(std::move(target.name)),
-      name(dos_name),
+      target_exists(target.exists),
       old_target(std::move(target.entry)) {
   if (target.exists) {
     mode = target.info.st_mode & 07777;
@@ -248,17 +155,9 @@ Replacement::Platform::Platform(WalkEnd target, std::string_view dos_name)
     group = target.info.st_gid;
     given_owner = true;
   } else {
+    // Root's run that stays root never makes one in a directory another
+    // user may write (identity.h): its new bulletins are root's.
     mode = 0666 & ~process_umask();
-    // A bulletin root makes in a directory of another user's is that
-    // user's, as the user's own run would make it: one of root's there
-    // would be refused by the walk of the next run. Root's run stays root
-    // only on a board of root's with root's QUILMB.CFG (identity.h), whose
-    // line 4 may still name a directory of the board's user.
-    if (geteuid() == 0 && dir_info.st_uid != 0) {
-      owner = dir_info.st_uid;
-      group = dir_info.st_gid;
-      given_owner = true;
-    }
   }
   // The directory's descriptor from the walk serves for paths only; its
   // flush and listings need one opened for reading. Without read permission
@@ -267,180 +166,175 @@ Replacement::Platform::Platform(WalkEnd target, std::string_view dos_name)
   if (readable.is_open()) dir = std::move(readable);
 }
 
-Replacement Replacement::create(std::string_view dos_name) {
-  return opening(dos_name, [&] {
-    WalkEnd target = replaceable_target(dos_name);
-    const bool exists = target.exists;
-    Replacement replacement(make_platform_part<Platform>(std::move(target), dos_name));
-    rt::knowing_file_exists(exists, [&] { replacement.platform_->make_new_file(); });
-    replacement.platform_->clear_leftovers();
-    return replacement;
-  });
+template <typename MakeEntry>
+bool NewFile::Platform::named(unsigned tried, MakeEntry&& make_entry) {
+  std::string entry = new_file_name(target_name, static_cast<std::uint32_t>(getpid()), tried);
+  if (retry_on_interrupt([&] { return make_entry(entry.c_str()); }) != 0) return false;
+  new_name = std::move(entry);
+  return true;
 }
 
-ReplacementTarget Replacement::probe(std::string_view dos_name) {
-  return opening(dos_name, [&] {
-    const WalkEnd target = replaceable_target(dos_name);
-    // The new file is made in the target's directory.
-    if (retry_on_interrupt(
-            [&] { return faccessat(target.dir.get(), ".", W_OK | X_OK, AT_EACCESS); }) != 0) {
-      rt::knowing_file_exists(target.exists, [] { fail_for_errno(); });
-    }
-    return ReplacementTarget{target.path(), target.exists};
-  });
+NewFile NewFile::for_target(std::string_view dos_name) {
+  return NewFile(make_platform_part<Platform>(replaceable_target(dos_name)));
 }
 
-void Replacement::Platform::make_new_file() {
-  fd = retry_on_interrupt(
-      [&] { return ::openat(dir.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600); });
-  if (fd < 0 && !unnamed_files_refused(errno)) {
+ReplacementTarget NewFile::probe(std::string_view dos_name) {
+  const WalkEnd target = replaceable_target(dos_name);
+  // The new file is made in the target's directory.
+  if (retry_on_interrupt(
+          [&] { return faccessat(target.dir.get(), ".", W_OK | X_OK, AT_EACCESS); }) != 0) {
+    rt::knowing_file_exists(target.exists, [&] {
+      explain_refusal(errno, target.dir_path.empty() ? "." : target.dir_path, target.dir_info,
+                      Access::kWrite);
+      fail_for_errno();
+    });
+  }
+  return ReplacementTarget{target.path(), target.exists};
+}
+
+bool NewFile::target_exists() const { return platform_->target_exists; }
+
+// The file is named through /proc when complete; without it, a named file
+// from the start.
+bool NewFile::make_unnamed() {
+  Platform& file = *platform_;
+  file.fd = retry_on_interrupt(
+      [&] { return ::openat(file.dir.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600); });
+  if (file.fd < 0 && !unnamed_files_refused(errno)) {
+    explain_refusal(errno, file.dir_path, file.dir_info, Access::kWrite);
     fail_making_new_file(errno);
   }
-  // The file is named through /proc when complete; without it, a named file
-  // from the start.
-  if (fd >= 0 && faccessat(AT_FDCWD, descriptor_path(fd).c_str(), F_OK, 0) == 0) {
-    unnamed = true;
-    return;
+  if (file.fd >= 0 && faccessat(AT_FDCWD, descriptor_path(file.fd).c_str(), F_OK, 0) == 0) {
+    file.unnamed = true;
+    return true;
   }
-  if (fd >= 0) ::close(std::exchange(fd, -1));
-  const int err = name_new_file([this](const char* entry) {
-    fd = ::openat(dir.get(), entry, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-    return fd < 0 ? -1 : 0;
-  });
-  if (err != 0) fail_making_new_file(err);
+  if (file.fd >= 0) ::close(std::exchange(file.fd, -1));
+  return false;
 }
 
-template <typename MakeEntry>
-int Replacement::Platform::name_new_file(MakeEntry&& make_entry) {
-  for (int tries = 0; tries < kMostNameTries; ++tries) {
-    const std::string entry = new_file_name(target_name);
-    const SignalsHeld held;
-    if (retry_on_interrupt([&] { return make_entry(entry.c_str()); }) == 0) {
-      new_name = entry;
-      pending_ticket = arm_pending(dir.get(), new_name);
-      return 0;
-    }
-    if (errno != EEXIST) return errno;
+bool NewFile::make_named(unsigned tried) {
+  Platform& file = *platform_;
+  if (file.named(tried, [&](const char* entry) {
+        file.fd = ::openat(file.dir.get(), entry, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+        return file.fd < 0 ? -1 : 0;
+      })) {
+    return true;
   }
-  return EEXIST;
+  if (errno != EEXIST) fail_making_new_file(errno);
+  return false;
 }
 
-void Replacement::Platform::give_name() {
-  const std::string from = descriptor_path(fd);
-  const int err = name_new_file([&](const char* entry) {
-    return ::linkat(AT_FDCWD, from.c_str(), dir.get(), entry, AT_SYMLINK_FOLLOW);
-  });
-  if (err != 0) abandon_and_fail(err, rt::Operation::kReplace);
-}
-
-// Removes, beside the target, the new files of earlier runs that a kill or
-// a power cut left: regular files of the run's user named as this
-// replacement names its own, not changed for a minute (so never those of a
-// run going on at the same moment). Their age is taken against the new
-// file's, the file system's own clock. Nothing else is touched, and what
-// cannot be listed, looked at or removed is let be.
-void Replacement::Platform::clear_leftovers() noexcept {
-  // Both ages by the same call, so that a layer between the run and the
-  // system that shifts times shifts both alike.
-  struct stat fresh;
-  if (fstatat(fd, "", &fresh, AT_EMPTY_PATH) != 0) return;
-  DIR* listing = listing_of(dir.get());
-  if (listing == nullptr) return;
-  std::vector<std::string> candidates;
-  while (const dirent* entry = readdir(listing)) {
-    if (is_new_file_name(entry->d_name, target_name) && entry->d_name != new_name) {
-      candidates.emplace_back(entry->d_name);
-    }
+bool NewFile::give_name(unsigned tried) {
+  Platform& file = *platform_;
+  const std::string from = descriptor_path(file.fd);
+  if (file.named(tried, [&](const char* entry) {
+        return ::linkat(AT_FDCWD, from.c_str(), file.dir.get(), entry, AT_SYMLINK_FOLLOW);
+      })) {
+    file.unnamed = false;
+    return true;
   }
-  closedir(listing);
-  const uid_t user = geteuid();
-  for (const std::string& candidate : candidates) {
-    struct stat info;
-    if (fstatat(dir.get(), candidate.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(info.st_mode) && info.st_uid == user &&
-        info.st_mtime <= fresh.st_mtime - kLeftoverAge) {
-      unlinkat(dir.get(), candidate.c_str(), 0);
-    }
-  }
+  if (errno != EEXIST) fail_for_errno();
+  return false;
 }
 
-// An unnamed file goes with its descriptor.
-void Replacement::Platform::abandon() noexcept {
-  if (fd >= 0) ::close(std::exchange(fd, -1));
-  if (!new_name.empty()) ::unlinkat(dir.get(), new_name.c_str(), 0);
-  new_name.clear();
-  disarm_pending(std::exchange(pending_ticket, 0));
-}
+bool NewFile::unnamed() const { return platform_->unnamed; }
 
-void Replacement::Platform::abandon_and_fail(int err, rt::Operation operation) {
-  abandon();
-  throw errno_error(err).at_operation(operation).about_file(name);
-}
+void NewFile::fail_every_name_taken() { fail_making_new_file(EEXIST); }
 
-void Replacement::write(std::string_view bytes) {
-  Platform& file = platform(rt::Operation::kWrite);
-  if (file.fd < 0) rt::fail(rt::kIllegalFunctionCall, rt::Operation::kWrite);
+void NewFile::write(std::string_view bytes) {
+  const int fd = platform_->fd;
   while (!bytes.empty()) {
     const ssize_t written =
-        retry_on_interrupt([&] { return ::write(file.fd, bytes.data(), bytes.size()); });
-    if (written < 0) file.abandon_and_fail(errno, rt::Operation::kWrite);
-    if (written == 0) file.abandon_and_fail(ENOSPC, rt::Operation::kWrite);
+        retry_on_interrupt([&] { return ::write(fd, bytes.data(), bytes.size()); });
+    if (written < 0) fail_for_errno();
+    if (written == 0) fail_for_errno(ENOSPC);
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
 }
 
-void Replacement::start_flush() noexcept {
+void NewFile::start_flush() noexcept {
 #ifdef SYNC_FILE_RANGE_WRITE
-  if (platform_ && platform_->fd >= 0)
-    ::sync_file_range(platform_->fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  ::sync_file_range(platform_->fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
 }
 
-void Replacement::flush() {
-  Platform& file = platform(rt::Operation::kFlush);
-  if (file.fd < 0) rt::fail(rt::kIllegalFunctionCall, rt::Operation::kFlush);
-  // Owner before mode: a change of owner clears the set-id bits. Both before
-  // the flush, so that they reach the disk with the bytes.
+// Owner before mode: a change of owner clears the set-id bits. Both before
+// the flush, so that they reach the disk with the bytes.
+void NewFile::take_old_ones_attributes() {
+  const Platform& file = *platform_;
   if (file.given_owner &&
       retry_on_interrupt([&] { return fchown(file.fd, file.owner, file.group); }) != 0 &&
       errno != EPERM) {
-    file.abandon_and_fail(errno, rt::Operation::kReplace);
+    fail_for_errno();
   }
-  if (retry_on_interrupt([&] { return fchmod(file.fd, file.mode); }) != 0) {
-    file.abandon_and_fail(errno, rt::Operation::kReplace);
-  }
-  if (retry_on_interrupt([&] { return fsync(file.fd); }) != 0) {
-    file.abandon_and_fail(errno, rt::Operation::kFlush);
-  }
-  file.flushed = true;
+  if (retry_on_interrupt([&] { return fchmod(file.fd, file.mode); }) != 0) fail_for_errno();
 }
 
-void Replacement::put_in_place(DirectoryFlush& directories) {
-  Platform& file = platform(rt::Operation::kReplace);
-  if (file.fd < 0 || !file.flushed) rt::fail(rt::kIllegalFunctionCall, rt::Operation::kReplace);
-  if (file.unnamed) file.give_name();
-  if (!close_succeeds(std::exchange(file.fd, -1))) {
-    file.abandon_and_fail(errno, rt::Operation::kFlush);
-  }
+void NewFile::flush_to_disk() {
+  if (retry_on_interrupt([&] { return fsync(platform_->fd); }) != 0) fail_for_errno();
+}
+
+void NewFile::ready_for_rename() {
+  rt::at_operation(rt::Operation::kFlush, 0, [&] {
+    if (!close_succeeds(std::exchange(platform_->fd, -1))) fail_for_errno();
+  });
+}
+
+// Linux refuses no rename for a while only.
+bool NewFile::renamed_over_target(std::chrono::milliseconds) {
+  const Platform& file = *platform_;
   if (retry_on_interrupt([&] {
         return ::renameat(file.dir.get(), file.new_name.c_str(), file.dir.get(),
                           file.target_name.c_str());
       }) != 0) {
-    file.abandon_and_fail(errno, rt::Operation::kReplace);
+    fail_for_errno();
   }
+  return true;
+}
+
+void NewFile::in_place(DirectoryFlush& directories) {
+  Platform& file = *platform_;
   file.new_name.clear();
-  disarm_pending(std::exchange(file.pending_ticket, 0));
   directories.platform_->add(std::move(file.dir), file.dir_info);
   if (file.old_target.is_open()) {
     directories.platform_->replaced.push_back(std::move(file.old_target));
   }
 }
 
-void remove_pending_replacements() noexcept {
-  for (PendingReplacement& slot : pending) {
-    if (slot.armed) {
-      slot.armed = 0;
-      ::unlinkat(slot.dir, slot.name, 0);
+void NewFile::remove_by_name() const noexcept {
+  const Platform& file = *platform_;
+  if (!file.new_name.empty()) ::unlinkat(file.dir.get(), file.new_name.c_str(), 0);
+}
+
+// An unnamed file goes with its descriptor.
+void NewFile::discard() noexcept {
+  Platform& file = *platform_;
+  if (file.fd >= 0) ::close(std::exchange(file.fd, -1));
+  remove_by_name();
+  file.new_name.clear();
+}
+
+// Both ages by the same call, so that a layer between the run and the system
+// that shifts times shifts both alike.
+void NewFile::clear_leftovers() const noexcept {
+  const Platform& file = *platform_;
+  struct stat fresh;
+  if (fstatat(file.fd, "", &fresh, AT_EMPTY_PATH) != 0) return;
+  DIR* listing = listing_of(file.dir.get());
+  if (listing == nullptr) return;
+  std::vector<std::string> candidates;
+  while (const dirent* entry = readdir(listing)) {
+    if (is_new_file_name(entry->d_name, file.target_name) && entry->d_name != file.new_name) {
+      candidates.emplace_back(entry->d_name);
+    }
+  }
+  closedir(listing);
+  for (const std::string& candidate : candidates) {
+    struct stat info;
+    if (fstatat(file.dir.get(), candidate.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        is_leftover({S_ISREG(info.st_mode), info.st_uid == geteuid(), changed_at(info)},
+                    changed_at(fresh))) {
+      unlinkat(file.dir.get(), candidate.c_str(), 0);
     }
   }
 }

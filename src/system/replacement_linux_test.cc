@@ -232,16 +232,16 @@ TEST_F(FilesTest, ReplacementClearsOnlyOldLeftoversOfItsOwnBulletin) {
     bool another_user;  // needs root
     bool removed;
   } entries[] = {
-      {".STATS.BBS.a1B2c3", 61, false, false, true},
-      {".STATS.BBS.ZZZZZZ", 3600 * 24 * 400, false, false, true},
-      {".STATS.BBS.x9y8z7", 50, false, false, false},   // a run going on now
-      {".STATS.BBS.q1w2e3", 120, false, true, false},   // another user's
-      {".STATS.BBS.d1r2e3", 120, true, false, false},   // a directory
-      {".STATS.ANS.a1B2c3", 120, false, false, false},  // another bulletin's
-      {".STATS.BBS.a1B2c", 120, false, false, false},   // names of other patterns
-      {".STATS.BBS.a1B2c3x", 120, false, false, false},
-      {".STATS.BBS.a1-2c3", 120, false, false, false},
-      {"STATS.BBS.a1B2c3", 120, false, false, false},
+      {".STATS.BBS.4242-0", 61, false, false, true},
+      {".STATS.BBS.7-99", 3600 * 24 * 400, false, false, true},
+      {".STATS.BBS.4242-1", 50, false, false, false},     // a run going on now
+      {".STATS.BBS.4242-2", 120, false, true, false},     // another user's
+      {".STATS.BBS.4242-3", 120, true, false, false},     // a directory
+      {".STATS.ANS.4242-0", 120, false, false, false},    // another bulletin's
+      {".STATS.BBS.4242-100", 120, false, false, false},  // names of other patterns
+      {".STATS.BBS.04242-0", 120, false, false, false},
+      {".STATS.BBS.a1B2c3", 120, false, false, false},  // earlier Linux versions' pattern
+      {"STATS.BBS.4242-0", 120, false, false, false},
   };
   std::set<std::string> kept = {"STATS.BBS"};
   make_file("STATS.BBS", "old");

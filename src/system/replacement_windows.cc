@@ -1,4 +1,4 @@
-// Bulletins replaced on Windows through the wide calls: a new file beside the
+// A replacement's calls on Windows, the wide ones: a new file beside the
 // target, marked for deletion while it is written so that the system removes
 // it if the run dies, flushed, then renamed over the target by its handle.
 // Where the system refuses a call by handle, the way before it: a new file
@@ -21,6 +21,7 @@
 #include "system/os_error.h"
 #include "system/os_error_windows.h"
 #include "system/replacement.h"
+#include "system/replacement_primitives.h"
 
 namespace quilmb::system {
 
@@ -31,12 +32,6 @@ constexpr std::size_t kLargestCall = std::size_t{1} << 30;
 // The attributes a new bulletin takes from the old one; none: FILE_ATTRIBUTE_NORMAL.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-// A new file not written for this long is no longer one of a run under way;
-// in the 100-nanosecond steps of file times.
-constexpr LONGLONG kLeftoverAge = 60LL * 10'000'000;
-// A rename refused while another run replaces the same bulletin is tried
-// again after 1, 2, 4 ... up to this many milliseconds: about a second in all.
-constexpr DWORD kLongestRetryWait = 512;
 
 // MinGW's headers hold these two classes behind a version test that no
 // _WIN32_WINNT passes; they follow FileIdExtdDirectoryRestartInfo, as in
@@ -52,40 +47,6 @@ static_assert(FileIdExtdDirectoryRestartInfo == 20);
 bool call_not_taken(DWORD code) {
   return code == ERROR_INVALID_PARAMETER || code == ERROR_NOT_SUPPORTED ||
          code == ERROR_INVALID_FUNCTION || code == ERROR_CALL_NOT_IMPLEMENTED;
-}
-
-// ---- The replacements under way, for removal from the console's event thread
-
-struct PendingReplacement {
-  std::wstring path;
-  bool armed = false;
-  std::uint64_t ticket = 0;
-};
-
-PendingReplacement pending[2];
-std::uint64_t last_ticket = 0;
-// Held by the event thread's removal and by a rename with its disarming, so
-// that the removal never opens a new file by its name just before the rename
-// and deletes it, by then the bulletin, after.
-std::mutex pending_lock;
-
-std::uint64_t arm_pending(const std::wstring& path) {
-  const std::scoped_lock held(pending_lock);
-  for (PendingReplacement& slot : pending) {
-    if (slot.armed) continue;
-    slot.path = path;
-    slot.ticket = ++last_ticket;
-    slot.armed = true;
-    return slot.ticket;
-  }
-  return 0;
-}
-
-// The caller holds pending_lock.
-void disarm_pending(std::uint64_t ticket) {
-  for (PendingReplacement& slot : pending) {
-    if (ticket != 0 && slot.armed && slot.ticket == ticket) slot.armed = false;
-  }
 }
 
 // ---- The calls by handle
@@ -204,22 +165,29 @@ Target replaceable_target(std::string_view dos_name) {
   return target;
 }
 
-// Removes the file at path if it is a leftover: a plain file, neither a
-// directory nor a reparse point, not written since `before`. It is looked at
-// and removed through one handle, so what goes is what was looked at.
-void remove_if_left_before(const std::wstring& path, LONGLONG before) noexcept {
+// Removes the file at path if is_leftover holds for it against the new
+// file's time `made`; a reparse point is no plain file, and Windows has no
+// owner to check. It is looked at and removed through one handle, so what
+// goes is what was looked at.
+void remove_if_leftover(const std::wstring& path, FileTime made) noexcept {
   const HANDLE file = CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
   FILE_BASIC_INFO info;
   if (GetFileInformationByHandleEx(file, FileBasicInfo, &info, sizeof info) &&
-      (info.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
-      info.LastWriteTime.QuadPart <= before) {
+      is_leftover(
+          {(info.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0,
+           true, FileTime(info.LastWriteTime.QuadPart)},
+          made)) {
     set_deletion(file, Mark::kPlain, true);
   }
   CloseHandle(file);
 }
+
+// Held by the event thread's removal and by the replacement's steps with the
+// table of new files under way (PendingHeld).
+std::mutex pending_lock;
 
 }  // namespace
 
@@ -240,111 +208,44 @@ DirectoryFlush::DirectoryFlush() : platform_(make_platform_part<Platform>()) {}
 
 void DirectoryFlush::flush() noexcept {}
 
-// ---- Replacement
+// ---- The lock of the table of new files under way
+
+PendingHeld::PendingHeld() noexcept { pending_lock.lock(); }
+
+PendingHeld::~PendingHeld() { pending_lock.unlock(); }
+
+// ---- The new file
 
 // A new file beside the target under a name of its own, hidden while it is
 // written and marked for deletion until it is put in place, and open to
 // deletion so that a console event can remove it while it is open.
-struct Replacement::Platform {
-  Platform(const Target& target, std::string_view dos_name);
-  ~Platform() { abandon(); }
+struct NewFile::Platform {
+  explicit Platform(const Target& target);
 
-  void make_new_file();
-  void clear_leftovers() noexcept;
   // Puts the new file over the target the first way the system takes:
   // ERROR_SUCCESS, or the error code of the way that refused.
   DWORD replace_target();
-  // Closes and removes the new file; the target is left as it was.
-  void abandon() noexcept;
-  // Fails with Windows error code code.
-  [[noreturn]] void abandon_and_fail(DWORD code, rt::Operation operation);
 
-  std::string name;          // as the run built it
   std::wstring dir;          // the target's directory as the name gives it, for the wide calls
   std::wstring target_name;  // the target's file name
   std::wstring target_path;  // the whole name, for the wide calls
-  DWORD attributes;          // the old bulletin's that the new one takes
+  bool target_exists;
+  DWORD attributes;  // the old bulletin's that the new one takes
   HANDLE handle = INVALID_HANDLE_VALUE;
   Mark mark = Mark::kNone;
-  bool flushed = false;
   std::wstring new_name;
   std::wstring new_path;  // empty once put in place or abandoned
-  std::uint64_t pending_ticket = 0;
 };
 
-Replacement::Platform::Platform(const Target& target, std::string_view dos_name)
-    : name(dos_name),
-      dir(wide_name(directory_of(target.path))),
+NewFile::Platform::Platform(const Target& target)
+    : dir(wide_name(directory_of(target.path))),
       target_path(wide_name(target.path)),
+      target_exists(target.exists),
       attributes(target.exists ? target.attributes & kKeptAttributes : 0) {
   target_name = target_path.substr(dir.size());
 }
 
-void Replacement::Platform::make_new_file() {
-  const DWORD process = GetCurrentProcessId();
-  for (unsigned tried = 0; tried < kMostWindowsNameTries; ++tried) {
-    new_name = windows_new_file_name(target_name, process, tried);
-    // Write-through, so that the rename through this handle reaches the
-    // disk before it returns.
-    handle =
-        CreateFileW((dir + new_name).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
-                    CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_WRITE_THROUGH, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
-      new_path = dir + new_name;
-      mark = marked_for_deletion(handle);
-      pending_ticket = arm_pending(new_path);
-      return;
-    }
-    if (GetLastError() != ERROR_FILE_EXISTS) break;
-  }
-  fail_for_last_error();
-}
-
-// Removes, beside the target, the new files of earlier runs that a power cut
-// left, or a kill before the system took the mark (or where it takes none):
-// plain files named as this replacement names its own, not written for a
-// minute (so never those of a run going on at the same moment), their age
-// taken against the new file's, the file system's own clock. Nothing else is
-// touched, and what cannot be listed, looked at or removed is let be.
-void Replacement::Platform::clear_leftovers() noexcept {
-  FILE_BASIC_INFO fresh;
-  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &fresh, sizeof fresh)) return;
-  WIN32_FIND_DATAW found;
-  const HANDLE listing =
-      FindFirstFileExW((dir + L"." + target_name + L".*").c_str(), FindExInfoBasic, &found,
-                       FindExSearchNameMatch, nullptr, 0);
-  if (listing == INVALID_HANDLE_VALUE) return;
-  std::vector<std::wstring> candidates;
-  do {
-    if (is_windows_new_file_name(found.cFileName, target_name) && found.cFileName != new_name) {
-      candidates.push_back(dir + found.cFileName);
-    }
-  } while (FindNextFileW(listing, &found));
-  FindClose(listing);
-  for (const std::wstring& candidate : candidates) {
-    remove_if_left_before(candidate, fresh.LastWriteTime.QuadPart - kLeftoverAge);
-  }
-}
-
-// The new file goes by its handle where it can (its name is the process's
-// own until then), and by its name otherwise.
-void Replacement::Platform::abandon() noexcept {
-  if (handle != INVALID_HANDLE_VALUE) {
-    if (!new_path.empty()) set_deletion(handle, Mark::kPlain, true);
-    CloseHandle(std::exchange(handle, INVALID_HANDLE_VALUE));
-  }
-  const std::scoped_lock held(pending_lock);
-  if (!new_path.empty()) DeleteFileW(new_path.c_str());
-  new_path.clear();
-  disarm_pending(std::exchange(pending_ticket, 0));
-}
-
-void Replacement::Platform::abandon_and_fail(DWORD code, rt::Operation operation) {
-  abandon();
-  throw windows_error(code).at_operation(operation).about_file(name);
-}
-
-DWORD Replacement::Platform::replace_target() {
+DWORD NewFile::Platform::replace_target() {
   HandleCalls& calls = handle_calls();
   if (handle != INVALID_HANDLE_VALUE) {
     for (const bool posix : {true, false}) {
@@ -363,98 +264,140 @@ DWORD Replacement::Platform::replace_target() {
              : GetLastError();
 }
 
-Replacement Replacement::create(std::string_view dos_name) {
-  return opening(dos_name, [&] {
-    const Target target = replaceable_target(dos_name);
-    return rt::knowing_file_exists(target.exists, [&] {
-      Replacement replacement(make_platform_part<Platform>(target, dos_name));
-      replacement.platform_->make_new_file();
-      replacement.platform_->clear_leftovers();
-      return replacement;
-    });
-  });
+NewFile NewFile::for_target(std::string_view dos_name) {
+  return NewFile(make_platform_part<Platform>(replaceable_target(dos_name)));
 }
 
-ReplacementTarget Replacement::probe(std::string_view dos_name) {
-  return opening(dos_name, [&] {
-    const Target target = replaceable_target(dos_name);
-    return ReplacementTarget{target.path, target.exists};
-  });
+ReplacementTarget NewFile::probe(std::string_view dos_name) {
+  const Target target = replaceable_target(dos_name);
+  return ReplacementTarget{target.path, target.exists};
 }
 
-void Replacement::write(std::string_view bytes) {
-  Platform& file = platform(rt::Operation::kWrite);
-  if (file.handle == INVALID_HANDLE_VALUE)
-    rt::fail(rt::kIllegalFunctionCall, rt::Operation::kWrite);
+bool NewFile::target_exists() const { return platform_->target_exists; }
+
+bool NewFile::make_unnamed() { return false; }
+
+// Write-through, so that the rename through this handle reaches the disk
+// before it returns.
+bool NewFile::make_named(unsigned tried) {
+  Platform& file = *platform_;
+  std::wstring name = new_file_name(file.target_name, GetCurrentProcessId(), tried);
+  file.handle =
+      CreateFileW((file.dir + name).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
+                  CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_WRITE_THROUGH, nullptr);
+  if (file.handle == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_FILE_EXISTS) return false;
+    fail_for_last_error();
+  }
+  file.new_path = file.dir + name;
+  file.new_name = std::move(name);
+  file.mark = marked_for_deletion(file.handle);
+  return true;
+}
+
+bool NewFile::give_name(unsigned) { return true; }
+
+bool NewFile::unnamed() const { return false; }
+
+void NewFile::fail_every_name_taken() { throw windows_error(ERROR_FILE_EXISTS); }
+
+void NewFile::write(std::string_view bytes) {
+  const HANDLE handle = platform_->handle;
   while (!bytes.empty()) {
     DWORD written = 0;
     const DWORD count = static_cast<DWORD>(std::min(bytes.size(), kLargestCall));
-    if (!WriteFile(file.handle, bytes.data(), count, &written, nullptr)) {
-      file.abandon_and_fail(GetLastError(), rt::Operation::kWrite);
-    }
-    if (written == 0) file.abandon_and_fail(ERROR_DISK_FULL, rt::Operation::kWrite);
+    if (!WriteFile(handle, bytes.data(), count, &written, nullptr)) fail_for_last_error();
+    if (written == 0) throw windows_error(ERROR_DISK_FULL);
     bytes.remove_prefix(written);
   }
 }
 
 // FlushFileBuffers does it all: there is no call that starts writing out
 // without waiting.
-void Replacement::start_flush() noexcept {}
+void NewFile::start_flush() noexcept {}
 
-void Replacement::flush() {
-  Platform& file = platform(rt::Operation::kFlush);
-  if (file.handle == INVALID_HANDLE_VALUE)
-    rt::fail(rt::kIllegalFunctionCall, rt::Operation::kFlush);
-  // The old bulletin's attributes, and no longer hidden, before the flush
-  // so that they reach the disk with the bytes.
+// The old bulletin's attributes, and no longer hidden, before the flush so
+// that they reach the disk with the bytes.
+void NewFile::take_old_ones_attributes() {
+  const Platform& file = *platform_;
   FILE_BASIC_INFO basic{};
   basic.FileAttributes = file.attributes != 0 ? file.attributes : FILE_ATTRIBUTE_NORMAL;
   if (!SetFileInformationByHandle(file.handle, FileBasicInfo, &basic, sizeof basic)) {
-    file.abandon_and_fail(GetLastError(), rt::Operation::kReplace);
+    fail_for_last_error();
   }
-  if (!FlushFileBuffers(file.handle)) file.abandon_and_fail(GetLastError(), rt::Operation::kFlush);
-  file.flushed = true;
+}
+
+void NewFile::flush_to_disk() {
+  if (!FlushFileBuffers(platform_->handle)) fail_for_last_error();
 }
 
 // The mark is cleared right before the rename: a run that dies between the
-// two leaves the new file, for the next run to clear. A bulletin the board
-// holds open without delete sharing cannot be replaced: Permission denied,
-// as a busy file was on DOS, once the retries are over.
-void Replacement::put_in_place(DirectoryFlush&) {
-  Platform& file = platform(rt::Operation::kReplace);
-  if (!file.flushed || file.new_path.empty()) {
-    rt::fail(rt::kIllegalFunctionCall, rt::Operation::kReplace);
-  }
-  std::unique_lock held(pending_lock);
+// two leaves the new file, for the next run to clear.
+void NewFile::ready_for_rename() {
+  Platform& file = *platform_;
   if (file.mark != Mark::kNone && !set_deletion(file.handle, file.mark, false)) {
-    const DWORD code = GetLastError();
-    held.unlock();
-    file.abandon_and_fail(code, rt::Operation::kReplace);
+    fail_for_last_error();
   }
   file.mark = Mark::kNone;
-  DWORD code = file.replace_target();
-  for (DWORD wait = 1;
-       code != ERROR_SUCCESS && wait <= kLongestRetryWait && may_pass_later(code, file.target_path);
-       wait *= 2) {
-    Sleep(wait);
-    code = file.replace_target();
+}
+
+// A bulletin the board holds open without delete sharing cannot be replaced:
+// Permission denied, as a busy file was on DOS, once the tries are over.
+bool NewFile::renamed_over_target(std::chrono::milliseconds wait) {
+  Platform& file = *platform_;
+  const DWORD code = file.replace_target();
+  if (code == ERROR_SUCCESS) return true;
+  if (wait.count() == 0 || !may_pass_later(code, file.target_path)) {
+    throw windows_error(move_refusal(code, file.target_path));
   }
-  if (code != ERROR_SUCCESS) {
-    held.unlock();
-    file.abandon_and_fail(move_refusal(code, file.target_path), rt::Operation::kReplace);
-  }
-  // In place: nothing may remove it by the handle or the old name now.
+  Sleep(static_cast<DWORD>(wait.count()));
+  return false;
+}
+
+// In place: nothing may remove it by the handle or the old name now.
+void NewFile::in_place(DirectoryFlush&) {
+  Platform& file = *platform_;
+  file.new_path.clear();
   if (file.handle != INVALID_HANDLE_VALUE) {
     CloseHandle(std::exchange(file.handle, INVALID_HANDLE_VALUE));
   }
-  file.new_path.clear();
-  disarm_pending(std::exchange(file.pending_ticket, 0));
 }
 
-void remove_pending_replacements() noexcept {
-  const std::scoped_lock held(pending_lock);
-  for (PendingReplacement& slot : pending) {
-    if (std::exchange(slot.armed, false)) DeleteFileW(slot.path.c_str());
+void NewFile::remove_by_name() const noexcept {
+  if (!platform_->new_path.empty()) DeleteFileW(platform_->new_path.c_str());
+}
+
+// The new file goes by its handle where it can (its name is the process's
+// own until then), and by its name otherwise.
+void NewFile::discard() noexcept {
+  Platform& file = *platform_;
+  if (file.handle != INVALID_HANDLE_VALUE) {
+    if (!file.new_path.empty()) set_deletion(file.handle, Mark::kPlain, true);
+    CloseHandle(std::exchange(file.handle, INVALID_HANDLE_VALUE));
+  }
+  remove_by_name();
+  file.new_path.clear();
+}
+
+// The leftovers of a power cut, or of a kill before the system took the mark
+// (or where it takes none).
+void NewFile::clear_leftovers() const noexcept {
+  const Platform& file = *platform_;
+  FILE_BASIC_INFO fresh;
+  if (!GetFileInformationByHandleEx(file.handle, FileBasicInfo, &fresh, sizeof fresh)) return;
+  WIN32_FIND_DATAW found;
+  const HANDLE listing = FindFirstFileExW((file.dir + L".*").c_str(), FindExInfoBasic, &found,
+                                          FindExSearchNameMatch, nullptr, 0);
+  if (listing == INVALID_HANDLE_VALUE) return;
+  std::vector<std::wstring> candidates;
+  do {
+    if (is_new_file_name(found.cFileName, file.target_name) && found.cFileName != file.new_name) {
+      candidates.push_back(file.dir + found.cFileName);
+    }
+  } while (FindNextFileW(listing, &found));
+  FindClose(listing);
+  for (const std::wstring& candidate : candidates) {
+    remove_if_leftover(candidate, FileTime(fresh.LastWriteTime.QuadPart));
   }
 }
 

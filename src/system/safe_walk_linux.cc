@@ -2,15 +2,22 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "rt/error.h"
+#include "system/descriptor_linux.h"
 #include "system/dos_names.h"
 #include "system/dos_names_posix.h"
 #include "system/os_error.h"
@@ -21,6 +28,7 @@ namespace quilmb::system {
 namespace {
 
 constexpr int kMostLinkHops = 40;
+constexpr mode_t kGroupWrite = 0020;
 
 struct Step {
   std::string name;
@@ -41,14 +49,6 @@ char ascii_lower(char byte) {
   return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
 }
 
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
-}
-
 // The path of an entry in the directory at dir ("" for the current one).
 std::string joined(const std::string& dir, std::string_view component) {
   if (dir.empty()) return std::string(component);
@@ -61,8 +61,8 @@ std::string joined(const std::string& dir, std::string_view component) {
 std::string link_text(const Descriptor& link) {
   std::string text(256, '\0');
   for (;;) {
-    const ssize_t length = retry_on_interrupt(
-        [&] { return ::readlinkat(link.get(), "", text.data(), text.size()); });
+    const ssize_t length =
+        retry_on_interrupt([&] { return ::readlinkat(link.get(), "", text.data(), text.size()); });
     if (length < 0) fail_for_errno();
     if (static_cast<std::size_t>(length) < text.size()) {
       text.resize(static_cast<std::size_t>(length));
@@ -86,37 +86,60 @@ void put_link_in_front(std::deque<Step>& steps, const std::string& text) {
 }
 
 [[noreturn]] void fail_unsafe_step() {
-  rt::RunError error(rt::kPathFileAccessError);
-  error.because("a directory or link of one user leads to an entry of another's")
-      .explained_as(rt::Explanation::kUnsafeStep);
-  throw error;
+  rt::fail(rt::kPathFileAccessError,
+           "a directory or link of one user leads to an entry of another's",
+           rt::Explanation::kUnsafeStep);
 }
 
 // The directory on the way is missing or a file (err ENOENT or ENOTDIR), so
 // nothing below it exists.
 [[noreturn]] void fail_on_the_way(rt::Explanation explanation, int err,
                                   const std::string& directory) {
-  rt::RunError error(rt::kPathNotFound);
-  error.because(std::strerror(err))
-      .explained_as(explanation, {{"dir", directory}})
-      .knowing_file_exists(false);
-  throw error;
+  try {
+    rt::fail(rt::kPathNotFound, std::strerror(err), explanation, {{"dir", directory}});
+  } catch (rt::RunError& error) {
+    error.knowing_file_exists(false);
+    throw;
+  }
 }
 
 [[noreturn]] void fail_names_directory() {
   fail_with_reason(rt::kPathFileAccessError, kIsADirectory);
 }
 
+// What a step may end in: a file (or a new one) for a DOS name, a
+// directory for a host path.
+enum class WalkTo { kEntry, kDirectory };
+
 class Walk {
  public:
   // start: the directory the name is taken from, at path ("" for the
   // current directory).
-  Walk(Descriptor start, std::string path) : run_user_(geteuid()) {
+  // run_user: whose run the steps are judged for; none for the board's
+  // user yet to be decided, the start's owner or else the first entry's.
+  Walk(Descriptor start, std::string path, WalkTo to = WalkTo::kEntry,
+       std::optional<uid_t> run_user = geteuid())
+      : run_user_(run_user.value_or(0)), undecided_(!run_user), to_(to) {
     enter(std::move(start), std::move(path));
+    if (undecided_ && owner_ != 0) {
+      run_user_ = owner_;
+      undecided_ = false;
+    }
   }
 
   WalkEnd walk(const std::vector<std::string>& components) {
     for (const std::string& part : components) pending_.push_back({part, true});
+    return walk_pending();
+  }
+
+  // Components of a host path, taken in their exact case.
+  WalkEnd walk_host(const std::vector<std::string>& components) {
+    for (const std::string& part : components) pending_.push_back({part, false});
+    return walk_pending();
+  }
+
+ private:
+  WalkEnd walk_pending() {
     while (!pending_.empty()) {
       Step next = std::move(pending_.front());
       pending_.pop_front();
@@ -125,14 +148,17 @@ class Walk {
     rt::fail(rt::kPathFileAccessError);
   }
 
- private:
   // Takes the step to the entry named; true once the walk has ended there.
   bool step(Step step, bool last) {
     if (step.name.empty() || step.name == ".") {
-      if (last) fail_names_directory();
-      return false;
+      if (last && to_ == WalkTo::kEntry) fail_names_directory();
+      return last;
     }
     Descriptor next = open_entry(step.name);
+    if (!next.is_open()) {
+      explain_refusal(errno, end_.dir_path.empty() ? "." : end_.dir_path, end_.dir_info,
+                      Access::kRead);
+    }
     if (!next.is_open() && errno == ENOENT && step.from_dos_name) {
       if (const std::optional<std::string> match = entry_matching_case(end_.dir.get(), step.name)) {
         step.name = *match;
@@ -143,6 +169,7 @@ class Walk {
     }
     if (!next.is_open()) {
       if (errno != ENOENT) fail_for_errno();
+      if (to_ == WalkTo::kDirectory) fail_with_reason(rt::kPathNotFound, ENOENT);
       if (!last) {
         fail_on_the_way(rt::Explanation::kDirectoryMissing, ENOENT,
                         joined(end_.dir_path, step.name));
@@ -151,23 +178,34 @@ class Walk {
       return true;
     }
     const struct stat info = status_of(next);
+    if (undecided_) {
+      run_user_ = info.st_uid;
+      undecided_ = false;
+    }
     if (!safe_step(owner_, info.st_uid, run_user_)) fail_unsafe_step();
     owner_ = info.st_uid;
+    if (!end_.first_owner) end_.first_owner = info.st_uid;
+    end_.passed.push_back(passed(end_.dir, end_.dir_path, end_.dir_info, info.st_uid));
     if (S_ISLNK(info.st_mode)) {
       if (++hops_ > kMostLinkHops) fail_with_reason(rt::kPathNotFound, ELOOP);
+      end_.passed.push_back(passed(next, joined(end_.dir_path, step.name), info, std::nullopt));
       const std::string text = link_text(next);
       put_link_in_front(pending_, text);
       if (text.starts_with('/')) enter(open_at(AT_FDCWD, "/", O_PATH | O_DIRECTORY), "/");
-      if (last && pending_.empty()) fail_names_directory();  // a link to "/"
+      if (last && pending_.empty()) {  // a link to "/"
+        if (to_ == WalkTo::kEntry) fail_names_directory();
+        return true;
+      }
       return false;
     }
     if (S_ISDIR(info.st_mode)) {
-      if (last) fail_names_directory();
+      if (last && to_ == WalkTo::kEntry) fail_names_directory();
       end_.dir = std::move(next);
       end_.dir_info = info;
       end_.dir_path = joined(end_.dir_path, step.name);
-      return false;
+      return last;
     }
+    if (to_ == WalkTo::kDirectory) fail_with_reason(rt::kPathNotFound, ENOTDIR);
     if (!last) {  // a file where a directory is needed
       fail_on_the_way(rt::Explanation::kNotADirectory, ENOTDIR, joined(end_.dir_path, step.name));
     }
@@ -180,8 +218,23 @@ class Walk {
 
   // The entry for paths only, and never through a link: a link is looked at
   // to be followed by hand, and nothing, not even a device, sees an open.
+  // A host path's steps are opened as directories first, so that an
+  // automount point is mounted; a link or file is then looked at as it is.
   Descriptor open_entry(const std::string& name) const {
+    if (to_ == WalkTo::kDirectory) {
+      Descriptor dir = open_at(end_.dir.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY);
+      if (dir.is_open() || (errno != ENOTDIR && errno != ELOOP)) return dir;
+    }
     return open_at(end_.dir.get(), name.c_str(), O_PATH | O_NOFOLLOW);
+  }
+
+  static PassedEntry passed(const Descriptor& fd, const std::string& path, const struct stat& info,
+                            std::optional<uid_t> next_owner) {
+    PassedEntry entry{path.empty() ? "." : path, info, next_owner, {}};
+    if (!S_ISLNK(info.st_mode) && (info.st_mode & kGroupWrite) != 0) {
+      entry.acl = access_acl_of(fd.get());
+    }
+    return entry;
   }
 
   void enter(Descriptor dir, std::string path) {
@@ -195,7 +248,9 @@ class Walk {
     end_.dir_path = std::move(path);
   }
 
-  const uid_t run_user_;
+  uid_t run_user_;
+  bool undecided_;
+  const WalkTo to_;
   WalkEnd end_;
   std::deque<Step> pending_;
   uid_t owner_ = 0;
@@ -207,18 +262,143 @@ class Walk {
 
 std::string WalkEnd::path() const { return joined(dir_path, name); }
 
-std::optional<std::string> entry_matching_case(int dir, std::string_view name) {
+namespace {
+
+std::string lower_case(std::string_view name) {
+  std::string lower(name);
+  for (char& byte : lower) byte = ascii_lower(byte);
+  return lower;
+}
+
+// A directory's entries by their names in lower case, each the first in
+// byte order of those that match so.
+using FirstByCase = std::map<std::string, std::string>;
+
+// A directory as it is now: by device and inode, and its last change, so
+// that a directory changed since it was listed is listed again.
+using ListingKey = std::tuple<dev_t, ino_t, time_t, long, time_t, long>;
+
+ListingKey key_of(const struct stat& info) {
+  return {info.st_dev,          info.st_ino,         info.st_mtim.tv_sec,
+          info.st_mtim.tv_nsec, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
+}
+
+// Each directory listed once for its case-insensitive matches until the
+// identity changes: a walk of many steps that differ in case over a large
+// directory lists it once, not once a step.
+struct Listings {
+  std::mutex lock;
+  std::map<ListingKey, FirstByCase> by_directory;
+};
+
+Listings& listings() {
+  static Listings all;
+  return all;
+}
+
+std::optional<FirstByCase> listed(int dir) {
   DIR* listing = listing_of(dir);
   if (listing == nullptr) return std::nullopt;
-  std::optional<std::string> first;
+  FirstByCase first;
   while (const dirent* entry = readdir(listing)) {
     const std::string_view entry_name = entry->d_name;
-    if (equal_ignoring_ascii_case(entry_name, name) && (!first || entry_name < *first)) {
-      first = std::string(entry_name);
-    }
+    auto [at, added] = first.try_emplace(lower_case(entry_name), entry_name);
+    if (!added && entry_name < at->second) at->second = std::string(entry_name);
   }
   closedir(listing);
   return first;
+}
+
+WalkJudge& walk_judge() {
+  static WalkJudge judge;
+  return judge;
+}
+
+WalkEnd judged(WalkEnd end, bool entry_read) {
+  if (walk_judge()) walk_judge()(end, entry_read);
+  return end;
+}
+
+}  // namespace
+
+std::optional<std::string> entry_matching_case(int dir, std::string_view name) {
+  struct stat info;
+  if (retry_on_interrupt([&] { return ::fstat(dir, &info); }) != 0) return std::nullopt;
+  Listings& all = listings();
+  const std::lock_guard<std::mutex> hold(all.lock);
+  auto at = all.by_directory.find(key_of(info));
+  if (at == all.by_directory.end()) {
+    std::optional<FirstByCase> entries = listed(dir);
+    if (!entries) return std::nullopt;
+    at = all.by_directory.emplace(key_of(info), std::move(*entries)).first;
+  }
+  const auto match = at->second.find(lower_case(name));
+  if (match == at->second.end()) return std::nullopt;
+  return match->second;
+}
+
+void forget_listings() {
+  Listings& all = listings();
+  const std::lock_guard<std::mutex> hold(all.lock);
+  all.by_directory.clear();
+}
+
+std::string access_acl_of(int fd) {
+  const std::string path = descriptor_path(fd);
+  std::string bytes(1024, '\0');
+  for (;;) {
+    const ssize_t size = retry_on_interrupt([&] {
+      return ::getxattr(path.c_str(), "system.posix_acl_access", bytes.data(), bytes.size());
+    });
+    if (size >= 0) {
+      bytes.resize(static_cast<std::size_t>(size));
+      return bytes;
+    }
+    if (errno == ENODATA || errno == ENOTSUP) return {};
+    if (errno != ERANGE) fail_for_errno();
+    bytes.resize(bytes.size() * 2);
+  }
+}
+
+void judge_walks(WalkJudge judge) { walk_judge() = std::move(judge); }
+
+namespace {
+
+std::string& run_user_name() {
+  static std::string name;
+  return name;
+}
+
+std::string owner_name(uid_t owner) {
+  if (owner == 0) return "root";
+  const passwd* entry = getpwuid(owner);
+  return entry != nullptr ? std::string(entry->pw_name) : "user " + std::to_string(owner);
+}
+
+std::string octal_mode(mode_t mode) {
+  std::string digits = "0000";
+  for (int i = 3; i >= 0; --i, mode >>= 3) digits[static_cast<std::size_t>(i)] = '0' + (mode & 7);
+  return digits;
+}
+
+}  // namespace
+
+void name_run_user(std::string name) { run_user_name() = std::move(name); }
+
+void explain_refusal(int err, const std::string& path, const struct stat& info, Access access) {
+  const std::string& user = run_user_name();
+  if (user.empty() || (err != EACCES && err != EPERM)) return;
+  rt::fail(rt::kPathFileAccessError, std::strerror(err),
+           access == Access::kWrite ? rt::Explanation::kWriteRefusedAsUser
+                                    : rt::Explanation::kReadRefusedAsUser,
+           {{"user", user},
+            {"entry", path},
+            {"owner", owner_name(info.st_uid)},
+            {"mode", octal_mode(info.st_mode & 07777)}});
+}
+
+void judge_file_read(const WalkEnd& end) {
+  if (walk_judge()) walk_judge()(end, true);
 }
 
 WalkEnd walk_to_entry(std::string_view dos_name) {
@@ -226,7 +406,36 @@ WalkEnd walk_to_entry(std::string_view dos_name) {
   const DosRoute route = dos_route(dos_name);
   require_drive_directory(dos_name, route);
   const char* start = route.start.empty() ? "." : route.start.c_str();
-  return Walk(open_at(AT_FDCWD, start, O_PATH | O_DIRECTORY), route.start).walk(route.components);
+  return judged(
+      Walk(open_at(AT_FDCWD, start, O_PATH | O_DIRECTORY), route.start).walk(route.components),
+      false);
+}
+
+WalkEnd walk_from(const Descriptor& dir, const std::string& dir_path, std::string_view dos_name,
+                  std::optional<uid_t> run_user) {
+  check_dos_name(dos_name);
+  const DosRoute route = dos_route(dos_name);
+  require_drive_directory(dos_name, route);
+  Descriptor start =
+      route.start.empty()
+          ? Descriptor(retry_on_interrupt([&] { return ::fcntl(dir.get(), F_DUPFD_CLOEXEC, 0); }))
+          : open_at(AT_FDCWD, route.start.c_str(), O_PATH | O_DIRECTORY);
+  return Walk(std::move(start), route.start.empty() ? dir_path : route.start, WalkTo::kEntry,
+              run_user)
+      .walk(route.components);
+}
+
+WalkEnd walk_to_directory(std::string_view host_path) {
+  std::vector<std::string> components;
+  std::size_t start = 0;
+  while (start <= host_path.size()) {
+    const std::size_t slash = std::min(host_path.find('/', start), host_path.size());
+    if (slash > start) components.emplace_back(host_path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  Walk walk(open_at(AT_FDCWD, "/", O_PATH | O_DIRECTORY), "/", WalkTo::kDirectory);
+  if (components.empty()) components.emplace_back(".");
+  return walk.walk_host(components);
 }
 
 }  // namespace quilmb::system

@@ -9,11 +9,14 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "system/descriptor_posix.h"
+#include "system/read_file.h"
 
 namespace quilmb::system {
 
@@ -26,6 +29,15 @@ constexpr bool safe_step(uid_t from, uid_t to, uid_t run_user) {
   return from == 0 || from == run_user || from == to;
 }
 
+// A directory the walk left, or a link it followed, with what decides who
+// may write it.
+struct PassedEntry {
+  std::string path;
+  struct stat info {};
+  std::optional<uid_t> next_owner;  // a directory's: the owner of the entry taken out of it
+  std::string acl;  // the access ACL's bytes where the mode lets its group write; else empty
+};
+
 struct WalkEnd {
   Descriptor dir;  // the directory the name ends in, for paths only (O_PATH)
   struct stat dir_info {};
@@ -34,6 +46,8 @@ struct WalkEnd {
   bool exists = false;
   struct stat info {};  // the entry's, when it exists; never a link's
   Descriptor entry;     // the entry, when it exists, for paths only (O_PATH): never opened
+  std::vector<PassedEntry> passed;   // in the order the walk took them
+  std::optional<uid_t> first_owner;  // the first step's entry's own owner, a link's
 
   // dir_path and name joined: the entry's path.
   std::string path() const;
@@ -49,6 +63,51 @@ struct WalkEnd {
 // is opened on the way, the last one included: each is looked at through a
 // descriptor for paths only, so a device or a FIFO never sees an open.
 WalkEnd walk_to_entry(std::string_view dos_name);
+
+// The same walk of a DOS name from the directory dir at dir_path, its steps
+// judged as for a run of run_user; with none, as for the board's user that
+// root's run decides on: the directory's owner, or in root's the first
+// entry's.
+WalkEnd walk_from(const Descriptor& dir, const std::string& dir_path, std::string_view dos_name,
+                  std::optional<uid_t> run_user);
+
+// The walk of an absolute host path to a directory: '/' alone separates,
+// names are taken in their exact case, each step is opened as a directory
+// (so that an automounted one is mounted, not taken for its stub), links
+// are followed by hand with the same safe steps. The end's dir is the
+// directory; a missing step is Path not found.
+WalkEnd walk_to_directory(std::string_view host_path);
+
+// The access ACL's bytes of the entry at fd (for paths only will do); empty
+// when it has none.
+std::string access_acl_of(int fd);
+
+// Called at the end of every walk that follows: with entry_read true where
+// the entry found is then read, false where a file is replaced there. Root's
+// run that stays root judges there who may write what it reaches.
+using WalkJudge = std::function<void(const WalkEnd& end, bool entry_read)>;
+void judge_walks(WalkJudge judge);
+// The judge's call for a file about to be read.
+void judge_file_read(const WalkEnd& end);
+
+// The walk's end as the file found, for ReadFile::open_found; or the walk
+// that reaches it, made when the file is opened.
+FoundFile found_file(WalkEnd end);
+FoundFile found_file(std::function<WalkEnd()> reach);
+
+// Root's run that became a user names that user here, so that a refusal
+// says who was refused.
+void name_run_user(std::string name);
+// Where the run became a user and err is a refusal (EACCES, EPERM): fails
+// with Path/File access error, explained with that user and the owner and
+// mode of the entry at path that refused, for reading (or searching) or for
+// writing. Else returns, and the caller fails as it does.
+enum class Access { kRead, kWrite };
+void explain_refusal(int err, const std::string& path, const struct stat& info, Access access);
+
+// Forgets every directory listed: the listings of one identity are not the
+// next one's.
+void forget_listings();
 
 // The entry of directory dir that equals name but for ASCII case, the first
 // in byte order, as the walk takes it for a DOS name's component that does

@@ -359,6 +359,11 @@ EXPORT int __openat_2(int dirfd, const char* path, int flags) {
   return openat_with(real_openat, dirfd, path, flags, 0);
 }
 
+EXPORT int __openat64_2(int dirfd, const char* path, int flags) {
+  REAL(openat64);
+  return openat_with(real_openat64, dirfd, path, flags, 0);
+}
+
 // ---- Calls on descriptors
 
 EXPORT ssize_t read(int fd, void* buffer, size_t size) {

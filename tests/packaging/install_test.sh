@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
-# cmake --install into a temporary prefix gives the program, its manual page
-# showing this version and the copyright file, nothing else, and the installed
-# program runs the example board.
+# cmake --install into a temporary prefix gives the program and the example
+# board's generator, their manual pages showing this version, the example
+# board's configuration and the copyright file, nothing else, and the
+# installed program runs the example board.
 . "$(dirname "$0")/helpers.sh"
 prefix=$scratch/prefix
 
 "$QUILMB_CMAKE" --install "$QUILMB_BUILD_DIR" --prefix "$prefix" >/dev/null
 
-expected=$'bin/quilmb\nshare/doc/quilmb/copyright\nshare/man/man1/quilmb.1'
+expected=$(printf '%s\n' bin/quilmb bin/quilmb-example-users share/doc/quilmb/copyright \
+  share/doc/quilmb/examples/QUILMB.CFG share/man/man1/quilmb-example-users.1 \
+  share/man/man1/quilmb.1)
 installed=$(files_below "$prefix")
 [ "$installed" = "$expected" ] || fail "installed files:"$'\n'"$installed"
 [ -x "$prefix/bin/quilmb" ] || fail "bin/quilmb is not executable"
-grep -qx "\.Os quilmb $QUILMB_VERSION" "$prefix/share/man/man1/quilmb.1" ||
-  fail "the manual page does not show version $QUILMB_VERSION"
+for page in quilmb quilmb-example-users; do
+  grep -qx "\.Os quilmb $QUILMB_VERSION" "$prefix/share/man/man1/$page.1" ||
+    fail "the manual page $page.1 does not show version $QUILMB_VERSION"
+done
 
 runs_like_build "$prefix/bin/quilmb"

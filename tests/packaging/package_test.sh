@@ -1,19 +1,30 @@
 #!/usr/bin/env bash
-# cpack makes quilmb_VERSION_ARCH.deb with the program, its compressed manual
-# page showing this version, the copyright file and the changelog; extracted
-# (not installed: the tests leave the system alone) it runs the example board,
-# and lintian, where present, finds no error in it.
+# cpack makes quilmb_VERSION-REVISION_ARCH.deb with the program and the
+# example board's generator, their compressed manual pages showing this
+# version, the example board's configuration, the copyright file and the
+# changelog; installed by dpkg into a root of its own (the tests leave the
+# system alone) it runs the example board, made from the package alone, and
+# lintian, where present, finds nothing in it, informational tags included.
 . "$(dirname "$0")/helpers.sh"
 
 "$QUILMB_CPACK" --config "$QUILMB_BUILD_DIR/CPackConfig.cmake" -B "$scratch/out" \
   >"$scratch/cpack.log" 2>&1 || { cat "$scratch/cpack.log"; fail "cpack failed"; }
-deb=$scratch/out/quilmb_${QUILMB_VERSION}_${QUILMB_DEBIAN_ARCHITECTURE:-$(dpkg --print-architecture)}.deb
+deb=$scratch/out/quilmb_${QUILMB_DEBIAN_VERSION}_${QUILMB_DEBIAN_ARCHITECTURE:-$(dpkg --print-architecture)}.deb
 [ -f "$deb" ] || fail "no $(basename "$deb"); cpack made: $(ls "$scratch/out")"
 
 [ "$(dpkg-deb -f "$deb" Package)" = quilmb ] || fail "package name"
-[ "$(dpkg-deb -f "$deb" Version)" = "$QUILMB_VERSION" ] || fail "package version"
+[ "$(dpkg-deb -f "$deb" Version)" = "$QUILMB_DEBIAN_VERSION" ] || fail "package version"
+[ "$(dpkg-deb -f "$deb" Maintainer)" = "quilmb developers <quilmb-devel@lists.quilmb.org>" ] ||
+  fail "package maintainer: $(dpkg-deb -f "$deb" Maintainer)"
+# dpkg's own install, into a root with a database of its own; the libraries
+# it depends on are the system's, so their check is forced, and so is the
+# architecture of a cross build's package, which that database does not know.
 root=$scratch/root
-dpkg-deb -x "$deb" "$root"
+mkdir -p "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/info"
+: >"$root/var/lib/dpkg/status"
+dpkg --root="$root" --force-depends --force-architecture --force-script-chrootless \
+  --log=/dev/null -i "$deb" \
+  >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log"; fail "dpkg -i failed"; }
 # owner_of FILE: the package that installed FILE, by any of its names: as the
 # loader names it, with or without /usr in front (the merged /usr of Debian
 # 12 and later, where /lib64 is a link to /usr/lib64), and the file the links
@@ -32,23 +43,55 @@ owner_of() {
 # on, or a system lacking one would take the package. Its loader lists them,
 # as for ldd, and also under the emulator of a cross build.
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in $(LD_TRACE_LOADED_OBJECTS=1 run_program "$root/usr/bin/quilmb" | grep -o '/[^ ]*'); do
+for library in $(for program in quilmb quilmb-example-users; do
+  LD_TRACE_LOADED_OBJECTS=1 run_program "$root/usr/bin/$program"; done | grep -o '/[^ ]*' | sort -u); do
   owner=$(owner_of "$library")
   [ -n "$owner" ] || fail "no package owns $library"
   grep -qw -- "$owner" <<<"$depends" || fail "$library ($owner) is not in Depends: $depends"
 done
 
-expected=$(printf '%s\n' usr/bin/quilmb usr/share/doc/quilmb/changelog.gz \
-  usr/share/doc/quilmb/copyright usr/share/man/man1/quilmb.1.gz)
-packaged=$(files_below "$root")
+expected=$(printf '%s\n' usr/bin/quilmb usr/bin/quilmb-example-users \
+  usr/share/doc/quilmb/changelog.Debian.gz usr/share/doc/quilmb/copyright \
+  usr/share/doc/quilmb/examples/QUILMB.CFG usr/share/lintian/overrides/quilmb \
+  usr/share/man/man1/quilmb-example-users.1.gz usr/share/man/man1/quilmb.1.gz)
+packaged=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -n 's|^\./\(.*[^/]\)$|\1|p' | LC_ALL=C sort)
 [ "$packaged" = "$expected" ] || fail "packaged files:"$'\n'"$packaged"
-gzip -dc "$root/usr/share/man/man1/quilmb.1.gz" | grep -qx "\.Os quilmb $QUILMB_VERSION" ||
-  fail "the packaged manual page does not show version $QUILMB_VERSION"
+for page in quilmb quilmb-example-users; do
+  gzip -dc "$root/usr/share/man/man1/$page.1.gz" | grep -qx "\.Os quilmb $QUILMB_VERSION" ||
+    fail "the packaged manual page $page.1 does not show version $QUILMB_VERSION"
+done
+gzip -dc "$root/usr/share/doc/quilmb/changelog.Debian.gz" | head -n 1 | grep -qF "($QUILMB_DEBIAN_VERSION)" ||
+  fail "the changelog's first entry is not of $QUILMB_DEBIAN_VERSION"
+# Linked as Debian links, hardened as dpkg-buildflags asks: the C++ library
+# shared, bound at load time, and no section that Debian's strip takes out.
+readelf -d "$root/usr/bin/quilmb" | grep -q 'Shared library: \[libstdc++' ||
+  fail "quilmb does not load the shared C++ library"
+for program in quilmb quilmb-example-users; do
+  readelf -d "$root/usr/bin/$program" | grep -q 'BIND_NOW\|FLAGS.*NOW' ||
+    fail "$program is not bound at load time"
+  ! readelf -S "$root/usr/bin/$program" | grep -qE ' \.(comment|symtab|note) ' ||
+    fail "$program keeps a section Debian's strip takes out"
+done
 
 runs_like_build "$root/usr/bin/quilmb"
 
+# The example of the generator's manual page, from the package alone.
+board=$scratch/example-board
+mkdir "$board"
+cp "$root/usr/share/doc/quilmb/examples/QUILMB.CFG" "$board/"
+run_program "$root/usr/bin/quilmb-example-users" "$board/USERS.DAT"
+run_board "$root/usr/bin/quilmb" "$board"
+cmp "$board/STATS.BBS" "$scratch/board-build/STATS.BBS" ||
+  fail "the package's example board differs from the build's"
+run_program "$root/usr/bin/quilmb-example-users" --help | head -n 1 |
+  grep -qx 'Usage: quilmb-example-users \[--records=N\] FILE' ||
+  fail "quilmb-example-users --help does not name itself"
+
 if command -v lintian >/dev/null; then
-  lintian --fail-on error "$deb" 2>/dev/null || fail "lintian finds errors in $(basename "$deb")"
+  # Its overrides aside (packaging/lintian-overrides), no tag of any level.
+  tags=$(lintian -I --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privileges' ||
+    true)
+  [ -z "$tags" ] || fail "lintian -I on $(basename "$deb"):"$'\n'"$tags"
 else
   echo "lintian is not installed: the package was not linted"
 fi

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# cpack makes quilmb-VERSION-win64.zip holding quilmb.exe, README.txt, the
-# manual quilmb.txt and the licence, the texts with CR LF line ends; the
+# cpack makes quilmb-VERSION-win64.zip holding one folder of that name, and in
+# it quilmb.exe, README.txt, the manual quilmb.txt and the licence, the texts with CR LF line ends; the
 # program imports no DLL beyond Windows' own, and the one in the zip runs
 # under wine and points to the manual it came with.
 set -euo pipefail
@@ -16,10 +16,13 @@ trap 'rm -rf "$scratch"' EXIT
 zip=$scratch/out/quilmb-$QUILMB_VERSION-win64.zip
 [ -f "$zip" ] || fail "no $(basename "$zip"); cpack made: $(ls "$scratch/out")"
 
-mkdir "$scratch/root"
-(cd "$scratch/root" && "$QUILMB_CMAKE" -E tar xf "$zip")
-packaged=$(cd "$scratch/root" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')
-[ "$packaged" = "LICENSE.txt README.txt quilmb.exe quilmb.txt " ] || fail "packaged files: $packaged"
+mkdir "$scratch/unpacked"
+(cd "$scratch/unpacked" && "$QUILMB_CMAKE" -E tar xf "$zip")
+folder=quilmb-$QUILMB_VERSION-win64
+packaged=$(cd "$scratch/unpacked" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')
+[ "$packaged" = "$folder/LICENSE.txt $folder/README.txt $folder/quilmb.exe $folder/quilmb.txt " ] ||
+  fail "packaged files: $packaged"
+mv "$scratch/unpacked/$folder" "$scratch/root"
 for text in README.txt LICENSE.txt quilmb.txt; do
   # Every line ended by CR LF: no LF without its CR, no CR without its LF.
   [ "$(tr -cd '\n' <"$scratch/root/$text" | wc -c)" -gt 0 ] || fail "$text is empty"

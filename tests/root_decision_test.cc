@@ -1,0 +1,340 @@
+// Root's run decides whom it runs as on the files it opened, by who may
+// write them, and reads the very configuration it decided on: boards of
+// root's, of a user made for the test (the board's user, U) and of another
+// (V, the third user), with groups, modes and ACLs; the decision and the read
+// tied together, with the run stopped in between while the test swaps the
+// file; and U's reach once the run is U's. --check says what the run does.
+// Root is needed to give files away and to add users.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "launch.h"
+#include "other_users.h"
+#include "reliability.h"
+#include "standard_error.h"
+
+namespace quilmb::testing {
+namespace {
+
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+void own(const Board& board, const std::string& name, uid_t user, gid_t group) {
+  ASSERT_EQ(lchown(board.path(name).c_str(), user, group), 0) << name;
+}
+
+TEST(RootDecision, WhoMayWriteDecidesWhomTheRunBecomes) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving boards away and adding users needs root";
+  if (program_is_windows()) GTEST_SKIP() << "the identity of a run is a POSIX one";
+  const TestUser u;
+  const TestUser v;
+  const TestGroup shared({u.name(), v.name()});
+  const uid_t uid = u.id();
+  const std::string board_too_open = "root's run stays root only where root alone may write";
+  const struct Case {
+    std::string what;
+    std::function<void(const Board&)> make;
+    std::vector<std::string> options;
+    int exit_code;
+    uid_t runs_as = 0;        // the bulletins' owner, when the run succeeds
+    std::string line = "";    // a part of the line on standard error, on a failure
+    std::string advice = "";  // how that line ends
+  } cases[] = {
+      {"root's alone", [](const Board&) {}, {}, 0, 0},
+      {"U's", [&](const Board& b) { give_to(b, u); }, {}, 0, uid},
+      {"U's, its own group may write",
+       [&](const Board& b) {
+         give_to(b, u);
+         chmod(b.dir().c_str(), 0775);
+         chmod(b.path("QUILMB.CFG").c_str(), 0664);
+       },
+       {},
+       0,
+       uid},
+      {"U's, -C naming it, --user=U",
+       [&](const Board& b) { give_to(b, u); },
+       {"--user=" + u.name()},
+       0,
+       uid},
+      {"U's, --user=V",
+       [&](const Board& b) { give_to(b, u); },
+       {"--user=" + v.name()},
+       75,
+       0,
+       "the board directory is " + u.name() + "'s, not " + v.name() + "'s"},
+      {"root's QUILMB.CFG that U and V's group may write",
+       [&](const Board& b) {
+         own(b, "QUILMB.CFG", 0, shared.id());
+         chmod(b.path("QUILMB.CFG").c_str(), 0664);
+       },
+       {},
+       75,
+       0,
+       shared.name() + " (" + u.name() + ", " + v.name() + ") may write QUILMB.CFG"},
+      {"the same, the group trusted",
+       [&](const Board& b) {
+         own(b, "QUILMB.CFG", 0, shared.id());
+         chmod(b.path("QUILMB.CFG").c_str(), 0664);
+       },
+       {"--trust-group=" + shared.name()},
+       0,
+       0},
+      {"a group the database does not have",
+       [](const Board&) {},
+       {"--trust-group=qmb-none"},
+       75,
+       0,
+       "no group qmb-none in the user database"},
+      {"U's board, V's QUILMB.CFG",
+       [&](const Board& b) {
+         give_to(b, u);
+         own(b, "QUILMB.CFG", v.id(), v.id());
+       },
+       {},
+       75,
+       0,
+       v.name() + " owns QUILMB.CFG; ",
+       ": chown " + u.name() + " QUILMB.CFG"},
+      {"root's link QUILMB.CFG to U's file",
+       [&](const Board& b) {
+         std::filesystem::rename(b.path("QUILMB.CFG"), b.path("u.cfg"));
+         own(b, "u.cfg", uid, uid);
+         std::filesystem::create_symlink("u.cfg", b.path("QUILMB.CFG"));
+       },
+       {},
+       75,
+       0,
+       u.name() + " owns u.cfg"},
+      {"an ACL entry lets V write root's QUILMB.CFG",
+       [&](const Board& b) {
+         const std::string line = "setfacl -m u:" + v.name() + ":rw " + b.path("QUILMB.CFG");
+         ASSERT_EQ(std::system(line.c_str()), 0) << line;
+       },
+       {},
+       75,
+       0,
+       v.name() + " may write QUILMB.CFG (ACL); " + board_too_open},
+      {"a sticky directory everyone may write",
+       [](const Board& b) { chmod(b.dir().c_str(), 01777); },
+       {},
+       75,
+       0,
+       "everyone may write"},
+      {"nobody's",
+       [](const Board& b) { give_to_nobody(b); },
+       {},
+       75,
+       0,
+       "nobody's files may be anyone's"},
+      {"root's, QUILMB.CFG missing",
+       [](const Board& b) { std::filesystem::remove(b.path("QUILMB.CFG")); },
+       {},
+       53},
+      {"U's, QUILMB.CFG missing",
+       [&](const Board& b) {
+         std::filesystem::remove(b.path("QUILMB.CFG"));
+         give_to(b, u);
+       },
+       {},
+       53},
+      {"root's, its user file one U and V's group may write",
+       [&](const Board& b) {
+         own(b, "USERS.DAT", 0, shared.id());
+         chmod(b.path("USERS.DAT").c_str(), 0664);
+       },
+       {},
+       75,
+       0,
+       shared.name() + " (" + u.name() + ", " + v.name() + ") may write USERS.DAT; ",
+       ": chmod g-w USERS.DAT, or trust the group: --trust-group=" + shared.name()},
+      {"root's, the bulletins in V's directory",
+       [&](const Board& b) {
+         b.write("QUILMB.CFG", config_with("Root's", "", "BULL\\STATS"));
+         std::filesystem::create_directory(b.path("BULL"));
+         own(b, "BULL", v.id(), v.id());
+       },
+       {},
+       75,
+       0,
+       v.name() + " owns BULL; ",
+       ": chown root BULL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool with_directory : {false, true}) {
+      SCOPED_TRACE(with_directory ? "-C DIR" : "in the directory");
+      Board board;
+      set_up(board);
+      chmod(board.dir().c_str(), 0755);
+      c.make(board);
+      const Snapshot before = snapshot(board);
+      Launch launch(with_directory ? "/" : board.dir());
+      if (with_directory) launch.command.push_back("-C" + board.dir());
+      launch.command.insert(launch.command.end(), c.options.begin(), c.options.end());
+      Launch checking = launch;
+      checking.command.push_back("--check");
+
+      const CaughtRun checked = run_with_error_to_file(checking);
+      EXPECT_EQ(differences(snapshot(board), before), std::vector<std::string>{});
+      const CaughtRun ran = run_with_error_to_file(launch);
+      EXPECT_EQ(ran.result.exit_code, c.exit_code) << ran.result.output << ran.error;
+      EXPECT_EQ(checked.result.exit_code, c.exit_code) << checked.result.output;
+      if (c.exit_code == 0) {
+        for (const char* name : {"STATS.ANS", "STATS.BBS"}) {
+          EXPECT_EQ(owner_of(board.path(name)), c.runs_as) << name;
+        }
+        EXPECT_EQ(has(checked.result.output, "runs as \"" + u.name() + "\""), c.runs_as == uid)
+            << checked.result.output;
+      } else {
+        EXPECT_EQ(differences(snapshot(board), before), std::vector<std::string>{});
+      }
+      if (!c.line.empty()) {
+        EXPECT_TRUE(has(ran.error, c.line)) << ran.error;
+        EXPECT_TRUE(has(checked.result.output, c.line)) << checked.result.output;
+        EXPECT_TRUE(has(ran.error, c.advice + "\n")) << ran.error;
+      }
+    }
+  }
+}
+
+// The run stopped by the fault library right after the decision's look at
+// QUILMB.CFG (root's run) or its identity change (the user's run), while
+// the test puts another file in its place: root's run reads the file it
+// judged; the user's run, reaching the board again as the user, finds
+// another file than the one judged and is refused.
+TEST(RootDecision, TheConfigurationReadIsTheOneDecidedOn) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving boards away and adding users needs root";
+  if (program_is_windows()) GTEST_SKIP() << "the identity of a run is a POSIX one";
+  const TestUser u;
+  const TestUser v;
+  const std::string judged_name = "The Judged Board";
+  for (const bool users_board : {false, true}) {
+    SCOPED_TRACE(users_board ? "U's board, V's file swapped in" : "root's board");
+    Board board;
+    set_up(board);
+    chmod(board.dir().c_str(), 0755);
+    board.write("QUILMB.CFG", config_with(judged_name, "", "STATS"));
+    board.write("swapped.cfg", config_with("The Swapped Board", "", "STATS"));
+    if (users_board) {
+      give_to(board, u);
+      own(board, "swapped.cfg", v.id(), v.id());
+    } else {
+      own(board, "swapped.cfg", u.id(), u.id());
+      chmod(board.path("swapped.cfg").c_str(), 0666);
+    }
+    Launch launch(board.dir(), true);
+    launch.env = {"QUILMB_FAULT_STOP=1", "QUILMB_FAULT_CALL=1"};
+    if (users_board) {
+      launch.env.push_back("QUILMB_FAULT_OP=setresuid");
+    } else {
+      launch.env.insert(launch.env.end(),
+                        {"QUILMB_FAULT_OP=fstat", "QUILMB_FAULT_FILE=QUILMB.CFG"});
+    }
+    Child child(launch);
+    ASSERT_TRUE(child.wait_until_stopped());
+    std::filesystem::rename(board.path("swapped.cfg"), board.path("QUILMB.CFG"));
+    child.send(SIGCONT);
+    const Board::Result result = child.finish();
+    if (users_board) {
+      EXPECT_EQ(result.exit_code, 75) << result.output;
+      EXPECT_TRUE(result.output.ends_with(report("Path/File access error", "0101:0000")))
+          << result.output;
+      EXPECT_EQ(board.read("STATS.BBS"), kOldPlain);
+    } else {
+      EXPECT_EQ(result.exit_code, 0) << result.output;
+      EXPECT_TRUE(has(board.read("STATS.BBS"), judged_name));
+    }
+  }
+}
+
+// Once root's run is the board user's, the user reaches only what the user
+// could by path: a board below root's 0700 directory is refused as the run
+// reaches it again, so line 3's `..\v\` never reads root's user file there.
+TEST(RootDecision, TheUsersRunReachesNothingBelowADirectoryTheUserCannotPass) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving boards away and adding users needs root";
+  if (program_is_windows()) GTEST_SKIP() << "the identity of a run is a POSIX one";
+  const TestUser u;
+  Board root_only;  // 0700: /root/boards
+  root_only.write("v/USERS.DAT", users_file(17, BoardSetup{}.dates));
+  chmod(root_only.path("v").c_str(), 0755);
+  chmod(root_only.path("v/USERS.DAT").c_str(), 0644);
+  ASSERT_EQ(chmod(root_only.dir().c_str(), 0700), 0);
+  const std::string board_dir = root_only.path("u");
+  for (const bool with_directory : {false, true}) {
+    SCOPED_TRACE(with_directory ? "-C DIR" : "in the directory");
+    root_only.write("u/QUILMB.CFG", config_with("U's", "..\\v\\", "STATS"));
+    for (const char* name : {"u", "u/QUILMB.CFG"}) own(root_only, name, u.id(), u.id());
+    const Snapshot before = snapshot(root_only);
+    Launch launch(with_directory ? "/" : board_dir);
+    if (with_directory) launch.command.push_back("--directory=" + board_dir);
+    const CaughtRun caught = run_with_error_to_file(launch);
+    EXPECT_EQ(caught.result.exit_code, 75) << caught.result.output;
+    EXPECT_TRUE(caught.result.output.ends_with(report("Path/File access error", "0011:0000")))
+        << caught.result.output;
+    EXPECT_EQ(caught.error, "quilmb: " + board_dir + ": cannot enter: Permission denied; " +
+                                u.name() + " cannot read or search " + root_only.dir() +
+                                " (root's, mode 0700): let " + u.name() +
+                                " read it and search each directory on its way, or correct the"
+                                " name\n");
+    EXPECT_EQ(differences(snapshot(root_only), before), std::vector<std::string>{});
+  }
+}
+
+// On root's run as the board's user, a refusal names that user, and the
+// owner and mode of the file or directory that refused.
+TEST(RootDecision, RefusalsNameTheUserAndTheOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving boards away and adding users needs root";
+  if (program_is_windows()) GTEST_SKIP() << "the identity of a run is a POSIX one";
+  const TestUser u;
+  const struct {
+    std::string what;
+    std::function<void(const Board&)> make;
+    std::string place;
+    std::string line;
+  } cases[] = {
+      {"the user file root's alone",
+       [](const Board& b) {
+         own(b, "USERS.DAT", 0, 0);
+         chmod(b.path("USERS.DAT").c_str(), 0600);
+       },
+       "0201:0000",
+       "USERS.DAT: cannot open: Permission denied; " + u.name() +
+           " cannot read or search USERS.DAT (root's, mode 0600): let " + u.name() +
+           " read it and search each directory on its way, or correct the name"},
+      {"the bulletins' directory root's, mode 0555",
+       [](const Board& b) {
+         b.write("QUILMB.CFG", config_with("U's", "", "BULLETIN\\STATS"));
+         std::filesystem::create_directory(b.path("BULLETIN"));
+         own(b, "BULLETIN", 0, 0);
+         chmod(b.path("BULLETIN").c_str(), 0555);
+       },
+       "0401:0000",
+       "BULLETIN\\STATS.ANS: cannot create: Permission denied; " + u.name() +
+           " cannot write BULLETIN (root's, mode 0555): chown " + u.name() + " BULLETIN"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    set_up(board);
+    chmod(board.dir().c_str(), 0755);
+    give_to(board, u);
+    c.make(board);
+    const CaughtRun caught = run_with_error_to_file(Launch(board.dir()));
+    EXPECT_EQ(caught.result.exit_code, 75);
+    EXPECT_TRUE(caught.result.output.ends_with(report("Path/File access error", c.place)))
+        << caught.result.output;
+    EXPECT_EQ(caught.error, "quilmb: " + c.line + "\n");
+  }
+}
+
+}  // namespace
+}  // namespace quilmb::testing
