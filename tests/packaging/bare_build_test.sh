@@ -33,7 +33,7 @@ status=0
 "$QUILMB_CMAKE" -S "$QUILMB_SOURCE_DIR" -B "$scratch/asked" "${hidden[@]}" -DBUILD_TESTING=ON \
   >"$scratch/asked.log" 2>&1 || status=$?
 [ "$status" -ne 0 ] || fail "-DBUILD_TESTING=ON configured without the tests' packages"
-tr -s ' \n' ' ' <"$scratch/asked.log" | grep -qF -- "BUILD_TESTING is ON, but $needs" ||
+tr -s ' \n' ' ' <"$scratch/asked.log" | grep -F -- "BUILD_TESTING is ON, but $needs" >/dev/null ||
   { cat "$scratch/asked.log"; fail "-DBUILD_TESTING=ON did not name the missing packages"; }
 
 # Without pkg-config, libvterm-dev is looked for by its header and named in

@@ -56,20 +56,22 @@ expected=$(printf '%s\n' usr/bin/quilmb usr/bin/quilmb-example-users \
   usr/share/man/man1/quilmb-example-users.1.gz usr/share/man/man1/quilmb.1.gz)
 packaged=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -n 's|^\./\(.*[^/]\)$|\1|p' | LC_ALL=C sort)
 [ "$packaged" = "$expected" ] || fail "packaged files:"$'\n'"$packaged"
+# Each reader takes its whole input: with pipefail, a grep -q or head that
+# stops early would fail the pipe by the writer's SIGPIPE, now and then.
 for page in quilmb quilmb-example-users; do
-  gzip -dc "$root/usr/share/man/man1/$page.1.gz" | grep -qx "\.Os quilmb $QUILMB_VERSION" ||
+  gzip -dc "$root/usr/share/man/man1/$page.1.gz" | grep -x "\.Os quilmb $QUILMB_VERSION" >/dev/null ||
     fail "the packaged manual page $page.1 does not show version $QUILMB_VERSION"
 done
-gzip -dc "$root/usr/share/doc/quilmb/changelog.Debian.gz" | head -n 1 | grep -qF "($QUILMB_DEBIAN_VERSION)" ||
+gzip -dc "$root/usr/share/doc/quilmb/changelog.Debian.gz" | sed -n 1p | grep -qF "($QUILMB_DEBIAN_VERSION)" ||
   fail "the changelog's first entry is not of $QUILMB_DEBIAN_VERSION"
 # Linked as Debian links, hardened as dpkg-buildflags asks: the C++ library
 # shared, bound at load time, and no section that Debian's strip takes out.
-readelf -d "$root/usr/bin/quilmb" | grep -q 'Shared library: \[libstdc++' ||
+readelf -d "$root/usr/bin/quilmb" | grep 'Shared library: \[libstdc++' >/dev/null ||
   fail "quilmb does not load the shared C++ library"
 for program in quilmb quilmb-example-users; do
-  readelf -d "$root/usr/bin/$program" | grep -q 'BIND_NOW\|FLAGS.*NOW' ||
+  readelf -d "$root/usr/bin/$program" | grep 'BIND_NOW\|FLAGS.*NOW' >/dev/null ||
     fail "$program is not bound at load time"
-  ! readelf -S "$root/usr/bin/$program" | grep -qE ' \.(comment|symtab|note) ' ||
+  ! readelf -S "$root/usr/bin/$program" | grep -E ' \.(comment|symtab|note) ' >/dev/null ||
     fail "$program keeps a section Debian's strip takes out"
 done
 
