@@ -25,3 +25,9 @@ execute_process(COMMAND gzip -9nf "${staged}/${CPACK_QUILMB_DOCDIR}/changelog.De
 # Installing).
 file(MAKE_DIRECTORY "${staged}/share/lintian/overrides")
 file(COPY_FILE "${CPACK_QUILMB_LINTIAN_OVERRIDES}" "${staged}/share/lintian/overrides/quilmb")
+# Their modes as every other file's of the package, whatever the umask.
+file(CHMOD "${staged}/share/lintian" "${staged}/share/lintian/overrides"
+     PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+                 WORLD_EXECUTE)
+file(CHMOD "${staged}/share/lintian/overrides/quilmb"
+     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)

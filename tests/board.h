@@ -1,6 +1,7 @@
 // A temporary board directory for whole-program runs of build/quilmb.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,13 @@ class Board {
   bool exists(std::string_view name) const;
   // Every entry below the board directory, as relative paths, sorted.
   std::vector<std::string> entries() const;
+  // rt::ScratchDirectory's, on the board's file system, for a test's skip.
+  std::string room_lacking_for(std::uintmax_t bytes) const {
+    return scratch_.room_lacking_for(bytes);
+  }
+  std::string sparse_file_refused(std::string_view name, std::uint64_t length) const {
+    return scratch_.sparse_file_refused(name, length);
+  }
 
   struct Result {
     int exit_code = -1;  // 128 + signal when ended by one

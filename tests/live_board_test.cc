@@ -61,6 +61,9 @@ TEST(LiveBoard, AUserFileChangedUnderTheScanNeverEndsTheRun) {
   BoardSetup setup;
   setup.records = kRecords;
   setup.dates = {"12-20-26"};
+  // The reference board's user file, and a board's extended to twice its length.
+  const std::string lacking = Board().room_lacking_for(3 * kRecords * 256);
+  if (!lacking.empty()) GTEST_SKIP() << lacking;
   for (const std::vector<std::string>& way :
        {std::vector<std::string>{}, {"QUILMB_FAULT_NO_MAP=" + std::to_string(ENODEV)}}) {
     Board reference;

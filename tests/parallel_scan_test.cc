@@ -52,6 +52,9 @@ class ParallelScan : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(stats::scan_plan(kRecords, kThreads), (stats::ScanPlan{kRecordsPerWindow, kThreads}));
+    // The reference board's user file and a run's.
+    const std::string lacking = reference_.room_lacking_for(2 * kRecords * 256);
+    if (!lacking.empty()) GTEST_SKIP() << lacking;
     BoardSetup setup;
     setup.records = kRecords;
     set_up(reference_, setup);

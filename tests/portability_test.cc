@@ -165,10 +165,10 @@ TEST(Portability, ASparseUserFileOf5GiBIsScannedAsOnAPc) {
   };
   Board board;
   board.write("QUILMB.CFG", config_text({"Big BBS", "unused", "", "STATS", "top", "bottom"}));
-  board.write("USERS.DAT", "");
+  const std::string refused = board.sparse_file_refused("USERS.DAT", kRecords * 256);
+  if (!refused.empty()) GTEST_SKIP() << refused;
   const int fd = open(board.path("USERS.DAT").c_str(), O_WRONLY);
   ASSERT_GE(fd, 0);
-  ASSERT_EQ(ftruncate(fd, static_cast<off_t>(kRecords * 256)), 0);
   const auto write_date = [fd](std::uint64_t record, const char* date) {
     const std::string bytes = user_record(date);
     return pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>((record - 1) * 256)) ==

@@ -139,7 +139,10 @@ TEST(RootRun, TheBoardUsersBoardReachesNothingOfRootsOrAnotherUsers) {
         false},
        [](const Board& b) { std::filesystem::create_directory(b.path("c")); },
        "Path not found in module QUILMB10 at address 0401:0000",
-       "/c/tmp does not exist"},  // the climb stopped at the drive's root
+       // The climb stopped at the drive's root, below which the first
+       // directory of the scratch directories' path is missing.
+       "/c/" + std::filesystem::path(others.root_open.dir()).relative_path().begin()->string() +
+           " does not exist"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

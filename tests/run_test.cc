@@ -243,14 +243,14 @@ TEST(Run, TurnOfTheCentury) {
   EXPECT_NE(plain.find("\xB3   360 and up   \xB3     1 \xB3  33.3% "), std::string::npos);
 }
 
-TEST(Run, MoreRecordsThanASingleCountsEnds) {
+TEST(Run, AUserFileOf4GiBAndARecordHoldsMoreRecordsThanASingleCounts) {
   // 16,777,217 records of NUL bytes (a sparse file): the scan stops at record
   // 16,777,216, and the class of its 16,777,215 users is too wide for the
   // bulletin.
   Board board;
   board.write("QUILMB.CFG", board_config());
-  board.write("USERS.DAT", "");
-  ASSERT_EQ(truncate(board.path("USERS.DAT").c_str(), (16777216LL + 1) * 256), 0);
+  const std::string refused = board.sparse_file_refused("USERS.DAT", (16777216LL + 1) * 256);
+  if (!refused.empty()) GTEST_SKIP() << refused;
   const auto result = board.run();
   EXPECT_EQ(result.exit_code, 5);
   EXPECT_EQ(result.output, progress_lines(2) + report("Illegal function call") + "040A:0013\r\n");
@@ -261,7 +261,7 @@ TEST(Run, MoreRecordsThanASingleCountsEnds) {
 // whose six lines stand at its end (1 MiB of NUL bytes is all that is read),
 // and a USERS.DAT of 1 TiB (records 2 to 16,777,216 are all that is scanned).
 // A run that went on for hours would meet the test's time limit in ctest.
-TEST(Run, HugeSparseFilesEndWithTheirReport) {
+TEST(Run, SparseFilesOf4TiBAnd1TiBEndWithTheirReport) {
   const struct {
     std::string what;
     std::string file;
@@ -285,9 +285,8 @@ TEST(Run, HugeSparseFilesEndWithTheirReport) {
     board.write("STATS.ANS", "old ansi");
     board.write("STATS.BBS", "old plain");
     board.write(c.file, "");
-    if (truncate(board.path(c.file).c_str(), static_cast<off_t>(c.length - c.tail.size())) != 0) {
-      GTEST_SKIP() << "no sparse file of " << c.length << " bytes here";
-    }
+    const std::string refused = board.sparse_file_refused(c.file, c.length - c.tail.size());
+    if (!refused.empty()) GTEST_SKIP() << refused;
     std::ofstream(board.path(c.file), std::ios::binary | std::ios::app) << c.tail;
     const Board::Result result = run(Launch(board.dir()));
     EXPECT_EQ(result.exit_code, c.exit_code);

@@ -112,11 +112,14 @@ TEST(Signals, TerminationWhileABulletinIsWrittenLeavesNoNewFile) {
 TEST(Signals, CtrlCWhileALargeUserFileIsScannedChangesNothing) {
   BoardSetup large;
   large.records = 65536;
+  Board board;
+  // The reference run's user file and this one's.
+  const std::string lacking = board.room_lacking_for(2 * large.records * 256);
+  if (!lacking.empty()) GTEST_SKIP() << lacking;
   const Reference reference = reference_run(large);
   const Call scan_read = first_record_read(reference.census.calls);
   ASSERT_FALSE(scan_read.op.empty()) << "no read of USERS.DAT seen";
 
-  Board board;
   set_up(board, large);
   Launch launch(board.dir(), true);
   for (const std::string& setting : stop_after(scan_read)) launch.env.push_back(setting);

@@ -6,6 +6,9 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
+
+#include "rt/scratch_directory_testing.h"
 
 namespace quilmb::testing {
 
@@ -13,20 +16,16 @@ namespace {
 
 // Runs the rest of the command with standard error sent to path.
 std::vector<std::string> error_to(const std::string& path) {
-  return {"sh", "-c", "exec \"$@\" 2>" + path, "sh"};
+  return {"sh", "-c", "exec \"$@\" 2>'" + path + "'", "sh"};
 }
 
 }  // namespace
 
 CaughtRun run_with_error_to_file(Launch launch) {
-  char path[] = "/tmp/quilmb-stderr-XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) throw std::runtime_error("mkstemp");
-  close(fd);
+  const rt::ScratchDirectory scratch("stderr");
+  const std::string path = (scratch.path() / "error").string();
   launch.prefix = error_to(path);
-  CaughtRun caught{run(launch), read_file(path)};
-  unlink(path);
-  return caught;
+  return {run(launch), read_file(path)};
 }
 
 CaughtRun run_with_error_to_terminal(Launch launch) {

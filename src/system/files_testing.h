@@ -22,6 +22,9 @@ class FilesTest : public ::testing::Test {
   FilesTest() { scratch_.enter(); }
 
   const std::filesystem::path& dir() const { return scratch_.path(); }
+  std::string sparse_file_refused(std::string_view name, std::uintmax_t length) const {
+    return scratch_.sparse_file_refused(name, length);
+  }
 
   static void make_file(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;

@@ -1,6 +1,7 @@
 // A file read through a memory map one piece at a time, for a scan that
 // looks at a few bytes of every record: no system call and no copy per record,
-// and no more memory than one piece whatever the size of the file.
+// no more memory than one piece whatever the size of the file, and none for
+// the holes of a sparse file, on any file system.
 #pragma once
 
 #include <cstddef>

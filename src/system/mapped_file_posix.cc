@@ -1,18 +1,21 @@
-// Pieces mapped into one reserved address range, each replacing the last, and
-// a SIGBUS handler that turns a vanished page of that range into a jump back
-// to the look that touched it. A fault is met on the thread that touched the
+// Pieces mapped into one reserved address range, each replacing the last, the
+// holes of a sparse file shown by the zero page instead, and a SIGBUS handler
+// that turns a vanished page of that range into a jump back to the look that
+// touched it. A fault is met on the thread that touched the
 // page, so each thread keeps its own guard; the handler is shared by all.
-#include "system/mapped_file.h"
-
+#include <fcntl.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <mutex>
+
+#include "system/mapped_file.h"
 
 namespace quilmb::system {
 
@@ -80,6 +83,41 @@ char* reserve(std::size_t size) {
   return first + before;
 }
 
+// Shows the whole pages of the file's holes in the map, from its page at
+// mapped_offset to end, by the system's zero page, which costs nothing, in
+// place of the file's pages there: on tmpfs a map's first read of a hole
+// allocates a page of the file for it, and elsewhere a page of the cache.
+// Holes read as NUL bytes either way, so the piece shows the same bytes; a
+// hole filled after this is as a write made after the read. Past the end of
+// the file the pages stay the file's, so that a look there still meets a file
+// cut short. Where the system finds no holes, the file's pages stay. Holes
+// shorter than kLeastHoleShown stay the file's too, so that a file of many
+// small holes cannot take more maps than the system allows a process. False
+// when a zero page could not be put in place, and the map is then unusable.
+constexpr std::uint64_t kLeastHoleShown = 64 << 10;
+bool show_holes_as_zero_pages(int fd, char* map, std::uint64_t mapped_offset, std::uint64_t end,
+                              std::size_t page_size) {
+  const off_t file_end = lseek(fd, 0, SEEK_END);
+  if (file_end < 0) return true;
+  end = std::min(end, static_cast<std::uint64_t>(file_end));
+  for (std::uint64_t at = mapped_offset; at < end;) {
+    const off_t hole = lseek(fd, static_cast<off_t>(at), SEEK_HOLE);
+    if (hole < 0 || static_cast<std::uint64_t>(hole) >= end) return true;
+    const off_t data = lseek(fd, hole, SEEK_DATA);
+    const std::uint64_t hole_end = data < 0 ? end : std::min(end, static_cast<std::uint64_t>(data));
+    const std::uint64_t first =
+        (static_cast<std::uint64_t>(hole) + page_size - 1) / page_size * page_size;
+    const std::uint64_t last = hole_end / page_size * page_size;
+    if (first + kLeastHoleShown <= last &&
+        mmap(map + (first - mapped_offset), last - first, PROT_READ,
+             MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0) == MAP_FAILED) {
+      return false;
+    }
+    at = hole_end;
+  }
+  return true;
+}
+
 }  // namespace
 
 // The reserved range every piece is mapped into; none once the file is
@@ -122,9 +160,10 @@ const char* MappedFile::map(std::uint64_t offset, std::size_t size) {
   madvise(range.reserved, range.reserved_size, MADV_DONTNEED);
   void* piece = mmap(range.reserved, range.reserved_size, PROT_READ, MAP_SHARED | MAP_FIXED,
                      range.fd, static_cast<off_t>(offset - into_page));
-  if (piece == MAP_FAILED) {
-    // A file the system will not map; a failed MAP_FIXED may have taken away
-    // part of the range, so none of it is used again.
+  // A file the system will not map; a failed MAP_FIXED may have taken away
+  // part of the range, so none of it is used again.
+  if (piece == MAP_FAILED || !show_holes_as_zero_pages(range.fd, range.reserved, offset - into_page,
+                                                       offset + size, range.page_size)) {
     range.give_up_range();
     return nullptr;
   }

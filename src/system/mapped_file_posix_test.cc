@@ -1,14 +1,20 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "rt/scratch_directory_testing.h"
@@ -154,6 +160,50 @@ TEST_F(MappedFileTest, AFileTheSystemCannotMapIsLeftToReads) {
   EXPECT_EQ(file.map(kPage, 10), nullptr);
   close(pipe_fds[0]);
   close(pipe_fds[1]);
+}
+
+// On tmpfs a map's read of a hole would allocate a page of the file for it:
+// 16 MiB of holes read through pieces of 8 MiB, around a page of data in the
+// middle and the file's last bytes, show their NUL bytes and allocate nothing.
+TEST(MappedFileHoles, ASparseFilesHolesCostNoPagesOnTmpfs) {
+  const rt::ScratchDirectory scratch("holes");
+  const std::string dir = scratch.path().string();
+  if (mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64m,mode=0700") != 0) {
+    GTEST_SKIP() << "no tmpfs could be mounted here: " << std::strerror(errno);
+  }
+  const struct Unmount {
+    std::string dir;
+    ~Unmount() { umount2(dir.c_str(), MNT_DETACH); }
+  } unmount{dir};
+  constexpr std::size_t kPiece = std::size_t{8} << 20;
+  const std::size_t size = 2 * kPiece + 100;
+  const int fd = open((dir + "/users.dat").c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
+  std::string bytes(size, '\0');
+  const std::pair<std::size_t, std::string> written[] = {{5 << 20, "12-20-26"}, {size - 3, "end"}};
+  for (const auto& [at, text] : written) {
+    bytes.replace(at, text.size(), text);
+    ASSERT_EQ(pwrite(fd, text.data(), text.size(), static_cast<off_t>(at)),
+              static_cast<ssize_t>(text.size()));
+  }
+  struct stat before {};
+  ASSERT_EQ(fstat(fd, &before), 0);
+  {
+    MappedFile file(fd, kPiece);
+    std::string seen;
+    for (std::size_t offset = 0; offset < size; offset += kPiece) {
+      const std::size_t count = std::min(kPiece, size - offset);
+      const char* piece = file.map(offset, count);
+      ASSERT_NE(piece, nullptr);
+      ASSERT_TRUE(file.look([&] { seen.append(piece, count); }));
+    }
+    EXPECT_EQ(seen, bytes);
+  }
+  struct stat after {};
+  ASSERT_EQ(fstat(fd, &after), 0);
+  EXPECT_EQ(after.st_blocks, before.st_blocks) << "512-byte blocks allocated by the reads";
+  close(fd);
 }
 
 }  // namespace

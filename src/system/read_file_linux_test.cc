@@ -185,10 +185,10 @@ TEST_F(FilesTest, ReadsInSequenceAndAtOffsetsShortOnlyAtTheEnd) {
   file.close();
 }
 
-TEST_F(FilesTest, LengthAndOffsetsBeyondFourGigabytes) {
+TEST_F(FilesTest, LengthAndOffsetsBeyond4GiB) {
   constexpr std::uint64_t kLength = (std::uint64_t{5} << 30) + 3;
-  make_file("big.dat", "");
-  if (truncate("big.dat", kLength - 3) != 0) GTEST_SKIP() << "no sparse file of 5 GiB here";
+  const std::string refused = sparse_file_refused("big.dat", kLength - 3);
+  if (!refused.empty()) GTEST_SKIP() << refused;
   std::ofstream("big.dat", std::ios::binary | std::ios::app) << "END";
 
   ReadFile file = ReadFile::open("BIG.DAT");

@@ -25,14 +25,27 @@ mkdir -p "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/info"
 dpkg --root="$root" --force-depends --force-architecture --force-script-chrootless \
   --log=/dev/null -i "$deb" \
   >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log"; fail "dpkg -i failed"; }
+# owner_of FILE: the package that installed FILE, by any of its names: as the
+# loader names it, with or without /usr in front (the merged /usr of Debian
+# 12 and later, where /lib64 is a link to /usr/lib64), and the file the links
+# lead to. dpkg -S also names the package that diverts a name (Debian 13's
+# libc6 diverts /lib64/ld-linux-x86-64.so.2 for the merge): a line of its
+# own, "diversion by PACKAGE from: FILE", which says nothing of the owner.
+owner_of() {
+  local name
+  for name in "$1" "${1#/usr}" "/usr$1" "$(readlink -f "$1")"; do
+    dpkg -S "$name" 2>/dev/null | grep -v '^diversion by ' | sed -n '1s/[:,].*//p' | grep . && return
+  done
+  return 0
+}
+
 # Every shared library the program loads must come from a package it depends
 # on, or a system lacking one would take the package. Its loader lists them,
 # as for ldd, and also under the emulator of a cross build.
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in $(for program in quilmb quilmb-example-users; do
   LD_TRACE_LOADED_OBJECTS=1 run_program "$root/usr/bin/$program"; done | grep -o '/[^ ]*' | sort -u); do
-  owner=$( (dpkg -S "$library" || dpkg -S "${library#/usr}" || dpkg -S "/usr$library") \
-    2>/dev/null | head -n 1 | cut -d: -f1)
+  owner=$(owner_of "$library")
   [ -n "$owner" ] || fail "no package owns $library"
   grep -qw -- "$owner" <<<"$depends" || fail "$library ($owner) is not in Depends: $depends"
 done
