@@ -20,6 +20,17 @@ install(FILES ${PROJECT_BINARY_DIR}/quilmb.1 ${PROJECT_BINARY_DIR}/quilmb-exampl
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES examples/board/QUILMB.CFG DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# The systemd units, the service's ExecStart the program where this install
+# puts it: made in the install's own destination, so that installs at once
+# (cpack's and a test's) share no file, after the timer, whose install makes
+# the directories with the modes of any other, and with a mode of its own.
+if(NOT WIN32)
+  install(FILES packaging/quilmb@.timer DESTINATION lib/systemd/system)
+  install(CODE "set(QUILMB_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/quilmb@.service.in
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/systemd/system/quilmb@.service\" @ONLY
+      FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)")
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quilmb)
@@ -67,7 +78,7 @@ if(BUILD_TESTING)
            COMMAND bash ${packaging_tests}/man_lint.sh ${PROJECT_BINARY_DIR}/quilmb.1)
   add_test(NAME packaging.example_users_man_lint COMMAND bash ${packaging_tests}/man_lint.sh
            ${PROJECT_BINARY_DIR}/quilmb-example-users.1)
-  foreach(name bare_build install package preview)
+  foreach(name bare_build install package preview units unit_run)
     add_test(NAME packaging.${name} COMMAND bash ${packaging_tests}/${name}_test.sh)
   endforeach()
   set(packaging_environment
@@ -91,6 +102,6 @@ if(BUILD_TESTING)
       QUILMB_DEBIAN_ARCHITECTURE=${QUILMB_DEBIAN_ARCHITECTURE})
   endif()
   set_tests_properties(packaging.man_lint packaging.example_users_man_lint packaging.bare_build packaging.install packaging.package
-    packaging.preview
+    packaging.preview packaging.units packaging.unit_run
     PROPERTIES SKIP_RETURN_CODE 77 LABELS packaging ENVIRONMENT "${packaging_environment}")
 endif()

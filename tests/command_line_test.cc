@@ -10,7 +10,8 @@
 namespace quilmb::testing {
 namespace {
 
-const std::string kHelpFirstLine = "Usage: quilmb [-C DIR] [--trust-group=GROUP] [--user=NAME]\n";
+const std::string kHelpFirstLine =
+    "Usage: quilmb [-q] [--log=FILE] [-C DIR] [--trust-group=GROUP]\n";
 const std::string kVersionFirstLine = "quilmb " QUILMB_VERSION "\n";
 
 std::string misuse(const std::string& fault) {

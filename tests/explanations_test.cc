@@ -367,6 +367,26 @@ const std::vector<Case>& cases() {
        On::kPosix,
        "",
        true},
+      {Explanation::kBoardWritableByOthers,
+       "an administrator's run on a board folder everyone may change",
+       [](const Board& b) { ASSERT_EQ(chmod(b.dir().c_str(), 0777), 0); },
+       {},
+       75,
+       "0010:0000",
+       ".: Everyone may change it, and a run with an administrator's rights takes a board only"
+       " where nobody else may: remove their rights (icacls . /inheritance:d /T, then icacls ."
+       " /remove:g *S-1-1-0 /T), or run quilmb as the board's own account",
+       On::kWindows},
+      {Explanation::kBoardWritableByOthers,
+       "an administrator's run on a QUILMB.CFG everyone may change",
+       [](const Board& b) { ASSERT_EQ(chmod(b.path("QUILMB.CFG").c_str(), 0666), 0); },
+       {},
+       75,
+       "0010:0000",
+       "QUILMB.CFG: Everyone may change it, and a run with an administrator's rights takes a board"
+       " only where nobody else may: remove their rights (icacls QUILMB.CFG /inheritance:d /T,"
+       " then icacls QUILMB.CFG /remove:g *S-1-1-0 /T), or run quilmb as the board's own account",
+       On::kWindows},
       {Explanation::kUnsafeStep,
        "nobody's link to root's bulletin",
        [](const Board& b) {

@@ -1,10 +1,12 @@
 // quilmb: reads QUILMB.CFG, counts the board's users by the days since their
 // last call and writes the ANSI and plain bulletins. --version, --help and
-// --check are the only arguments it heeds; any other option stops it.
+// --check, and -q and --log for the run, are the only arguments it heeds;
+// any other option stops it.
 #include <memory>
 #include <span>
 
 #include "app/run.h"
+#include "app/run_log.h"
 #include "check/check.h"
 #include "cli/options.h"
 #include "system/breaks.h"
@@ -17,11 +19,12 @@ namespace {
 
 using namespace quilmb;
 
-int run_board(const cli::BoardPlace& place) {
+int run_board(const cli::Request& request) {
   const system::BreakGuard breaks;
   app::ReportEnd report_end;
   report_end.lines = app::standard_error_lines();
-  const bool on_screen = system::is_terminal(system::kStandardOutput);
+  report_end.quiet = request.quiet;
+  const bool on_screen = !request.quiet && system::is_terminal(system::kStandardOutput);
   if (on_screen && system::is_terminal(system::kStandardInput)) {
     report_end.wait_for_key = [] { system::wait_for_key(system::kStandardInput); };
   }
@@ -29,11 +32,13 @@ int run_board(const cli::BoardPlace& place) {
   {
     system::FdOutput standard_output(system::kStandardOutput);
     const std::unique_ptr<rt::Console> console =
-        on_screen ? system::make_terminal_console(system::kStandardOutput)
-                  : rt::make_stream_console(standard_output);
-    end = app::run_to_end(*console, place, report_end);
+        request.quiet ? rt::make_quiet_console(standard_output)
+        : on_screen   ? system::make_terminal_console(system::kStandardOutput)
+                      : rt::make_stream_console(standard_output);
+    end = app::run_to_end(*console, request.board, report_end);
   }  // the console's end gives the terminal back
   app::write_held_lines(end);
+  if (!request.log.empty()) app::log_run(request.log, QUILMB_VERSION, end, report_end);
   return end.exit_code;
 }
 
@@ -64,5 +69,5 @@ int main(int argc, char** argv) {
     }
     case Mode::kRun: break;
   }
-  return run_board(request.board);
+  return run_board(request);
 }

@@ -2,6 +2,7 @@
 
 #include "rt/report.h"
 #include "system/fd_output.h"
+#include "system/journal.h"
 #include "system/standard_streams.h"
 #include "system/terminal.h"
 
@@ -21,10 +22,17 @@ void write_to_standard_error(const std::string& lines) {
   standard_error.write(lines);
 }
 
+constexpr std::string_view kErrorPriority = "<3>";
+constexpr std::string_view kWarningPriority = "<4>";
+
 // Writes the lines now, or returns them to be held back.
-std::string said(const ReportEnd& end, const std::string& lines) {
+std::string said(const ReportEnd& end, const std::string& lines, std::string_view priority,
+                 const RunFacts& facts) {
   switch (end.lines) {
     case StandardErrorLines::kAtOnce: write_to_standard_error(lines); return "";
+    case StandardErrorLines::kToTheJournal:
+      write_to_standard_error(journal_lines(lines, priority, facts.board_user));
+      return "";
     case StandardErrorLines::kAtTheEnd: return lines;
     case StandardErrorLines::kNone: return "";
   }
@@ -35,14 +43,38 @@ std::string said(const ReportEnd& end, const std::string& lines) {
 
 StandardErrorLines standard_error_lines() {
   if (!system::is_open(system::kStandardError)) return StandardErrorLines::kNone;
+  if (system::is_journal_stream(system::kStandardError)) return StandardErrorLines::kToTheJournal;
   return system::is_terminal(system::kStandardError) ? StandardErrorLines::kAtTheEnd
                                                      : StandardErrorLines::kAtOnce;
 }
 
-RunEnd stop_with_error(rt::Console& console, const rt::RunError& error, const ReportEnd& end) {
-  console.write_stdout(rt::report_text(error));
+std::string journal_lines(std::string_view lines, std::string_view priority,
+                          std::string_view board_user) {
+  constexpr std::string_view kProgram = "quilmb: ";
+  std::string journal;
+  while (!lines.empty()) {
+    const std::size_t end = lines.find('\n');
+    std::string_view line = lines.substr(0, end == std::string_view::npos ? lines.size() : end + 1);
+    lines.remove_prefix(line.size());
+    journal += priority;
+    if (!board_user.empty() && line.starts_with(kProgram)) {
+      journal += kProgram;
+      journal += "as ";
+      journal += board_user;
+      journal += ": ";
+      line.remove_prefix(kProgram.size());
+    }
+    journal += line;
+  }
+  return journal;
+}
+
+RunEnd stop_with_error(rt::Console& console, const rt::RunError& error, const ReportEnd& end,
+                       RunFacts facts) {
+  console.write_stdout(end.quiet ? rt::report_line(error) + "\n" : rt::report_text(error));
   console.flush();
-  RunEnd ended{error.number(), said(end, rt::explanation_text(error))};
+  std::string held = said(end, rt::explanation_text(error), kErrorPriority, facts);
+  RunEnd ended{error.number(), std::move(held), error, std::move(facts)};
   if (end.wait_for_key) {
     console.write_stdout("\r\nHit any key to return to system");
     console.flush();
@@ -54,11 +86,19 @@ RunEnd stop_with_error(rt::Console& console, const rt::RunError& error, const Re
   return ended;
 }
 
-RunEnd normal_end(rt::Console& console, const std::string& warnings, const ReportEnd& end) {
+RunEnd normal_end(rt::Console& console, const std::string& warnings, const ReportEnd& end,
+                  RunFacts facts) {
   console.flush();
-  return {0, said(end, warnings)};
+  std::string held = said(end, warnings, kWarningPriority, facts);
+  return {0, std::move(held), std::nullopt, std::move(facts)};
 }
 
 void write_held_lines(const RunEnd& end) { write_to_standard_error(end.held_lines); }
+
+void warn_after_the_end(const ReportEnd& end, const std::string& lines, const RunFacts& facts) {
+  ReportEnd at_once = end;
+  if (at_once.lines == StandardErrorLines::kAtTheEnd) at_once.lines = StandardErrorLines::kAtOnce;
+  said(at_once, lines, kWarningPriority, facts);
+}
 
 }  // namespace quilmb::app

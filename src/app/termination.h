@@ -1,8 +1,12 @@
 // The two ways a run ends: the normal end and the error report.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "rt/console.h"
 #include "rt/error.h"
@@ -14,8 +18,9 @@ namespace quilmb::app {
 // terminal (a cron job's mail, a board's event log); and when it is one, at
 // the very end, once the key is hit and the screen is given back, so that
 // the run's screen never hides them. Asked before the run opens any file,
-// which could otherwise take descriptor 2.
-enum class StandardErrorLines { kNone, kAtOnce, kAtTheEnd };
+// which could otherwise take descriptor 2. To systemd's journal they go at
+// once, each with its priority: an error's "<3>", a warning's "<4>".
+enum class StandardErrorLines { kNone, kAtOnce, kAtTheEnd, kToTheJournal };
 StandardErrorLines standard_error_lines();
 
 // What follows the report line.
@@ -24,25 +29,53 @@ struct ReportEnd {
   // The wait for a key, when standard input and output are both the
   // console; empty for none.
   std::function<void()> wait_for_key;
+  // A quiet run (-q): no banner and no progress, and the report line
+  // alone, ended by LF.
+  bool quiet = false;
 };
 
-// How a run ended: its exit code, and the lines for standard error held back
-// for the very end.
+// What the run came to know on its way, as far as it got.
+struct RunFacts {
+  // Past the point where root's run becomes the board's user: the run is
+  // whom it stays.
+  bool identity_settled = false;
+  std::string board_user;          // whom root's run became; empty when none
+  std::vector<std::string> files;  // the DOS names of the files it reads and writes
+  std::optional<std::uint64_t> users_counted;
+  std::vector<std::string> bulletins_replaced;
+};
+
+// How a run ended: its exit code, the lines for standard error held back
+// for the very end, its failure (none for a normal end) and its facts.
 struct RunEnd {
   int exit_code = 0;
   std::string held_lines;
+  std::optional<rt::RunError> error;
+  RunFacts facts;
 };
+
+// Lines as the journal takes them: each with the priority ("<3>") before
+// it, and "quilmb: " followed by "as USER: " when root's run became a user,
+// so that the journal of root's unit tells whose board it was.
+std::string journal_lines(std::string_view lines, std::string_view priority,
+                          std::string_view board_user);
 
 // Writes the report to standard output, then what end asks for; the exit
 // code is the error number.
-RunEnd stop_with_error(rt::Console& console, const rt::RunError& error, const ReportEnd& end);
+RunEnd stop_with_error(rt::Console& console, const rt::RunError& error, const ReportEnd& end,
+                       RunFacts facts = {});
 
 // Puts what the run drew on the terminal or the stream, and waits for
 // nothing; the warnings (lines for standard error) go as end asks. The exit
 // code is 0.
-RunEnd normal_end(rt::Console& console, const std::string& warnings, const ReportEnd& end);
+RunEnd normal_end(rt::Console& console, const std::string& warnings, const ReportEnd& end,
+                  RunFacts facts = {});
 
 // Writes the lines held back; once the console has ended.
 void write_held_lines(const RunEnd& end);
+
+// Writes a warning's lines to standard error once the console has ended, as
+// end asks: not at all, as they are, or to the journal at warning priority.
+void warn_after_the_end(const ReportEnd& end, const std::string& lines, const RunFacts& facts);
 
 }  // namespace quilmb::app

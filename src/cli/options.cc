@@ -26,14 +26,31 @@ const std::array<BoardOption, 3> kBoardOptions = {{
     {{"user", '\0', true}, &BoardPlace::user},
 }};
 
-// Every option, the modes first.
-const std::array<OptionRule, kModeOptions.size() + kBoardOptions.size()> kOptions = [] {
-  std::array<OptionRule, kModeOptions.size() + kBoardOptions.size()> all{};
+// The options that shape what the run shows and keeps: --log and --quiet.
+constexpr std::array<OptionRule, 2> kRunOptions = {{
+    {"log", '\0', true},
+    {"quiet", 'q', false},
+}};
+
+constexpr std::size_t kOptionCount =
+    kModeOptions.size() + kBoardOptions.size() + kRunOptions.size();
+
+// Every option, the modes first, then the board's, then the run's.
+const std::array<OptionRule, kOptionCount> kOptions = [] {
+  std::array<OptionRule, kOptionCount> all{};
   std::size_t at = 0;
   for (const OptionRule& rule : kModeOptions) all[at++] = rule;
   for (const BoardOption& option : kBoardOptions) all[at++] = option.rule;
+  for (const OptionRule& rule : kRunOptions) all[at++] = rule;
   return all;
 }();
+
+Request misused(std::string_view fault) {
+  Request request;
+  request.mode = Mode::kMisused;
+  request.complaint = fault_report("quilmb", fault);
+  return request;
+}
 
 }  // namespace
 
@@ -41,12 +58,17 @@ std::span<const OptionRule> quilmb_options() { return kOptions; }
 
 Request request_of(std::span<const char* const> arguments) {
   const CommandLine line = read_command_line(arguments, kOptions);
-  if (!line.fault.empty()) return {Mode::kMisused, fault_report("quilmb", line.fault), {}};
+  if (!line.fault.empty()) return misused(line.fault);
   Request request;
   bool mode_given = false;
   for (const GivenOption& given : line.options) {
     const auto index = static_cast<std::size_t>(given.rule - kOptions.data());
-    if (index >= kModes.size()) {
+    if (given.rule->long_name == "quiet") {
+      request.quiet = true;
+    } else if (given.rule->long_name == "log") {
+      if (given.value.empty()) return misused("option '--log' needs a file name");
+      request.log = given.value;
+    } else if (index >= kModes.size()) {
       request.board.*kBoardOptions[index - kModes.size()].field = std::string(given.value);
     } else if (!mode_given) {
       request.mode = kModes[index];
@@ -67,8 +89,8 @@ std::string version_text(std::string_view version) {
 }
 
 std::string help_text() {
-  return "Usage: quilmb [-C DIR] [--trust-group=GROUP] [--user=NAME]\n"
-         "              [--check | --help | --version]\n"
+  return "Usage: quilmb [-q] [--log=FILE] [-C DIR] [--trust-group=GROUP]\n"
+         "              [--user=NAME] [--check | --help | --version]\n"
          "Count a board's users by the days since their last call and write the\n"
          "ANSI and plain bulletins of those counts.\n"
          "\n"
@@ -83,6 +105,14 @@ std::string help_text() {
          "      --check              read what a run reads, write nothing, and tell\n"
          "                           in words what the run would do; exit with the\n"
          "                           status the run would have\n"
+         "      --log=FILE           append a line telling the run's outcome to\n"
+         "                           FILE, in the board's directory (or a path), as\n"
+         "                           the board's user; never a link of another\n"
+         "                           user's, a FIFO, a device, nor a file the run\n"
+         "                           reads or writes\n"
+         "  -q, --quiet              show nothing when the run succeeds; when it\n"
+         "                           fails, only the report line on standard output\n"
+         "                           and the line that explains it on standard error\n"
          "  -h, --help               show this help and exit\n"
          "  -V, --version            show the version and exit\n"
          "\n"

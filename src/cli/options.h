@@ -1,8 +1,9 @@
 // What quilmb's command line asks for. Its modes are --check, --help (-h)
 // and --version (-V); -C (--directory), --trust-group and --user say where
-// the board is and whom root's run may trust there. An argument that is no
-// option is ignored, since a board's event may pass arguments of its own (a
-// node number, a path). Any other option is a typo, and nothing is read or
+// the board is and whom root's run may trust there; --log and --quiet (-q)
+// shape what the run shows and keeps. An argument that is no option is
+// ignored, since a board's event may pass arguments of its own (a node
+// number, a path). Any other option is a typo, and nothing is read or
 // written.
 #pragma once
 
@@ -31,11 +32,13 @@ struct Request {
   Mode mode = Mode::kRun;
   std::string complaint;  // for kMisused: the lines for standard error
   BoardPlace board;
+  bool quiet = false;  // -q: nothing on standard output but a failure's report line
+  std::string log;     // --log's file (the last one given); empty for none
 };
 
 // From the arguments (program name excluded): an option quilmb does not know
-// anywhere makes it kMisused; else the first of the three options decides,
-// and kRun when none is there.
+// anywhere makes it kMisused, and so does an empty --log; else the first of
+// --check, --help and --version decides, and kRun when none is there.
 Request request_of(std::span<const char* const> arguments);
 
 // "quilmb VERSION", the copyright and the licence line.

@@ -32,6 +32,30 @@ TEST(Options, TheFirstOptionDecidesAndOperandsAreIgnored) {
   }
 }
 
+// -q and --log shape the run and leave the mode to the others; the last
+// --log counts.
+TEST(Options, QuietAndLogGoWithAnyMode) {
+  const struct {
+    std::vector<const char*> arguments;
+    Mode mode;
+    bool quiet;
+    std::string log;
+  } cases[] = {
+      {{"-q"}, Mode::kRun, true, ""},
+      {{"--quiet", "--log=quilmb.log"}, Mode::kRun, true, "quilmb.log"},
+      {{"--log", "a.log", "NODE1", "--log=/var/log/b.log"}, Mode::kRun, false, "/var/log/b.log"},
+      {{"-qV"}, Mode::kVersion, true, ""},
+      {{"--log=x", "--check"}, Mode::kCheck, false, "x"},
+      {{"--", "-q"}, Mode::kRun, false, ""},
+  };
+  for (const auto& c : cases) {
+    const Request request = request_of(c.arguments);
+    EXPECT_EQ(request.mode, c.mode) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(request.quiet, c.quiet) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(request.log, c.log) << ::testing::PrintToString(c.arguments);
+  }
+}
+
 // A typo anywhere, even beside a good option, runs nothing.
 TEST(Options, AnOptionNotKnownIsMisuse) {
   const struct {
@@ -44,6 +68,9 @@ TEST(Options, AnOptionNotKnownIsMisuse) {
       {{"-v"}, "quilmb: invalid option -- 'v'\n"},
       {{"--vers"}, "quilmb: unrecognized option '--vers'\n"},
       {{"--check=now"}, "quilmb: option '--check' doesn't allow an argument\n"},
+      {{"--log"}, "quilmb: option '--log' requires an argument\n"},
+      {{"--log=", "-q"}, "quilmb: option '--log' needs a file name\n"},
+      {{"--quiet=yes"}, "quilmb: option '--quiet' doesn't allow an argument\n"},
   };
   for (const auto& c : cases) {
     const Request request = request_of(c.arguments);

@@ -1,6 +1,7 @@
 #include "dos/dos_name_rules.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "rt/ascii.h"
@@ -45,6 +46,30 @@ bool is_device_name(std::string_view component) {
          ((part[3] >= '0' && part[3] <= '9') || part[3] == kSuperscriptTwo);
 }
 
+// The component of name from byte `from` up to the next separator.
+std::string_view component_at(std::string_view name, std::size_t from) {
+  if (from >= name.size()) return {};
+  std::size_t end = from;
+  while (end < name.size() && !is_separator(name[end])) ++end;
+  return name.substr(from, end - from);
+}
+
+// A share on a host (\\HOST\SHARE, either separator) that is no folder: its
+// named pipes, its mailslots, its pipe of remote calls. Opened, such a name
+// reaches a server's pipe, and sends the account's credentials to the host.
+std::optional<std::string_view> pipe_share(std::string_view name) {
+  if (name.size() < 3 || !is_separator(name[0]) || !is_separator(name[1])) return std::nullopt;
+  const std::string_view host = component_at(name, 2);
+  if (host.empty()) return std::nullopt;
+  std::string_view share = component_at(name, 2 + host.size() + 1);
+  // Windows drops the blanks and points at a component's end.
+  while (!share.empty() && (share.back() == ' ' || share.back() == '.')) share.remove_suffix(1);
+  std::string part;
+  for (const char byte : share) part.push_back(rt::ascii_upper(byte));
+  if (part != "PIPE" && part != "MAILSLOT" && part != "IPC$") return std::nullopt;
+  return share;
+}
+
 }  // namespace
 
 bool is_separator(char byte) { return byte == '\\' || byte == '/'; }
@@ -78,6 +103,10 @@ void check_windows_name(std::string_view name) {
     rt::fail(rt::kBadFileName, rt::Explanation::kNameKeptByWindows,
              {{"part", std::string(name.substr(0, std::min<std::size_t>(name.size(), 4)))}});
   }
+  if (const std::optional<std::string_view> share = pipe_share(name)) {
+    rt::fail(rt::kBadFileName, rt::Explanation::kNameKeptByWindows,
+             {{"part", std::string(*share)}});
+  }
   if (has_drive_letter(name)) name.remove_prefix(2);
   while (!name.empty()) {
     std::size_t end = 0;
@@ -88,6 +117,24 @@ void check_windows_name(std::string_view name) {
     }
     name.remove_prefix(end < name.size() ? end + 1 : end);
   }
+}
+
+std::optional<LinkLead> link_lead(std::string_view target, bool relative) {
+  using From = LinkLead::From;
+  if (relative) {
+    if (!target.empty() && is_separator(target[0])) return LinkLead{From::kLinksDrive, target};
+    return LinkLead{From::kLinksDirectory, target};
+  }
+  constexpr std::string_view kSystemNames = "\\??\\";
+  if (!target.starts_with(kSystemNames)) return std::nullopt;
+  const std::string_view rest = target.substr(kSystemNames.size());
+  if (has_drive_letter(rest) && (rest.size() == 2 || is_separator(rest[2]))) {
+    return LinkLead{From::kDrive, rest};
+  }
+  std::string host_prefix;
+  for (const char byte : rest.substr(0, 4)) host_prefix.push_back(rt::ascii_upper(byte));
+  if (host_prefix == "UNC\\") return LinkLead{From::kHost, rest.substr(4)};
+  return std::nullopt;
 }
 
 }  // namespace quilmb::dos

@@ -1,6 +1,7 @@
 // The rules of a DOS name that hold on every platform.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,8 +32,25 @@ void check_name_bytes(std::string_view name);
 // reserved device name as any component, the drive letter aside: CON, PRN,
 // AUX, NUL, CONIN$, CONOUT$, COM0 to COM9, LPT0 to LPT9, and COM and LPT
 // followed by byte 253 (the superscript two of code page 437), of either
-// case, with any extension and blanks or points at its end. Given to the
-// system's file calls such a name would reach the device, not a file.
+// case, with any extension and blanks or points at its end; and for a name
+// on a host's share that is no folder (\\HOST\pipe, mailslot or IPC$, of
+// either case). Given to the system's file calls such a name would reach the
+// device or a server's pipe, not a file.
 void check_windows_name(std::string_view name);
+
+// Where a Windows link (a symbolic link or junction) leads, by its target as
+// the system keeps it: a path relative to the link's directory, or to the
+// root of the link's drive when it starts with a separator (a relative
+// symbolic link's); else a name of the system's, of which only \??\X:\...
+// (a drive) and \??\UNC\HOST\SHARE\... (a host's share) are files'. The
+// target's characters outside ASCII may stand as any byte above 127.
+struct LinkLead {
+  enum class From { kLinksDirectory, kLinksDrive, kDrive, kHost };
+  From from;
+  std::string_view rest;  // what follows the start: for kHost after "\\"
+};
+// None for a target that leads elsewhere than a file: a device, a pipe, a
+// volume by its number, the system's objects.
+std::optional<LinkLead> link_lead(std::string_view target, bool relative);
 
 }  // namespace quilmb::dos

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "rt/error.h"
@@ -50,6 +51,13 @@ TEST(WindowsName, OtherNamespacesAndDeviceNamesAreBadFileNames) {
       "BBS\\PRN\\USERS.DAT",
       "C:/BBS/LPT3.X/",
       "\\\\server\\NUL\\X",
+      // The shares of a host that are pipes, not folders.
+      "\\\\localhost\\pipe\\x",
+      "//host/PIPE/x",
+      "\\\\host/Pipe. \\x",
+      "\\\\10.0.0.1\\mailslot\\m",
+      "\\\\host\\ipc$",
+      "\\\\host\\IPC$\\",
       "BULLETIN\\CONIN$.ANS",
       "DATA\\COM\xFD\\USERS.DAT",
   };
@@ -59,6 +67,10 @@ TEST(WindowsName, OtherNamespacesAndDeviceNamesAreBadFileNames) {
   const std::string accepted[] = {
       "\\\\server\\share\\BBS\\STATS",
       "//server/share/USERS.DAT",
+      "\\\\server\\pipes\\X",
+      "\\\\server\\share\\pipe\\X",
+      "\\\\pipe\\share\\X",
+      "BBS\\pipe\\X",
       "\\\\..\\X",
       "\\.\\X",
       "CONSOLE.ANS",
@@ -83,6 +95,40 @@ TEST(WindowsName, OtherNamespacesAndDeviceNamesAreBadFileNames) {
   };
   for (const std::string& name : accepted) {
     EXPECT_EQ(rt::error_number_of([&] { check_windows_name(name); }), 0) << name;
+  }
+}
+
+// A link leads to a file only by a path or by a drive's or a host's name;
+// the rest of the system's names (devices, pipes, volumes by number) lead
+// elsewhere, and a host's pipe share is refused by check_windows_name after.
+TEST(DosNameRules, ALinkLeadsToAFileOnlyByAPathADriveOrAHost) {
+  using From = LinkLead::From;
+  const struct {
+    std::string target;
+    bool relative;
+    std::optional<From> from;
+    std::string rest;
+  } cases[] = {
+      {"STATS.ANS", true, From::kLinksDirectory, "STATS.ANS"},
+      {"..\\DATA\\USERS.DAT", true, From::kLinksDirectory, "..\\DATA\\USERS.DAT"},
+      {"\\BBS\\STATS.ANS", true, From::kLinksDrive, "\\BBS\\STATS.ANS"},
+      {"\\??\\C:\\BBS\\STATS.ANS", false, From::kDrive, "C:\\BBS\\STATS.ANS"},
+      {"\\??\\d:", false, From::kDrive, "d:"},
+      {"\\??\\UNC\\host\\share\\X", false, From::kHost, "host\\share\\X"},
+      {"\\??\\unc\\host\\pipe\\x", false, From::kHost, "host\\pipe\\x"},
+      {"\\??\\pipe\\x", false, std::nullopt, ""},
+      {"\\??\\Volume{01234567-89ab-cdef-0123-456789abcdef}\\X", false, std::nullopt, ""},
+      {"\\??\\GLOBALROOT\\Device\\Null", false, std::nullopt, ""},
+      {"\\??\\C:X", false, std::nullopt, ""},
+      {"\\Device\\NamedPipe\\x", false, std::nullopt, ""},
+      {"C:\\BBS", false, std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    const std::optional<LinkLead> lead = link_lead(c.target, c.relative);
+    ASSERT_EQ(lead.has_value(), c.from.has_value()) << c.target;
+    if (!lead) continue;
+    EXPECT_EQ(lead->from, *c.from) << c.target;
+    EXPECT_EQ(lead->rest, c.rest) << c.target;
   }
 }
 

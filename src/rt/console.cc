@@ -43,10 +43,31 @@ class StreamConsole final : public Console {
   int column_ = 1;  // counted from the last line end written
 };
 
+// The run's texts go nowhere; what bypasses the console still goes out.
+class QuietConsole final : public Console {
+ public:
+  explicit QuietConsole(Output& output) : output_(output) {}
+
+  void clear_screen() override {}
+  void set_colours(int text, int background) override { check_colours(text, background); }
+  void move_cursor(int row, int column) override { check_position(row, column); }
+  void write_text(std::string_view) override {}
+  void end_line() override {}
+  void write_stdout(std::string_view bytes) override { output_.write(bytes); }
+  void flush() override { output_.flush(); }
+
+ private:
+  Output& output_;
+};
+
 }  // namespace
 
 std::unique_ptr<Console> make_stream_console(Output& output) {
   return std::make_unique<StreamConsole>(output);
+}
+
+std::unique_ptr<Console> make_quiet_console(Output& output) {
+  return std::make_unique<QuietConsole>(output);
 }
 
 void ScreenConsole::clear_screen() {

@@ -29,4 +29,9 @@ class Console {
 // line ends as CR LF, nothing for clear_screen, set_colours and move_cursor.
 std::unique_ptr<Console> make_stream_console(Output& output);
 
+// A quiet run's (-q): the texts and line ends go nowhere, standard output
+// gets only what write_stdout writes; colours and positions are checked as
+// the stream console checks them.
+std::unique_ptr<Console> make_quiet_console(Output& output);
+
 }  // namespace quilmb::rt

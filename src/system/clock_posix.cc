@@ -20,4 +20,15 @@ std::string system_date_text() {
   return text;
 }
 
+std::string local_time_text() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  char text[32];
+  if (localtime_r(&now, &local) == nullptr ||
+      std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0) {
+    return "";
+  }
+  return text;
+}
+
 }  // namespace quilmb::system

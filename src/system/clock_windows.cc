@@ -14,4 +14,13 @@ std::string system_date_text() {
   return text;
 }
 
+std::string local_time_text() {
+  SYSTEMTIME local{};
+  GetLocalTime(&local);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", local.wYear, local.wMonth,
+                local.wDay, local.wHour, local.wMinute, local.wSecond);
+  return text;
+}
+
 }  // namespace quilmb::system

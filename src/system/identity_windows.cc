@@ -1,9 +1,11 @@
 // A run on Windows stays as it started: the system's own access checks are
-// the user's who starts it. -C only changes the current directory.
+// the user's who starts it. -C only changes the current directory; an
+// administrator's run then takes only a board that nobody else may change.
 #include <windows.h>
 
 #include <string>
 
+#include "system/board_writers_windows.h"
 #include "system/identity.h"
 #include "system/os_error.h"
 
@@ -22,7 +24,7 @@ std::wstring wide_path(const std::string& path) {
 
 }  // namespace
 
-EnteredBoard enter_board(const cli::BoardPlace& place, std::string_view) {
+EnteredBoard enter_board(const cli::BoardPlace& place, std::string_view config_name) {
   if (!place.directory.empty()) {
     rt::at_operation(rt::Operation::kEnterBoard, 0, [&] {
       rt::about_file(place.directory, [&] {
@@ -30,6 +32,7 @@ EnteredBoard enter_board(const cli::BoardPlace& place, std::string_view) {
       });
     });
   }
+  refuse_board_others_may_write(config_name);
   return {};
 }
 

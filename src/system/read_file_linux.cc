@@ -9,7 +9,6 @@
 #include <limits>
 #include <memory>
 
-#include "system/descriptor_linux.h"
 #include "system/descriptor_posix.h"
 #include "system/os_error.h"
 #include "system/os_error_posix.h"
@@ -36,33 +35,6 @@ std::size_t read_fully(char* buffer, std::size_t size, ReadSome&& read_some) {
   return done;
 }
 
-// The regular file at the walk's end opened for reading: the very file the
-// walk looked at, through /proc and its descriptor for paths. Without /proc,
-// by its name in its directory, never through a link and without waiting,
-// and refused unless it is still that file. Read as files are, waiting for
-// the disk.
-Descriptor opened_for_reading(const WalkEnd& end) {
-  const std::string through_proc = descriptor_path(end.entry.get());
-  Descriptor file(
-      retry_on_interrupt([&] { return ::open(through_proc.c_str(), O_RDONLY | O_CLOEXEC); }));
-  if (file.is_open()) return file;
-  explain_refusal(errno, end.path(), end.info, Access::kRead);
-  if (errno != ENOENT) fail_for_errno();
-  file = Descriptor(retry_on_interrupt([&] {
-    return ::openat(end.dir.get(), end.name.c_str(),
-                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  }));
-  if (!file.is_open()) fail_for_errno();
-  struct stat info;
-  if (retry_on_interrupt([&] { return fstat(file.get(), &info); }) != 0) fail_for_errno();
-  if (info.st_dev != end.info.st_dev || info.st_ino != end.info.st_ino) {
-    rt::fail(rt::kPathFileAccessError, "the file was replaced while it was opened",
-             rt::Explanation::kFileSwapped);
-  }
-  if (fcntl(file.get(), F_SETFL, fcntl(file.get(), F_GETFL) & ~O_NONBLOCK) != 0) fail_for_errno();
-  return file;
-}
-
 }  // namespace
 
 struct FoundFile::Platform {
@@ -83,7 +55,7 @@ ReadFile ReadFile::open_found(FoundFile found, std::string_view dos_name) {
     const WalkEnd end = found.platform().reach();
     if (!end.exists) fail_for_errno(ENOENT);
     if (!S_ISREG(end.info.st_mode)) fail_with_reason(rt::kPathFileAccessError, kNotARegularFile);
-    return ReadFile(FileHandle{opened_for_reading(end).release()}, std::string(dos_name));
+    return ReadFile(FileHandle{opened_at_end(end, O_RDONLY).release()}, std::string(dos_name));
   });
 }
 

@@ -438,4 +438,25 @@ WalkEnd walk_to_directory(std::string_view host_path) {
   return walk.walk_host(components);
 }
 
+Descriptor opened_at_end(const WalkEnd& end, int access) {
+  const std::string through_proc = descriptor_path(end.entry.get());
+  Descriptor file(
+      retry_on_interrupt([&] { return ::open(through_proc.c_str(), access | O_CLOEXEC); }));
+  if (file.is_open()) return file;
+  explain_refusal(errno, end.path(), end.info,
+                  (access & O_ACCMODE) == O_RDONLY ? Access::kRead : Access::kWrite);
+  if (errno != ENOENT) fail_for_errno();
+  file = Descriptor(retry_on_interrupt([&] {
+    return ::openat(end.dir.get(), end.name.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  }));
+  if (!file.is_open()) fail_for_errno();
+  const struct stat info = status_of(file);
+  if (info.st_dev != end.info.st_dev || info.st_ino != end.info.st_ino) {
+    rt::fail(rt::kPathFileAccessError, "the file was replaced while it was opened",
+             rt::Explanation::kFileSwapped);
+  }
+  if (fcntl(file.get(), F_SETFL, fcntl(file.get(), F_GETFL) & ~O_NONBLOCK) != 0) fail_for_errno();
+  return file;
+}
+
 }  // namespace quilmb::system

@@ -109,6 +109,13 @@ void explain_refusal(int err, const std::string& path, const struct stat& info, 
 // next one's.
 void forget_listings();
 
+// The regular file at the walk's end opened with access (O_RDONLY, or
+// O_WRONLY | O_APPEND): the very file the walk looked at, through /proc and
+// its descriptor for paths. Without /proc, by its name in its directory,
+// never through a link and without waiting, and refused unless it is still
+// that file. Used as files are, waiting for the disk.
+Descriptor opened_at_end(const WalkEnd& end, int access);
+
 // The entry of directory dir that equals name but for ASCII case, the first
 // in byte order, as the walk takes it for a DOS name's component that does
 // not exist as written; none when the directory cannot be listed.

@@ -3,13 +3,14 @@
 # the command after the five time fields, by sh with cron's PATH, as the
 # board's user (nobody), from a home directory that holds an old quilmb.log
 # of its own. What the job writes is what cron mails. Each line's board is
-# made afresh; then the mail must hold this run's output only, its control
-# bytes shown as text:
-#   a good run          exit 0, no mail, the bulletins and this run's log
-#   no user file        exit 53, the report and the line on standard error,
-#                       an escape sequence of line 4 shown as ^[
-#   no board directory  the shell's words, no old log
-#   root's old log      the shell's words, no old log, nothing run
+# made afresh, with a log of an earlier night; then:
+#   a good run          exit 0, no mail, the bulletins, this run's line
+#                       appended to the board's log
+#   no user file        exit 53, the mail the line on standard error and the
+#                       report line alone, no control byte of line 4 in it
+#   no board directory  the mail names the directory, no old log
+#   root's old log      exit 0 and the bulletins, the log left as it was,
+#                       the mail says it is not logged
 # scripts/clean-machine-check runs it as root on a clean machine, with quilmb
 # installed in /usr/local/bin. Usage: cron_lines_check.sh MAKE_USERS LINE...
 set -euo pipefail
@@ -50,8 +51,8 @@ mail_is_this_runs() {
 
 for line in "$@"; do
   command=$(sed 's/^\([^ ]* \)\{5\}//' <<<"$line")
-  dir=$(sed -n 's/^cd \([^ ]*\) .*/\1/p' <<<"$command")
-  [ -n "$dir" ] || fail "no cd in: $line"
+  dir=$(sed -n 's/.* -C \([^ ]*\) .*/\1/p' <<<"$command")
+  [ -n "$dir" ] || fail "no -C in: $line"
   # A DOS board names its files by drive C:, which the line maps.
   drive=$(sed -n 's/.*QUILMB_DRIVE_C=\([^ ]*\) .*/\1/p' <<<"$command")
   if [ -n "$drive" ]; then
@@ -77,8 +78,9 @@ for line in "$@"; do
   expect_status -eq 0
   [ ! -s "$mail" ] || fail "$scenario: cron would mail this"
   [ -s "$bulletins.ANS" ] && [ -s "$bulletins.BBS" ] || fail "$scenario: no bulletins"
-  grep -q 'Generating' "$dir/quilmb.log" && ! grep -qF "$stale" "$dir/quilmb.log" ||
-    fail "$scenario: the log is not this run's"
+  [ "$(head -n 1 "$dir/quilmb.log")" = "$stale" ] && [ "$(wc -l <"$dir/quilmb.log")" -eq 2 ] &&
+    tail -n 1 "$dir/quilmb.log" | grep -q ' users counted; ' ||
+    fail "$scenario: the log does not end with this run's line"
 
   scenario="$line, no user file"
   board $'\e[2J'
@@ -87,7 +89,7 @@ for line in "$@"; do
   expect_status -eq 53
   mail_has 'File not found in module QUILMB10 at address 0201:0000'
   mail_has 'quilmb: '
-  mail_has '^[[2J'
+  [ "$(wc -l <"$mail")" -eq 2 ] || fail "$scenario: the mail is more than the cause and the report"
   mail_is_this_runs
 
   scenario="$line, no board directory"
@@ -104,10 +106,11 @@ for line in "$@"; do
   rm "$dir/quilmb.log"
   echo "$stale" >"$dir/quilmb.log"
   job "$command"
-  expect_status -ne 0
-  mail_has 'quilmb.log'
+  expect_status -eq 0
+  mail_has 'quilmb.log: the run is not logged'
   mail_is_this_runs
-  [ ! -e "$bulletins.ANS" ] || fail "$scenario: the board ran without its log"
+  [ "$(cat "$dir/quilmb.log")" = "$stale" ] || fail "$scenario: root's log was changed"
+  [ -s "$bulletins.ANS" ] && [ -s "$bulletins.BBS" ] || fail "$scenario: no bulletins"
   rm -rf "$top"
 done
 echo "the cron lines mail this run's output only"

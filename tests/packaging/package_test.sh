@@ -51,6 +51,7 @@ for library in $(for program in quilmb quilmb-example-users; do
 done
 
 expected=$(printf '%s\n' usr/bin/quilmb usr/bin/quilmb-example-users \
+  usr/lib/systemd/system/quilmb@.service usr/lib/systemd/system/quilmb@.timer \
   usr/share/doc/quilmb/changelog.Debian.gz usr/share/doc/quilmb/copyright \
   usr/share/doc/quilmb/examples/QUILMB.CFG usr/share/lintian/overrides/quilmb \
   usr/share/man/man1/quilmb-example-users.1.gz usr/share/man/man1/quilmb.1.gz)
@@ -74,6 +75,9 @@ for program in quilmb quilmb-example-users; do
   ! readelf -S "$root/usr/bin/$program" | grep -E ' \.(comment|symtab|note) ' >/dev/null ||
     fail "$program keeps a section Debian's strip takes out"
 done
+
+grep -qx 'ExecStart=/usr/bin/quilmb -q -C %f' "$root/usr/lib/systemd/system/quilmb@.service" ||
+  fail "the packaged service does not run /usr/bin/quilmb"
 
 runs_like_build "$root/usr/bin/quilmb"
 

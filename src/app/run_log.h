@@ -1,0 +1,25 @@
+// --log: a line for each run, appended by the board's user once the run has
+// ended, so that a nightly job's outcome stays on the board.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/termination.h"
+
+namespace quilmb::app {
+
+// The line for a run that ended as end tells, ended by LF: the local time,
+// "quilmb VERSION" (and "as USER" when root's run became a user), then the
+// users counted and the bulletins replaced, or the report line, the exit
+// status and the explanation's cause and what to do.
+std::string log_line(std::string_view local_time, std::string_view version, const RunEnd& end);
+
+// Appends the line to log_name, or says on standard error, as report_end
+// asks, why it did not: the run ended before it became the board's user (a
+// log of root's would be opened in a board another user decides), or the log
+// refused. The run's outcome stays as it is.
+void log_run(std::string_view log_name, std::string_view version, const RunEnd& end,
+             const ReportEnd& report_end);
+
+}  // namespace quilmb::app
