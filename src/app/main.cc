@@ -1,7 +1,7 @@
 // quilmb: reads QUILMB.CFG, counts the board's users by the days since their
-// last call and writes the ANSI and plain bulletins. --version, --help and
-// --check, and -q and --log for the run, are the only arguments it heeds;
-// any other option stops it.
+// last call and writes the ANSI and plain bulletins. It heeds the options
+// cli::request_of knows (the modes, the board's place, -q and --log); any
+// other option stops it.
 #include <memory>
 #include <span>
 
