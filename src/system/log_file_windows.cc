@@ -24,7 +24,10 @@ bool same_file(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMA
 }
 
 // The run's own files may not be the log; one that cannot be looked at is
-// no file the run read or wrote.
+// no file the run read or wrote. Each is opened as itself, never through a
+// link, so that a name swapped for a link since the run cannot make this
+// look reach a pipe, a device or a share's host; a run's file that is a
+// link is so never taken for the log, wherever it leads.
 void refuse_run_files(const BY_HANDLE_FILE_INFORMATION& log,
                       std::span<const std::string> run_files) {
   for (const std::string& name : run_files) {
@@ -33,7 +36,7 @@ void refuse_run_files(const BY_HANDLE_FILE_INFORMATION& log,
       check_dos_name(name);
       const OwnedHandle file{CreateFileW(wide_name(name).c_str(), FILE_READ_ATTRIBUTES,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING, 0, nullptr)};
+                                         nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
       BY_HANDLE_FILE_INFORMATION info{};
       same = file.handle != INVALID_HANDLE_VALUE &&
              GetFileInformationByHandle(file.handle, &info) && same_file(info, log);
