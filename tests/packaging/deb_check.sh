@@ -2,9 +2,8 @@
 # A binary package as scripts/package builds it: quilmb of VERSION and ARCH,
 # depending on the C and C++ libraries; its files the programs, their
 # compressed manual pages showing the upstream version, the example board's
-# configuration, the copyright file, the Debian changelog and the systemd
-# units (where Debian 12's debhelper puts them),
-# nothing else and no maintainer script (the units' templates are enabled by
+# configuration, the copyright file, the Debian changelog, lintian's
+# overrides and the systemd units in /usr/lib/systemd/system, nothing else and no maintainer script (the units' templates are enabled by
 # the sysop, for a board of theirs); the service running the packaged program;
 # the programs bound at load time and without the sections Debian's strip
 # takes out. scripts/package-check runs it in its roots, where readelf is.
@@ -31,9 +30,10 @@ done
 scripts=$(cd "$unpacked/DEBIAN" && ls | grep -vx 'control\|md5sums' || true)
 [ -z "$scripts" ] || fail "maintainer scripts: $scripts"
 
-expected=$(printf '%s\n' lib/systemd/system/quilmb@.service lib/systemd/system/quilmb@.timer \
-  usr/bin/quilmb usr/bin/quilmb-example-users usr/share/doc/quilmb/changelog.Debian.gz \
-  usr/share/doc/quilmb/copyright usr/share/doc/quilmb/examples/QUILMB.CFG \
+expected=$(printf '%s\n' usr/bin/quilmb usr/bin/quilmb-example-users \
+  usr/lib/systemd/system/quilmb@.service usr/lib/systemd/system/quilmb@.timer \
+  usr/share/doc/quilmb/changelog.Debian.gz usr/share/doc/quilmb/copyright \
+  usr/share/doc/quilmb/examples/QUILMB.CFG usr/share/lintian/overrides/quilmb \
   usr/share/man/man1/quilmb-example-users.1.gz usr/share/man/man1/quilmb.1.gz)
 packaged=$(cd "$unpacked" && find . -path ./DEBIAN -prune -o -type f -printf '%P\n' | LC_ALL=C sort)
 [ "$packaged" = "$expected" ] || fail "packaged files:"$'\n'"$packaged"
@@ -45,7 +45,7 @@ for page in quilmb quilmb-example-users; do
 done
 gzip -dc "$unpacked/usr/share/doc/quilmb/changelog.Debian.gz" | sed -n 1p | grep -qF "($version)" ||
   fail "the changelog's first entry is not of $version"
-grep -qx 'ExecStart=/usr/bin/quilmb -q -C %f' "$unpacked/lib/systemd/system/quilmb@.service" ||
+grep -qx 'ExecStart=/usr/bin/quilmb -q -C %f' "$unpacked/usr/lib/systemd/system/quilmb@.service" ||
   fail "the service does not run /usr/bin/quilmb"
 
 readelf -d "$unpacked/usr/bin/quilmb" | grep 'Shared library: \[libstdc++' >/dev/null ||
