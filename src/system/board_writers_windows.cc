@@ -100,6 +100,14 @@ std::vector<std::string> writers_of(const std::string& name, bool directory,
 
 }  // namespace
 
+bool is_trusted_owner(const std::string& sid) {
+  if (sid.empty()) return false;
+  for (const std::string& trusted : kAlwaysTrusted) {
+    if (sid == trusted) return true;
+  }
+  return sid == process_token().user;
+}
+
 void refuse_board_others_may_write(std::string_view config_name) {
   const Token token = process_token();
   if (!token.elevated) return;

@@ -1,10 +1,17 @@
 // What the Windows files add to identity.h: the board an administrator's
-// run may take. Only *_windows.cc files include it.
+// run may take, and the owners the run trusts. Only *_windows.cc files
+// include it.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace quilmb::system {
+
+// Whether the account of the SID (in its text form) is one whose links the
+// run follows: the system, the administrators, the installer service or the
+// run's own account. An empty SID (no owner shown) is none of them.
+bool is_trusted_owner(const std::string& sid);
 
 // When the run has an administrator's rights (an elevated token): Path/File
 // access error at 0010:0000, before anything is read, unless nobody but the
