@@ -31,6 +31,10 @@ constexpr std::string_view kElsewhere = "a link that leads to a device, a pipe o
 constexpr std::string_view kOtherOwnersLink = "a link of another owner";
 constexpr std::string_view kJunctionOut = "a junction out of the board";
 
+[[noreturn]] void refuse_link(std::string_view reason) {
+  rt::fail(rt::kPathFileAccessError, reason, rt::Explanation::kUnsafeStep);
+}
+
 // NtCreateFile relative to root (none: an absolute NT name).
 OwnedHandle nt_open(HANDLE root, std::wstring_view name, ACCESS_MASK access, ULONG sharing,
                     ULONG disposition, ULONG options, ULONG attributes, DWORD* error) {
@@ -177,7 +181,7 @@ LinkData link_data(HANDLE link) {
   LinkData data;
   data.junction = head.tag == IO_REPARSE_TAG_MOUNT_POINT;
   if (!data.junction && head.tag != IO_REPARSE_TAG_SYMLINK) {
-    fail_with_reason(rt::kPathFileAccessError, kElsewhere);
+    refuse_link(kElsewhere);
   }
   // A symbolic link's flags stand before its path buffer, a junction's do not.
   std::size_t paths = sizeof head;
@@ -189,7 +193,7 @@ LinkData link_data(HANDLE link) {
     data.relative = (flags & kRelative) != 0;
   }
   if (paths + head.name_offset + head.name_length > got) {
-    fail_with_reason(rt::kPathFileAccessError, kElsewhere);
+    refuse_link(kElsewhere);
   }
   data.target.resize(head.name_length / sizeof(wchar_t));
   std::memcpy(data.target.data(), buffer.data() + paths + head.name_offset, head.name_length);
@@ -220,32 +224,32 @@ std::wstring current_folder() {
 // separator) leads to, where it may be followed.
 std::wstring followed_link(const OwnedHandle& link, const std::wstring& link_dir,
                            const std::wstring& root) {
-  if (!is_trusted_owner(owner_of(link))) fail_with_reason(rt::kPathFileAccessError, kOtherOwnersLink);
+  if (!is_trusted_owner(owner_of(link))) refuse_link(kOtherOwnersLink);
   const LinkData data = link_data(link.get());
   const std::string bytes = as_rule_bytes(data.target);
   const std::optional<dos::LinkLead> lead = dos::link_lead(bytes, data.relative);
-  if (!lead) fail_with_reason(rt::kPathFileAccessError, kElsewhere);
+  if (!lead) refuse_link(kElsewhere);
   const std::wstring rest =
       data.target.substr(static_cast<std::size_t>(lead->rest.data() - bytes.data()));
   std::wstring path;
   switch (lead->from) {
     case dos::LinkLead::From::kLinksDirectory: path = link_dir + rest; break;
     case dos::LinkLead::From::kLinksDrive:
-      if (root.size() < 2 || root[1] != L':') fail_with_reason(rt::kPathFileAccessError, kElsewhere);
+      if (root.size() < 2 || root[1] != L':') refuse_link(kElsewhere);
       path = root.substr(0, 2) + rest;
       break;
     case dos::LinkLead::From::kDrive: path = rest; break;
     // A share's host would be sent the run's credentials.
-    case dos::LinkLead::From::kHost: fail_with_reason(rt::kPathFileAccessError, kElsewhere);
+    case dos::LinkLead::From::kHost: refuse_link(kElsewhere);
   }
   path = full_path(path);
   try {
     dos::check_windows_name(as_rule_bytes(path));
   } catch (const rt::RunError&) {
-    fail_with_reason(rt::kPathFileAccessError, kElsewhere);
+    refuse_link(kElsewhere);
   }
   if (data.junction && !is_within(path, current_folder())) {
-    fail_with_reason(rt::kPathFileAccessError, kJunctionOut);
+    refuse_link(kJunctionOut);
   }
   return path;
 }
