@@ -42,6 +42,9 @@ void refuse_run_files(HANDLE log, std::span<const std::string> run_files) {
 OwnedHandle opened_log(const WalkEnd& end, std::string_view log_name) {
   DWORD error = ERROR_SUCCESS;
   if (end.entry.valid()) {
+    if ((end.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      fail_with_reason(rt::kPathFileAccessError, kIsADirectory);
+    }
     if (!is_plain_file(end.entry.get())) {
       fail_with_reason(rt::kPathFileAccessError, kNotARegularFile);
     }
