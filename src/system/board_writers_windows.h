@@ -3,8 +3,11 @@
 // include it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "system/read_file.h"
 
 namespace quilmb::system {
 
@@ -17,8 +20,10 @@ bool is_trusted_owner(const std::string& sid);
 // access error at 0010:0000, before anything is read, unless nobody but the
 // system, the administrators and the run's own account may change the
 // board's folder (the current one) and config_name in it, by their owners
-// and access lists (rt/access_writers.h). A missing configuration is left
-// to its reading.
-void refuse_board_others_may_write(std::string_view config_name);
+// and access lists (rt/access_writers.h) as the handles that are then read
+// show them; returns the configuration so judged, which the run reads as it
+// is. A configuration that cannot be opened is left to its reading. None
+// for a run without those rights, which judges nothing.
+std::optional<FoundFile> refuse_board_others_may_write(std::string_view config_name);
 
 }  // namespace quilmb::system

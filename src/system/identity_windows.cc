@@ -38,8 +38,7 @@ EnteredBoard enter_board(const cli::BoardPlace& place, std::string_view config_n
       });
     });
   }
-  refuse_board_others_may_write(config_name);
-  return {};
+  return {BoardUser{}, refuse_board_others_may_write(config_name)};
 }
 
 }  // namespace quilmb::system

@@ -6,11 +6,14 @@
 #include <winternl.h>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "system/dos_names.h"
 #include "system/dos_names_windows.h"
 #include "system/os_error.h"
 #include "system/read_file.h"
+#include "system/read_file_windows.h"
 #include "system/safe_walk_windows.h"
 
 namespace quilmb::system {
@@ -67,17 +70,35 @@ std::size_t read_fully(HANDLE handle, char* buffer, std::size_t size, std::uint6
 
 }  // namespace
 
+// A name to open when it is read; or a file opened and judged, or the
+// failure to open it.
 struct FoundFile::Platform {
+  explicit Platform(std::string dos_name) : name(std::move(dos_name)) {}
   std::string name;
+  OwnedHandle opened;
+  std::optional<rt::RunError> failure;
 };
 
 FoundFile ReadFile::find(std::string_view dos_name) {
-  return FoundFile(
-      make_platform_part<FoundFile::Platform>(FoundFile::Platform{std::string(dos_name)}));
+  return FoundFile(make_platform_part<FoundFile::Platform>(std::string(dos_name)));
+}
+
+FoundFile found_and_judged(std::string_view dos_name, const std::function<void(HANDLE)>& judge) {
+  auto found = make_platform_part<FoundFile::Platform>(std::string(dos_name));
+  try {
+    found->opened = OwnedHandle(opening(dos_name, [&] { return opened_for_reading(dos_name); }));
+  } catch (const rt::RunError& error) {
+    found->failure = error;
+  }
+  if (found->opened.valid()) judge(found->opened.get());
+  return FoundFile(std::move(found));
 }
 
 ReadFile ReadFile::open_found(FoundFile found, std::string_view) {
-  return open(found.platform().name);
+  FoundFile::Platform& part = found.platform();
+  if (part.failure) throw *part.failure;
+  if (!part.opened.valid()) return open(part.name);
+  return ReadFile(reinterpret_cast<FileHandle>(part.opened.release()), part.name);
 }
 
 ReadFile ReadFile::open(std::string_view dos_name) {
