@@ -36,14 +36,15 @@ constexpr std::size_t kLargestCall = std::size_t{1} << 30;
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-// MinGW's headers hold these two classes behind a version test that no
-// _WIN32_WINNT passes; they follow FileIdExtdDirectoryRestartInfo, as in
+// MinGW's headers hold this class behind a version test that no
+// _WIN32_WINNT passes; it follows FileIdExtdDirectoryRestartInfo, as in
 // Windows' own (Windows 10 1607 and later).
 constexpr auto kFileDispositionInfoEx =
     static_cast<FILE_INFO_BY_HANDLE_CLASS>(FileIdExtdDirectoryRestartInfo + 1);
-constexpr auto kFileRenameInfoEx =
-    static_cast<FILE_INFO_BY_HANDLE_CLASS>(FileIdExtdDirectoryRestartInfo + 2);
 static_assert(FileIdExtdDirectoryRestartInfo == 20);
+// The system's class of a rename with flags (Windows 10 1607 and later),
+// which MinGW's headers lack.
+constexpr auto kFileRenameInformationEx = static_cast<FILE_INFORMATION_CLASS>(65);
 
 // Whether code says that the system, or the file system, has no such call or
 // flag, rather than refusing this file.
@@ -101,9 +102,13 @@ DWORD renamed_by_handle(HANDLE file, HANDLE dir, const std::wstring& target, boo
   info->RootDirectory = dir;
   info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
   std::memcpy(info->FileName, target.c_str(), (target.size() + 1) * sizeof(wchar_t));
-  const BOOL renamed = SetFileInformationByHandle(file, posix ? kFileRenameInfoEx : FileRenameInfo,
-                                                  info, static_cast<DWORD>(buffer.size()));
-  return renamed ? ERROR_SUCCESS : GetLastError();
+  // The system's own call: the plain one would take the name for a path
+  // from the current directory.
+  IO_STATUS_BLOCK status_block{};
+  const NTSTATUS status =
+      NtSetInformationFile(file, &status_block, info, static_cast<ULONG>(buffer.size()),
+                           posix ? kFileRenameInformationEx : FileRenameInformation);
+  return status >= 0 ? ERROR_SUCCESS : RtlNtStatusToDosError(status);
 }
 
 // ---- The target
