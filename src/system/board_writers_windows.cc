@@ -99,8 +99,16 @@ std::vector<std::string> writers_of(HANDLE handle, const std::string& name, bool
 
 }  // namespace
 
-bool is_trusted_owner(const std::string& sid) {
-  if (sid.empty()) return false;
+bool is_trusted_owner(HANDLE handle) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                      nullptr, &descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  const std::string sid = owner != nullptr ? sid_text(owner) : "";
+  LocalFree(descriptor);
+  if (sid.empty() || sid == "?") return false;
   for (const std::string& trusted : kAlwaysTrusted) {
     if (sid == trusted) return true;
   }

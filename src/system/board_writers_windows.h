@@ -3,6 +3,8 @@
 // include it.
 #pragma once
 
+#include <windows.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,10 +13,11 @@
 
 namespace quilmb::system {
 
-// Whether the account of the SID (in its text form) is one whose links the
-// run follows: the system, the administrators, the installer service or the
-// run's own account. An empty SID (no owner shown) is none of them.
-bool is_trusted_owner(const std::string& sid);
+// Whether the owner of the file open as handle (with READ_CONTROL) is one
+// whose links the run follows: the system, the administrators, the
+// installer service or the run's own account. A file whose owner the
+// system does not show has none of them.
+bool is_trusted_owner(HANDLE handle);
 
 // When the run has an administrator's rights (an elevated token): Path/File
 // access error at 0010:0000, before anything is read, unless nobody but the

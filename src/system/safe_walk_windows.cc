@@ -1,7 +1,5 @@
 #include "system/safe_walk_windows.h"
 
-#include <aclapi.h>
-#include <sddl.h>
 #include <windows.h>
 #include <winternl.h>
 
@@ -126,29 +124,12 @@ OwnedHandle opened_root(const std::wstring& root, std::string_view dos_name) {
   return handle;
 }
 
-std::string sid_text(PSID sid) {
-  LPSTR text = nullptr;
-  if (!ConvertSidToStringSidA(sid, &text)) return "";
-  std::string result = text;
-  LocalFree(text);
-  return result;
-}
-
-// The owner of the entry, read through its own handle; empty where the
-// system shows none or refuses to.
-std::string owner_of(const OwnedHandle& entry) {
+// Whether the link's owner, read through its own handle, is one the run
+// trusts; not where the system shows none or refuses to.
+bool owner_trusted(const OwnedHandle& link) {
   DWORD error = ERROR_SUCCESS;
-  const OwnedHandle control = reopened(entry, READ_CONTROL, kAnySharing, kAsItselfOptions, &error);
-  if (!control.valid()) return "";
-  PSID owner = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetSecurityInfo(control.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
-                      nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
-    return "";
-  }
-  std::string text = owner != nullptr ? sid_text(owner) : "";
-  LocalFree(descriptor);
-  return text;
+  const OwnedHandle control = reopened(link, READ_CONTROL, kAnySharing, kAsItselfOptions, &error);
+  return control.valid() && is_trusted_owner(control.get());
 }
 
 // A symbolic link's or junction's target as its reparse data keeps it.
@@ -224,7 +205,7 @@ std::wstring current_folder() {
 // separator) leads to, where it may be followed.
 std::wstring followed_link(const OwnedHandle& link, const std::wstring& link_dir,
                            const std::wstring& root) {
-  if (!is_trusted_owner(owner_of(link))) refuse_link(kOtherOwnersLink);
+  if (!owner_trusted(link)) refuse_link(kOtherOwnersLink);
   const LinkData data = link_data(link.get());
   const std::string bytes = as_rule_bytes(data.target);
   const std::optional<dos::LinkLead> lead = dos::link_lead(bytes, data.relative);
