@@ -212,7 +212,8 @@ TEST_F(LinksTest, AJunctionIsFollowedOnlyWithinTheBoard) {
 
 // A symbolic link of the run's own to a file on a drive is followed; one to
 // a pipe, a device or a host's share is refused before anything opens it,
-// whether it is the name's end or a folder on its way.
+// whether it is the name's end or a folder on its way. A bulletin's name
+// that is such a link is replaced itself, link and all, never followed.
 TEST_F(LinksTest, ASymbolicLinkLeadsOnlyToADrivesFiles) {
   const Listeners listeners;
   if (!make_link("file", L"real\\USERS.DAT", false, false, true)) {
@@ -234,13 +235,14 @@ TEST_F(LinksTest, ASymbolicLinkLeadsOnlyToADrivesFiles) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(make_link(c.name, c.target, false, c.folder));
     for (const Reach& reach : kReaches) {
       SCOPED_TRACE(reach.what);
-      const std::string name = c.folder ? std::string(c.name) + "\\USERS.DAT" : c.name;
-      const int number = rt::error_number_of([&] { reach.body(name); });
-      // The log and a bulletin take a link at the name's end for no file.
-      EXPECT_EQ(number, rt::kPathFileAccessError);
+      // A link of its own for each, as a replacement puts a file in its place.
+      const std::string link = std::string(c.name) + "-" + reach.what;
+      ASSERT_TRUE(make_link(link, c.target, false, c.folder));
+      const bool replaced_itself = std::string(reach.what) == "replaced" && !c.folder;
+      EXPECT_EQ(rt::error_number_of([&] { reach.body(c.folder ? link + "\\USERS.DAT" : link); }),
+                replaced_itself ? 0 : rt::kPathFileAccessError);
     }
   }
   EXPECT_FALSE(listeners.pipe_reached());
@@ -252,9 +254,15 @@ TEST_F(LinksTest, ALinkOfAnotherOwnerIsRefused) {
   ASSERT_TRUE(make_link("inside", system_name("real"), true, true));
   PSID users = nullptr;
   ASSERT_TRUE(ConvertStringSidToSidA("S-1-5-32-545", &users));
-  const DWORD code = SetNamedSecurityInfoW(const_cast<wchar_t*>(L"inside"), SE_FILE_OBJECT,
-                                           OWNER_SECURITY_INFORMATION, users, nullptr, nullptr,
-                                           nullptr);
+  // The junction's own owner, not its folder's.
+  const HANDLE link =
+      CreateFileW(L"inside", WRITE_OWNER, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const DWORD code = link == INVALID_HANDLE_VALUE
+                         ? GetLastError()
+                         : SetSecurityInfo(link, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, users,
+                                           nullptr, nullptr, nullptr);
+  if (link != INVALID_HANDLE_VALUE) CloseHandle(link);
   LocalFree(users);
   if (code != ERROR_SUCCESS) GTEST_SKIP() << "this account may not give a link to another owner";
   const rt::RunError error = rt::error_of([] { ReadFile::open("inside\\USERS.DAT"); });
