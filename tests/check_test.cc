@@ -425,17 +425,10 @@ std::vector<std::string> user_file_calls(const std::string& users, bool checked,
   return calls;
 }
 
-// Those calls with one lookup of the name more, which finds the path the
-// check shows (an open, a look at it and its close).
-std::vector<std::string> with_a_lookup(std::vector<std::string> calls) {
-  calls.insert(calls.end(), {"close", "fstat", "open"});
-  std::sort(calls.begin(), calls.end());
-  return calls;
-}
-
-// The check opens the user file as the run does and reads each of its
-// blocks or windows once, as the run does, even past a date that stops the
-// run: the dates it lists come from the same pass as the counts.
+// The check opens the user file once, as the run does, and reads each of
+// its blocks or windows once, as the run does, even past a date that stops
+// the run: the dates it lists come from the same pass as the counts, and the
+// path it shows from the same open.
 TEST(CheckCommand, ReadsTheUserFileOnceAsTheRunDoes) {
   constexpr std::size_t kRecords = 3 * 4096 + 5;  // blocks of 4,096 records, a part of one
   const std::string counted = users_file(kRecords, {"12-20-26", "        ", "02-31-25"});
@@ -445,8 +438,7 @@ TEST(CheckCommand, ReadsTheUserFileOnceAsTheRunDoes) {
        {std::vector<std::string>{}, std::vector<std::string>{"QUILMB_FAULT_NO_MAP=19"}}) {
     SCOPED_TRACE(env.empty() ? "mapped" : "read");
     const std::vector<std::string> ran = user_file_calls(counted, false, env);
-    EXPECT_EQ(user_file_calls(counted, true, env), with_a_lookup(ran));
-    // A scan that stops shows no path.
+    EXPECT_EQ(user_file_calls(counted, true, env), ran);
     EXPECT_EQ(user_file_calls(stopping, true, env), ran);
   }
 }
