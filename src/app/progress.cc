@@ -52,9 +52,9 @@ void draw_finished(rt::Console& console) {
   console.flush();
 }
 
-// The row of the user file says "USERS.DAT" whatever line 3 names, as the
-// board expects; a bulletin's row is drawn from the first state on, so its
-// name is the one the configuration told.
+// The user file's row says "USERS.DAT" whatever line 3 names, as the board
+// expects, and the bulletins' rows are drawn from the first state on: the
+// file a stage is about is already on the screen.
 void ProgressDisplay::stage_begins(rt::Stage stage, std::string_view /*file*/) {
   switch (stage) {
     case rt::Stage::kBoardUser:

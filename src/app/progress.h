@@ -28,8 +28,7 @@ void draw_finished(rt::Console& console);
 
 // The run's watcher on the console: the banner before anything is read, the
 // bullets as the scan and each bulletin begin, the last one white at a good
-// end. A failure draws nothing: the report follows.
-// Every row is drawn from the first state on, so the bulletins' rows are
+// end. A failure draws nothing: the report follows. The bulletins' rows are
 // those the configuration told.
 class ProgressDisplay final : public run::Watcher {
  public:

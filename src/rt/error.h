@@ -1,6 +1,7 @@
 // The one error value of a run: an error number, the place that failed and,
-// where known, the file and the system's reason. Every rule throws it; main
-// catches it once and writes the report.
+// where known, the file and the system's reason. Every rule throws it; the
+// sequence of stages keeps the first in the run's outcome, from which the
+// report is written once.
 #pragma once
 
 #include <cstdint>
