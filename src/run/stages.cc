@@ -94,45 +94,44 @@ class Sequence final : public BulletinSteps {
   RunOutcome& outcome_;
 };
 
+// Each stage's body does the stage's work alone; what it made is kept in
+// the outcome and told once the stage is through.
 void Sequence::go(const TakeBulletins& take) {
   // Before any file is read: root's run on another user's board is that user's.
   begin(Stage::kBoardUser, "");
-  std::optional<system::FoundFile> found_config;  // the configuration judged, if it was
-  if (failure_of(Stage::kBoardUser, [&] {
-        system::EnteredBoard board = system::enter_board(place_, stats::kConfigName);
-        found_config = std::move(board.config);
-        const system::BoardUser& user = outcome_.board_user.emplace(std::move(board.user));
-        tell([&](Watcher& w) { w.board_user_taken(user); });
-      })) {
+  std::optional<system::EnteredBoard> board;
+  if (failure_of(Stage::kBoardUser,
+                 [&] { board = system::enter_board(place_, stats::kConfigName); })) {
     // What follows would be read as the wrong user.
     tell([&](Watcher& w) { w.stage_not_reached(Stage::kConfig, stats::kConfigName); });
     return;
   }
+  const system::BoardUser& user = outcome_.board_user.emplace(std::move(board->user));
+  tell([&](Watcher& w) { w.board_user_taken(user); });
 
   begin(Stage::kConfig, stats::kConfigName);
   stats::LoadedConfig loaded;
   if (failure_of(Stage::kConfig, [&] {
         loaded = stats::load_config(
-            std::move(found_config), [&](int number, const std::string& text, stats::LineEnd end) {
+            std::move(board->config), [&](int number, const std::string& text, stats::LineEnd end) {
               tell([&](Watcher& w) { w.config_line_read(number, text, end); });
             });
-        const ConfiguredFiles& files = outcome_.files.emplace(
-            ConfiguredFiles{loaded.host_path, stats::users_file_name(loaded.lines.users_path),
-                            bulletin::bulletins_of(loaded.lines.bulletin_base)});
-        tell([&](Watcher& w) { w.config_read(loaded.lines, files); });
       })) {
     return;
   }
   const stats::ConfigLines& config = loaded.lines;
-  const ConfiguredFiles& files = *outcome_.files;
+  const ConfiguredFiles& files = outcome_.files.emplace(
+      ConfiguredFiles{loaded.host_path, stats::users_file_name(config.users_path),
+                      bulletin::bulletins_of(config.bulletin_base)});
+  tell([&](Watcher& w) { w.config_read(config, files); });
 
   begin(Stage::kScan, files.users_file);
   stats::UserScan scan;
   stats::DateSurvey survey;
   const std::optional<rt::RunError> scan_failure = failure_of(Stage::kScan, [&] {
     scan = stats::scan_users(files.users_file, pass_ == Pass::kCheck ? &survey : nullptr);
-    tell([&](Watcher& w) { w.users_counted(scan); });
   });
+  if (!scan_failure) tell([&](Watcher& w) { w.users_counted(scan); });
   if (survey.file_length) tell_survey(survey, files.users_file, scan_failure);
   const bool counted = !scan_failure && [&] {
     begin(Stage::kShares, "");
