@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "rt/error_testing.h"
 #include "rt/scratch_directory_testing.h"
+#include "stats/config.h"
+#include "system/identity.h"
 
 namespace quilmb::run {
 namespace {
@@ -83,7 +86,7 @@ TEST(Stages, TheRunsWatchersSeeEachStageInOrderAndTheOutcome) {
   rt::ScratchDirectory board("stages");
   board.enter();
   write("QUILMB.CFG", kGoodConfig);
-  write("users.dat", users(3));
+  write("USERS.DAT", users(3));
   Recording watcher;
   Watcher* const watchers[] = {&watcher};
   ReplacingSink replacing;
@@ -92,7 +95,7 @@ TEST(Stages, TheRunsWatchersSeeEachStageInOrderAndTheOutcome) {
   EXPECT_EQ(watcher.events,
             (std::vector<std::string>{
                 "stage 0 ", "stage 1 QUILMB.CFG", "config STATS USERS.DAT STATS.ANS STATS.BBS",
-                "stage 2 USERS.DAT", "users 3 users.dat", "stage 3 ", "stage 4 STATS.ANS",
+                "stage 2 USERS.DAT", "users 3 USERS.DAT", "stage 3 ", "stage 4 STATS.ANS",
                 "made STATS.ANS", "stage 5 STATS.BBS", "made STATS.BBS"}));
   ASSERT_TRUE(watcher.ended_with.has_value());
   const RunOutcome& ended_with = *watcher.ended_with;
@@ -162,6 +165,12 @@ TEST(Stages, TheRunsFirstFailureEndsIt) {
 // keeps the first failure as the run's, and makes nothing: the bulletins
 // reach its sink, without counts where the users were not counted.
 TEST(Stages, TheChecksPassGoesOnToWhatItCanStillLookAt) {
+  const rt::ScratchDirectory elsewhere("stages");
+  const cli::BoardPlace no_board{(elsewhere.path() / "nowhere").string(), "", ""};
+  // Which number a missing board directory is differs by platform.
+  const int not_entered =
+      rt::error_number_of([&] { system::enter_board(no_board, stats::kConfigName); });
+  ASSERT_NE(not_entered, 0);
   const struct {
     const char* what;
     cli::BoardPlace place;
@@ -193,10 +202,10 @@ TEST(Stages, TheChecksPassGoesOnToWhatItCanStillLookAt) {
        53,
        false},
       {"no board directory: the configuration not reached",
-       {"nowhere", "", ""},
+       no_board,
        users(3),
-       {"stage 0 ", "failed 76", "not reached 1 QUILMB.CFG"},
-       76,
+       {"stage 0 ", "failed " + std::to_string(not_entered), "not reached 1 QUILMB.CFG"},
+       not_entered,
        std::nullopt},
   };
   for (const auto& c : cases) {
