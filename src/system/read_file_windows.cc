@@ -98,19 +98,15 @@ ReadFile ReadFile::open_found(FoundFile found, std::string_view) {
   FoundFile::Platform& part = found.platform();
   if (part.failure) throw *part.failure;
   if (!part.opened.valid()) return open(part.name);
-  return ReadFile(reinterpret_cast<FileHandle>(part.opened.release()), part.name);
+  return ReadFile(reinterpret_cast<FileHandle>(part.opened.release()), part.name, part.name);
 }
 
 ReadFile ReadFile::open(std::string_view dos_name) {
   return opening(dos_name, [&] {
     const HANDLE handle = opened_for_reading(dos_name);
-    return ReadFile(reinterpret_cast<FileHandle>(handle), std::string(dos_name));
+    return ReadFile(reinterpret_cast<FileHandle>(handle), std::string(dos_name),
+                    std::string(dos_name));
   });
-}
-
-std::string host_path(std::string_view dos_name) {
-  check_dos_name(dos_name);
-  return std::string(dos_name);
 }
 
 bool ReadFile::close_handle(FileHandle handle) noexcept {
