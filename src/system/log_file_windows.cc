@@ -30,8 +30,8 @@ void refuse_run_files(HANDLE log, std::span<const std::string> run_files) {
     try {
       const WalkEnd end = walk_to_entry(name, LastStep::kAsItself);
       FileIdentity identity;
-      same = end.entry.valid() && identity_of(end.entry.get(), &identity) &&
-             identity == log_identity;
+      same =
+          end.entry.valid() && identity_of(end.entry.get(), &identity) && identity == log_identity;
     } catch (const rt::RunError&) {
     }
     if (same) fail_with_reason(rt::kPathFileAccessError, "the same file as " + name);

@@ -1,7 +1,8 @@
 // A replacement's calls on Windows: the target's folder reached by the walk
 // (safe_walk_windows.h) and the target looked at in it as itself; a new file
-// made in that folder by its handle, marked for deletion while it is written so that the system removes
-// it if the run dies, flushed, then renamed over the target by its handle.
+// made in that folder by its handle, marked for deletion while it is written
+// so that the system removes it if the run dies, flushed, then renamed over
+// the target by its handle, the target named in the folder's handle.
 // Where the system refuses a call by handle, the way before it: a new file
 // not marked, moved over the target by name with write-through.
 #include "system/replacement_windows.h"

@@ -40,7 +40,7 @@ class OwnedHandle {
 // Where a walk ends: the folder the name ends in, and the entry in it as
 // itself, when it exists.
 struct WalkEnd {
-  OwnedHandle dir;       // the folder, open to list it and to open entries in it
+  OwnedHandle dir;        // the folder, open to list it and to open entries in it
   std::wstring dir_path;  // its whole path as the walk reached it, ending in a separator
   std::wstring name;      // the entry's name in it
   OwnedHandle entry;      // the entry opened for its attributes alone; invalid when missing

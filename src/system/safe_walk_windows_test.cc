@@ -76,10 +76,17 @@ TEST_F(FilesTest, APipeAMailslotOrADeviceIsNeverOpened) {
   ASSERT_FALSE(listeners.pipe_reached());
   const std::string& n = listeners.pipe_name;
   const std::string names[] = {
-      "\\\\.\\pipe\\" + n,     "//./pipe/" + n,        "\\\\localhost\\pipe\\" + n,
-      "\\\\?\\pipe\\" + n,     "\\??\\pipe\\" + n,     "\\\\127.0.0.1\\PIPE\\" + n,
-      "\\\\.\\mailslot\\" + n, "\\\\localhost\\mailslot\\" + n,
-      "NUL",                   "nul.txt",              "BULL\\CON",
+      "\\\\.\\pipe\\" + n,
+      "//./pipe/" + n,
+      "\\\\localhost\\pipe\\" + n,
+      "\\\\?\\pipe\\" + n,
+      "\\??\\pipe\\" + n,
+      "\\\\127.0.0.1\\PIPE\\" + n,
+      "\\\\.\\mailslot\\" + n,
+      "\\\\localhost\\mailslot\\" + n,
+      "NUL",
+      "nul.txt",
+      "BULL\\CON",
       "CONOUT$",
   };
   for (const std::string& name : names) {
@@ -155,9 +162,9 @@ bool make_link(const fs::path& path, const std::wstring& target, bool junction, 
   } else {
     std::ofstream{path};
   }
-  const HANDLE link = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                  OPEN_EXISTING,
-                                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE link =
+      CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (link == INVALID_HANDLE_VALUE) return false;
   std::string data = link_data(target, junction, relative);
   DWORD got = 0;
@@ -255,9 +262,9 @@ TEST_F(LinksTest, ALinkOfAnotherOwnerIsRefused) {
   PSID users = nullptr;
   ASSERT_TRUE(ConvertStringSidToSidA("S-1-5-32-545", &users));
   // The junction's own owner, not its folder's.
-  const HANDLE link =
-      CreateFileW(L"inside", WRITE_OWNER, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE link = CreateFileW(
+      L"inside", WRITE_OWNER, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   const DWORD code = link == INVALID_HANDLE_VALUE
                          ? GetLastError()
                          : SetSecurityInfo(link, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, users,
