@@ -192,13 +192,30 @@ bool is_within(const std::wstring& path, std::wstring folder) {
   return path.size() == folder.size() || is_wide_separator(path[folder.size()]);
 }
 
-std::wstring current_folder() {
-  const DWORD size = GetCurrentDirectoryW(0, nullptr);
-  std::wstring folder(size, L'\0');
-  const DWORD length = GetCurrentDirectoryW(size, folder.data());
-  if (length == 0 || length >= size) fail_for_last_error();
-  folder.resize(length);
-  return folder;
+// Whether path is within the board's folder, the current one: by the path
+// it was entered by, or by the one the system finds for it (through any
+// link on that path), as a junction's target may name either.
+bool is_within_board(const std::wstring& path) {
+  std::wstring entered(32768, L'\0');
+  DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(entered.size()), entered.data());
+  if (length == 0 || length >= entered.size()) fail_for_last_error();
+  entered.resize(length);
+  if (is_within(path, entered)) return true;
+  const OwnedHandle folder(CreateFileW(L".", FILE_READ_ATTRIBUTES, kAnySharing, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  std::wstring found(32768, L'\0');
+  length = folder.valid() ? GetFinalPathNameByHandleW(folder.get(), found.data(),
+                                                      static_cast<DWORD>(found.size()), 0)
+                          : 0;
+  if (length == 0 || length >= found.size()) return false;
+  found.resize(length);
+  // \\?\C:\... and \\?\UNC\HOST\..., as a path of a drive or a share.
+  if (found.starts_with(L"\\\\?\\UNC\\")) {
+    found = L"\\\\" + found.substr(8);
+  } else if (found.starts_with(L"\\\\?\\")) {
+    found = found.substr(4);
+  }
+  return is_within(path, found);
 }
 
 // The whole path the link at link_dir (its folder's path, ending in a
@@ -229,7 +246,7 @@ std::wstring followed_link(const OwnedHandle& link, const std::wstring& link_dir
   } catch (const rt::RunError&) {
     refuse_link(kElsewhere);
   }
-  if (data.junction && !is_within(path, current_folder())) {
+  if (data.junction && !is_within_board(path)) {
     refuse_link(kJunctionOut);
   }
   return path;
