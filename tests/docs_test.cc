@@ -55,15 +55,19 @@ ExitTable manual_exit_table(const std::string& manual) {
   return table;
 }
 
-// The messages under which DIAGNOSTICS gives the lines of the explanation
-// table: ".It File not found Pq exit status 53", error numbers only.
+// The messages and exit statuses that DIAGNOSTICS gives after each line of the
+// explanation table: ".Sy File not found ," then "exit status 53." (or
+// "exit status 68, or" before the next), error numbers only.
 ExitTable manual_explained_messages(const std::string& manual) {
-  static const std::regex item(R"(\.It (.+) Pq exit status ([0-9]+))");
+  static const std::regex message(R"(\.Sy (.+) ,)");
+  static const std::regex status(R"(exit status ([0-9]+)(?:\.|, or))");
   ExitTable messages;
-  for (const std::string& line : manual_section(manual, "DIAGNOSTICS")) {
-    std::smatch match;
-    if (std::regex_match(line, match, item) && is_error_number(std::stoi(match[2]))) {
-      messages[std::stoi(match[2])] = match[1];
+  const std::vector<std::string> lines = manual_section(manual, "DIAGNOSTICS");
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    std::smatch said, number;
+    if (std::regex_match(lines[i], said, message) &&
+        std::regex_match(lines[i + 1], number, status) && is_error_number(std::stoi(number[1]))) {
+      messages[std::stoi(number[1])] = said[1];
     }
   }
   return messages;
