@@ -9,9 +9,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -165,26 +168,6 @@ Target replaceable_target(std::string_view dos_name) {
   return target;
 }
 
-// Removes the file at path if is_leftover holds for it against the new
-// file's time `made`; a reparse point is no plain file, and Windows has no
-// owner to check. It is looked at and removed through one handle, so what
-// goes is what was looked at.
-void remove_if_leftover(const std::wstring& path, FileTime made) noexcept {
-  const HANDLE file = CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  FILE_BASIC_INFO info;
-  if (GetFileInformationByHandleEx(file, FileBasicInfo, &info, sizeof info) &&
-      is_leftover(
-          {(info.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0,
-           true, FileTime(info.LastWriteTime.QuadPart)},
-          made)) {
-    set_deletion(file, Mark::kPlain, true);
-  }
-  CloseHandle(file);
-}
-
 // Held by the event thread's removal and by the replacement's steps with the
 // table of new files under way (PendingHeld).
 std::mutex pending_lock;
@@ -216,10 +199,47 @@ PendingHeld::~PendingHeld() { pending_lock.unlock(); }
 
 // ---- The new file
 
+namespace {
+
 // A new file beside the target under a name of its own, hidden while it is
 // written and marked for deletion until it is put in place, and open to
 // deletion so that a console event can remove it while it is open.
-struct NewFile::Platform {
+class WindowsNewFile final : public NewFile {
+ public:
+  explicit WindowsNewFile(const Target& target);
+
+  bool target_exists() const override;
+  EntryName target_name() const override;
+  std::uint32_t process() const override { return GetCurrentProcessId(); }
+  bool make_unnamed() override { return false; }
+  bool make_named(const EntryName& entry) override;
+  bool give_name(const EntryName&) override { return true; }
+  bool unnamed() const override { return false; }
+  [[noreturn]] void fail_every_name_taken() const override {
+    throw windows_error(ERROR_FILE_EXISTS);
+  }
+  void write(std::string_view bytes) override;
+  void start_flush() noexcept override;
+  void take_old_ones_attributes() override;
+  void flush_to_disk() override;
+  void ready_for_rename() override;
+  bool renamed_over_target(std::chrono::milliseconds wait) override;
+  void in_place(DirectoryFlush& directories) override;
+  void remove_by_name() const noexcept override;
+  void discard() noexcept override;
+  std::optional<FileTime> made_at() const noexcept override;
+  std::vector<EntryName> entries_beside() const noexcept override;
+  void remove_entry_if(
+      const EntryName& entry,
+      const std::function<bool(const LeftoverCandidate&)>& leftover) const noexcept override;
+
+ private:
+  struct Platform;
+
+  std::unique_ptr<Platform> platform_;
+};
+
+struct WindowsNewFile::Platform {
   explicit Platform(const Target& target);
 
   // Puts the new file over the target the first way the system takes:
@@ -233,11 +253,10 @@ struct NewFile::Platform {
   DWORD attributes;  // the old bulletin's that the new one takes
   HANDLE handle = INVALID_HANDLE_VALUE;
   Mark mark = Mark::kNone;
-  std::wstring new_name;
   std::wstring new_path;  // empty once put in place or abandoned
 };
 
-NewFile::Platform::Platform(const Target& target)
+WindowsNewFile::Platform::Platform(const Target& target)
     : dir(wide_name(directory_of(target.path))),
       target_path(wide_name(target.path)),
       target_exists(target.exists),
@@ -245,7 +264,14 @@ NewFile::Platform::Platform(const Target& target)
   target_name = target_path.substr(dir.size());
 }
 
-DWORD NewFile::Platform::replace_target() {
+WindowsNewFile::WindowsNewFile(const Target& target)
+    : platform_(std::make_unique<Platform>(target)) {}
+
+bool WindowsNewFile::target_exists() const { return platform_->target_exists; }
+
+EntryName WindowsNewFile::target_name() const { return platform_->target_name; }
+
+DWORD WindowsNewFile::Platform::replace_target() {
   HandleCalls& calls = handle_calls();
   if (handle != INVALID_HANDLE_VALUE) {
     for (const bool posix : {true, false}) {
@@ -264,44 +290,23 @@ DWORD NewFile::Platform::replace_target() {
              : GetLastError();
 }
 
-NewFile NewFile::for_target(std::string_view dos_name) {
-  return NewFile(make_platform_part<Platform>(replaceable_target(dos_name)));
-}
-
-ReplacementTarget NewFile::probe(std::string_view dos_name) {
-  const Target target = replaceable_target(dos_name);
-  return ReplacementTarget{target.path, target.exists};
-}
-
-bool NewFile::target_exists() const { return platform_->target_exists; }
-
-bool NewFile::make_unnamed() { return false; }
-
 // Write-through, so that the rename through this handle reaches the disk
 // before it returns.
-bool NewFile::make_named(unsigned tried) {
+bool WindowsNewFile::make_named(const EntryName& entry) {
   Platform& file = *platform_;
-  std::wstring name = new_file_name(file.target_name, GetCurrentProcessId(), tried);
   file.handle =
-      CreateFileW((file.dir + name).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
+      CreateFileW((file.dir + entry).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
                   CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_WRITE_THROUGH, nullptr);
   if (file.handle == INVALID_HANDLE_VALUE) {
     if (GetLastError() == ERROR_FILE_EXISTS) return false;
     fail_for_last_error();
   }
-  file.new_path = file.dir + name;
-  file.new_name = std::move(name);
+  file.new_path = file.dir + entry;
   file.mark = marked_for_deletion(file.handle);
   return true;
 }
 
-bool NewFile::give_name(unsigned) { return true; }
-
-bool NewFile::unnamed() const { return false; }
-
-void NewFile::fail_every_name_taken() { throw windows_error(ERROR_FILE_EXISTS); }
-
-void NewFile::write(std::string_view bytes) {
+void WindowsNewFile::write(std::string_view bytes) {
   const HANDLE handle = platform_->handle;
   while (!bytes.empty()) {
     DWORD written = 0;
@@ -314,11 +319,11 @@ void NewFile::write(std::string_view bytes) {
 
 // FlushFileBuffers does it all: there is no call that starts writing out
 // without waiting.
-void NewFile::start_flush() noexcept {}
+void WindowsNewFile::start_flush() noexcept {}
 
 // The old bulletin's attributes, and no longer hidden, before the flush so
 // that they reach the disk with the bytes.
-void NewFile::take_old_ones_attributes() {
+void WindowsNewFile::take_old_ones_attributes() {
   const Platform& file = *platform_;
   FILE_BASIC_INFO basic{};
   basic.FileAttributes = file.attributes != 0 ? file.attributes : FILE_ATTRIBUTE_NORMAL;
@@ -327,13 +332,13 @@ void NewFile::take_old_ones_attributes() {
   }
 }
 
-void NewFile::flush_to_disk() {
+void WindowsNewFile::flush_to_disk() {
   if (!FlushFileBuffers(platform_->handle)) fail_for_last_error();
 }
 
 // The mark is cleared right before the rename: a run that dies between the
 // two leaves the new file, for the next run to clear.
-void NewFile::ready_for_rename() {
+void WindowsNewFile::ready_for_rename() {
   Platform& file = *platform_;
   if (file.mark != Mark::kNone && !set_deletion(file.handle, file.mark, false)) {
     fail_for_last_error();
@@ -343,7 +348,7 @@ void NewFile::ready_for_rename() {
 
 // A bulletin the board holds open without delete sharing cannot be replaced:
 // Permission denied, as a busy file was on DOS, once the tries are over.
-bool NewFile::renamed_over_target(std::chrono::milliseconds wait) {
+bool WindowsNewFile::renamed_over_target(std::chrono::milliseconds wait) {
   Platform& file = *platform_;
   const DWORD code = file.replace_target();
   if (code == ERROR_SUCCESS) return true;
@@ -355,7 +360,7 @@ bool NewFile::renamed_over_target(std::chrono::milliseconds wait) {
 }
 
 // In place: nothing may remove it by the handle or the old name now.
-void NewFile::in_place(DirectoryFlush&) {
+void WindowsNewFile::in_place(DirectoryFlush&) {
   Platform& file = *platform_;
   file.new_path.clear();
   if (file.handle != INVALID_HANDLE_VALUE) {
@@ -363,13 +368,13 @@ void NewFile::in_place(DirectoryFlush&) {
   }
 }
 
-void NewFile::remove_by_name() const noexcept {
+void WindowsNewFile::remove_by_name() const noexcept {
   if (!platform_->new_path.empty()) DeleteFileW(platform_->new_path.c_str());
 }
 
 // The new file goes by its handle where it can (its name is the process's
 // own until then), and by its name otherwise.
-void NewFile::discard() noexcept {
+void WindowsNewFile::discard() noexcept {
   Platform& file = *platform_;
   if (file.handle != INVALID_HANDLE_VALUE) {
     if (!file.new_path.empty()) set_deletion(file.handle, Mark::kPlain, true);
@@ -380,25 +385,57 @@ void NewFile::discard() noexcept {
 }
 
 // The leftovers of a power cut, or of a kill before the system took the mark
-// (or where it takes none).
-void NewFile::clear_leftovers() const noexcept {
-  const Platform& file = *platform_;
+// (or where it takes none), are known by the new file's time.
+std::optional<FileTime> WindowsNewFile::made_at() const noexcept {
   FILE_BASIC_INFO fresh;
-  if (!GetFileInformationByHandleEx(file.handle, FileBasicInfo, &fresh, sizeof fresh)) return;
+  if (!GetFileInformationByHandleEx(platform_->handle, FileBasicInfo, &fresh, sizeof fresh)) {
+    return std::nullopt;
+  }
+  return FileTime(fresh.LastWriteTime.QuadPart);
+}
+
+// Only the names that start with "." are listed: those a new file has.
+std::vector<EntryName> WindowsNewFile::entries_beside() const noexcept {
+  std::vector<EntryName> entries;
   WIN32_FIND_DATAW found;
-  const HANDLE listing = FindFirstFileExW((file.dir + L".*").c_str(), FindExInfoBasic, &found,
+  const HANDLE listing = FindFirstFileExW((platform_->dir + L".*").c_str(), FindExInfoBasic, &found,
                                           FindExSearchNameMatch, nullptr, 0);
-  if (listing == INVALID_HANDLE_VALUE) return;
-  std::vector<std::wstring> candidates;
+  if (listing == INVALID_HANDLE_VALUE) return entries;
   do {
-    if (is_new_file_name(found.cFileName, file.target_name) && found.cFileName != file.new_name) {
-      candidates.push_back(file.dir + found.cFileName);
-    }
+    entries.emplace_back(found.cFileName);
   } while (FindNextFileW(listing, &found));
   FindClose(listing);
-  for (const std::wstring& candidate : candidates) {
-    remove_if_leftover(candidate, FileTime(fresh.LastWriteTime.QuadPart));
+  return entries;
+}
+
+// A reparse point is no plain file, and Windows has no owner to check. The
+// entry is looked at and removed through one handle.
+void WindowsNewFile::remove_entry_if(
+    const EntryName& entry,
+    const std::function<bool(const LeftoverCandidate&)>& leftover) const noexcept {
+  const HANDLE file = CreateFileW((platform_->dir + entry).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  FILE_BASIC_INFO info;
+  if (GetFileInformationByHandleEx(file, FileBasicInfo, &info, sizeof info) &&
+      leftover(
+          {(info.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0,
+           true, FileTime(info.LastWriteTime.QuadPart)})) {
+    set_deletion(file, Mark::kPlain, true);
   }
+  CloseHandle(file);
+}
+
+}  // namespace
+
+std::unique_ptr<NewFile> new_file_for(std::string_view dos_name) {
+  return std::make_unique<WindowsNewFile>(replaceable_target(dos_name));
+}
+
+ReplacementTarget probe_target(std::string_view dos_name) {
+  const Target target = replaceable_target(dos_name);
+  return ReplacementTarget{target.path, target.exists};
 }
 
 }  // namespace quilmb::system
