@@ -3,7 +3,7 @@
 // removed, the bytes written and flushed, the rename tried again while
 // another run holds the target, and the new file removed on any failure or by
 // a signal. The calls themselves are the platform's, or a test's fake
-// (NewFile, replacement_primitives.h).
+// (NewFileCalls, replacement_primitives.h).
 #include "system/replacement.h"
 
 #include <atomic>
@@ -76,7 +76,7 @@ bool is_new_file_name_of(std::basic_string_view<Char> entry,
 
 // The run has its two bulletins under way at once.
 struct PendingSlot {
-  const NewFile* file = nullptr;
+  const NewFileCalls* file = nullptr;
   std::uint64_t ticket = 0;
   volatile std::sig_atomic_t armed = 0;
 };
@@ -86,7 +86,7 @@ std::uint64_t last_ticket = 0;
 
 // With PendingHeld held. Returns the ticket that disarms it again; 0 when
 // every slot is taken.
-std::uint64_t arm_pending(const NewFile& file) {
+std::uint64_t arm_pending(const NewFileCalls& file) {
   for (PendingSlot& slot : pending) {
     if (slot.armed) continue;
     slot.file = &file;
@@ -135,7 +135,7 @@ bool is_leftover(const LeftoverCandidate& candidate, FileTime new_file_made) {
 // ---- Replacement
 
 struct Replacement::State {
-  State(std::string_view dos_name, std::unique_ptr<NewFile> file)
+  State(std::string_view dos_name, std::unique_ptr<NewFileCalls> file)
       : name(dos_name), file(std::move(file)) {}
   ~State() { abandon(); }
   State(const State&) = delete;
@@ -158,7 +158,7 @@ struct Replacement::State {
   void abandon() noexcept;
 
   std::string name;  // as the run built it
-  std::unique_ptr<NewFile> file;
+  std::unique_ptr<NewFileCalls> file;
   EntryName new_name;  // empty while it has none
   bool open = false;   // made, and neither put in place nor abandoned
   bool flushed = false;
@@ -218,14 +218,16 @@ void Replacement::State::abandon() noexcept {
 }
 
 Replacement Replacement::create(std::string_view dos_name) {
-  return create(dos_name, new_file_for);
+  return create(dos_name, [](std::string_view name) -> std::unique_ptr<NewFileCalls> {
+    return NewFile::for_target(name);
+  });
 }
 
 Replacement Replacement::create(
     std::string_view dos_name,
-    const std::function<std::unique_ptr<NewFile>(std::string_view dos_name)>& new_file) {
+    const std::function<std::unique_ptr<NewFileCalls>(std::string_view dos_name)>& new_file) {
   return opening(dos_name, [&] {
-    std::unique_ptr<NewFile> file = new_file(dos_name);
+    std::unique_ptr<NewFileCalls> file = new_file(dos_name);
     const bool target_exists = file->target_exists();
     return rt::knowing_file_exists(target_exists, [&] {
       Replacement replacement(make_platform_part<State>(dos_name, std::move(file)));
@@ -237,7 +239,7 @@ Replacement Replacement::create(
 }
 
 ReplacementTarget Replacement::probe(std::string_view dos_name) {
-  return opening(dos_name, [&] { return probe_target(dos_name); });
+  return opening(dos_name, [&] { return NewFile::probe(dos_name); });
 }
 
 void Replacement::write(std::string_view bytes) {
@@ -269,7 +271,7 @@ void Replacement::put_in_place(DirectoryFlush& directories) {
   if (!replacement.open || !replacement.flushed) {
     rt::fail(rt::kIllegalFunctionCall, rt::Operation::kReplace);
   }
-  NewFile& file = *replacement.file;
+  NewFileCalls& file = *replacement.file;
   replacement.abandoning_on_failure(rt::Operation::kReplace, [&] {
     if (file.unnamed()) {
       replacement.name_new_file([&](const EntryName& entry) { return file.give_name(entry); });

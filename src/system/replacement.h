@@ -15,7 +15,7 @@
 namespace quilmb::system {
 
 // What a replacement asks of the file system (replacement_primitives.h).
-class NewFile;
+class NewFileCalls;
 
 // Directories whose entries replacements changed, flushed to the disk
 // together: once each, however many files were put in place in them. Whatever
@@ -70,7 +70,7 @@ class Replacement {
   // platform's in create, a fake directory's in the sequence's tests.
   static Replacement create(
       std::string_view dos_name,
-      const std::function<std::unique_ptr<NewFile>(std::string_view dos_name)>& new_file);
+      const std::function<std::unique_ptr<NewFileCalls>(std::string_view dos_name)>& new_file);
   // Makes every check of create (on Linux also the access the new file's
   // directory needs) but creates nothing.
   static ReplacementTarget probe(std::string_view dos_name);

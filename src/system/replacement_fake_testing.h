@@ -48,7 +48,7 @@ struct FakeDirectory {
   std::string written;
 };
 
-class FakeNewFile final : public NewFile {
+class FakeNewFile final : public NewFileCalls {
  public:
   explicit FakeNewFile(FakeDirectory& directory) : dir_(directory) {}
 
@@ -146,7 +146,7 @@ class FakeNewFile final : public NewFile {
 
 // What Replacement::create takes to work on the fake directory.
 inline auto new_file_in(FakeDirectory& directory) {
-  return [&directory](std::string_view) -> std::unique_ptr<NewFile> {
+  return [&directory](std::string_view) -> std::unique_ptr<NewFileCalls> {
     return std::make_unique<FakeNewFile>(directory);
   };
 }

@@ -122,215 +122,66 @@ void DirectoryFlush::flush() noexcept {
 
 // ---- The new file
 
-namespace {
+struct NewFile::Platform {
+  explicit Platform(WalkEnd target);
 
-class LinuxNewFile final : public NewFile {
- public:
-  explicit LinuxNewFile(WalkEnd target);
+  // Gives the new file the name entry by make_entry() (0, or -1 and errno):
+  // false when it is taken.
+  template <typename MakeEntry>
+  bool named(const EntryName& entry, MakeEntry&& make_entry);
 
-  bool target_exists() const override { return target_exists_; }
-  EntryName target_name() const override { return target_name_; }
-  std::uint32_t process() const override { return static_cast<std::uint32_t>(getpid()); }
-  bool make_unnamed() override;
-  bool make_named(const EntryName& entry) override;
-  bool give_name(const EntryName& entry) override;
-  bool unnamed() const override { return unnamed_; }
-  [[noreturn]] void fail_every_name_taken() const override { fail_making_new_file(EEXIST); }
-  void write(std::string_view bytes) override;
-  void start_flush() noexcept override;
-  void take_old_ones_attributes() override;
-  void flush_to_disk() override;
-  void ready_for_rename() override;
-  bool renamed_over_target(std::chrono::milliseconds wait) override;
-  void in_place(DirectoryFlush& directories) override;
-  void remove_by_name() const noexcept override;
-  void discard() noexcept override;
-  std::optional<FileTime> made_at() const noexcept override;
-  std::vector<EntryName> entries_beside() const noexcept override;
-  void remove_entry_if(
-      const EntryName& entry,
-      const std::function<bool(const LeftoverCandidate&)>& leftover) const noexcept override;
-
- private:
-  Descriptor dir_;  // the target's directory
-  struct stat dir_info_ {};
-  std::string dir_path_;  // as the walk reached it
-  std::string target_name_;
-  bool target_exists_ = false;
-  int fd_ = -1;
-  bool unnamed_ = false;
-  std::string new_name_;      // empty while unnamed, and once put in place or abandoned
-  bool given_owner_ = false;  // owner and group are set on the new file
-  mode_t mode_ = 0;
-  uid_t owner_ = 0;
-  gid_t group_ = 0;
-  Descriptor old_target_;  // the target that exists, for paths only (O_PATH)
+  Descriptor dir;  // the target's directory
+  struct stat dir_info {};
+  std::string dir_path;  // as the walk reached it
+  std::string target_name;
+  bool target_exists = false;
+  int fd = -1;
+  bool unnamed = false;
+  std::string new_name;      // empty while unnamed, and once put in place or abandoned
+  bool given_owner = false;  // owner and group are set on the new file
+  mode_t mode = 0;
+  uid_t owner = 0;
+  gid_t group = 0;
+  Descriptor old_target;  // the target that exists, for paths only (O_PATH)
 };
 
-LinuxNewFile::LinuxNewFile(WalkEnd target)
-    : dir_(std::move(target.dir)),
-      dir_info_(target.dir_info),
-      dir_path_(target.dir_path.empty() ? "." : target.dir_path),
-      target_name_(std::move(target.name)),
-      target_exists_(target.exists),
-      old_target_(std::move(target.entry)) {
+NewFile::Platform::Platform(WalkEnd target)
+    : dir(std::move(target.dir)),
+      dir_info(target.dir_info),
+      dir_path(target.dir_path.empty() ? "." : target.dir_path),
+      target_name(std::move(target.name)),
+      target_exists(target.exists),
+      old_target(std::move(target.entry)) {
   if (target.exists) {
-    mode_ = target.info.st_mode & 07777;
-    owner_ = target.info.st_uid;
-    group_ = target.info.st_gid;
-    given_owner_ = true;
+    mode = target.info.st_mode & 07777;
+    owner = target.info.st_uid;
+    group = target.info.st_gid;
+    given_owner = true;
   } else {
     // Root's run that stays root never makes one in a directory another
     // user may write (identity.h): its new bulletins are root's.
-    mode_ = 0666 & ~process_umask();
+    mode = 0666 & ~process_umask();
   }
   // The directory's descriptor from the walk serves for paths only; its
   // flush and listings need one opened for reading. Without read permission
   // they are let go.
-  Descriptor readable = reopened_for_reading(dir_.get());
-  if (readable.is_open()) dir_ = std::move(readable);
+  Descriptor readable = reopened_for_reading(dir.get());
+  if (readable.is_open()) dir = std::move(readable);
 }
 
-// The file is named through /proc when complete; without it, a named file
-// from the start.
-bool LinuxNewFile::make_unnamed() {
-  fd_ = retry_on_interrupt(
-      [&] { return ::openat(dir_.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600); });
-  if (fd_ < 0 && !unnamed_files_refused(errno)) {
-    explain_refusal(errno, dir_path_, dir_info_, Access::kWrite);
-    fail_making_new_file(errno);
-  }
-  if (fd_ >= 0 && faccessat(AT_FDCWD, descriptor_path(fd_).c_str(), F_OK, 0) == 0) {
-    unnamed_ = true;
-    return true;
-  }
-  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-  return false;
-}
-
-bool LinuxNewFile::make_named(const EntryName& entry) {
-  fd_ = retry_on_interrupt([&] {
-    return ::openat(dir_.get(), entry.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-  });
-  if (fd_ >= 0) {
-    new_name_ = entry;
-    return true;
-  }
-  if (errno != EEXIST) fail_making_new_file(errno);
-  return false;
-}
-
-bool LinuxNewFile::give_name(const EntryName& entry) {
-  const std::string from = descriptor_path(fd_);
-  if (retry_on_interrupt([&] {
-        return ::linkat(AT_FDCWD, from.c_str(), dir_.get(), entry.c_str(), AT_SYMLINK_FOLLOW);
-      }) == 0) {
-    new_name_ = entry;
-    unnamed_ = false;
-    return true;
-  }
-  if (errno != EEXIST) fail_for_errno();
-  return false;
-}
-
-void LinuxNewFile::write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written =
-        retry_on_interrupt([&] { return ::write(fd_, bytes.data(), bytes.size()); });
-    if (written < 0) fail_for_errno();
-    if (written == 0) fail_for_errno(ENOSPC);
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
-
-void LinuxNewFile::start_flush() noexcept {
-#ifdef SYNC_FILE_RANGE_WRITE
-  ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
-}
-
-// Owner before mode: a change of owner clears the set-id bits. Both before
-// the flush, so that they reach the disk with the bytes.
-void LinuxNewFile::take_old_ones_attributes() {
-  if (given_owner_ && retry_on_interrupt([&] { return fchown(fd_, owner_, group_); }) != 0 &&
-      errno != EPERM) {
-    fail_for_errno();
-  }
-  if (retry_on_interrupt([&] { return fchmod(fd_, mode_); }) != 0) fail_for_errno();
-}
-
-void LinuxNewFile::flush_to_disk() {
-  if (retry_on_interrupt([&] { return fsync(fd_); }) != 0) fail_for_errno();
-}
-
-void LinuxNewFile::ready_for_rename() {
-  rt::at_operation(rt::Operation::kFlush, 0, [&] {
-    if (!close_succeeds(std::exchange(fd_, -1))) fail_for_errno();
-  });
-}
-
-// Linux refuses no rename for a while only.
-bool LinuxNewFile::renamed_over_target(std::chrono::milliseconds) {
-  if (retry_on_interrupt([&] {
-        return ::renameat(dir_.get(), new_name_.c_str(), dir_.get(), target_name_.c_str());
-      }) != 0) {
-    fail_for_errno();
-  }
+template <typename MakeEntry>
+bool NewFile::Platform::named(const EntryName& entry, MakeEntry&& make_entry) {
+  if (retry_on_interrupt(make_entry) != 0) return false;
+  new_name = entry;
   return true;
 }
 
-void LinuxNewFile::in_place(DirectoryFlush& directories) {
-  new_name_.clear();
-  auto& flush = flush_of(directories);
-  flush.add(std::move(dir_), dir_info_);
-  if (old_target_.is_open()) flush.replaced.push_back(std::move(old_target_));
+std::unique_ptr<NewFile> NewFile::for_target(std::string_view dos_name) {
+  return std::unique_ptr<NewFile>(
+      new NewFile(make_platform_part<Platform>(replaceable_target(dos_name))));
 }
 
-void LinuxNewFile::remove_by_name() const noexcept {
-  if (!new_name_.empty()) ::unlinkat(dir_.get(), new_name_.c_str(), 0);
-}
-
-// An unnamed file goes with its descriptor.
-void LinuxNewFile::discard() noexcept {
-  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-  remove_by_name();
-  new_name_.clear();
-}
-
-// The new file's age and the candidates' by the same call, so that a layer
-// between the run and the system that shifts times shifts both alike.
-std::optional<FileTime> LinuxNewFile::made_at() const noexcept {
-  struct stat fresh;
-  if (fstatat(fd_, "", &fresh, AT_EMPTY_PATH) != 0) return std::nullopt;
-  return changed_at(fresh);
-}
-
-std::vector<EntryName> LinuxNewFile::entries_beside() const noexcept {
-  std::vector<EntryName> entries;
-  DIR* listing = listing_of(dir_.get());
-  if (listing == nullptr) return entries;
-  while (const dirent* entry = readdir(listing)) entries.emplace_back(entry->d_name);
-  closedir(listing);
-  return entries;
-}
-
-void LinuxNewFile::remove_entry_if(
-    const EntryName& entry,
-    const std::function<bool(const LeftoverCandidate&)>& leftover) const noexcept {
-  struct stat info;
-  if (fstatat(dir_.get(), entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-      leftover({S_ISREG(info.st_mode), info.st_uid == geteuid(), changed_at(info)})) {
-    unlinkat(dir_.get(), entry.c_str(), 0);
-  }
-}
-
-}  // namespace
-
-std::unique_ptr<NewFile> new_file_for(std::string_view dos_name) {
-  return std::make_unique<LinuxNewFile>(replaceable_target(dos_name));
-}
-
-ReplacementTarget probe_target(std::string_view dos_name) {
+ReplacementTarget NewFile::probe(std::string_view dos_name) {
   const WalkEnd target = replaceable_target(dos_name);
   // The new file is made in the target's directory.
   if (retry_on_interrupt(
@@ -342,6 +193,161 @@ ReplacementTarget probe_target(std::string_view dos_name) {
     });
   }
   return ReplacementTarget{target.path(), target.exists};
+}
+
+bool NewFile::target_exists() const { return platform_->target_exists; }
+
+EntryName NewFile::target_name() const { return platform_->target_name; }
+
+std::uint32_t NewFile::process() const { return static_cast<std::uint32_t>(getpid()); }
+
+// The file is named through /proc when complete; without it, a named file
+// from the start.
+bool NewFile::make_unnamed() {
+  Platform& file = *platform_;
+  file.fd = retry_on_interrupt(
+      [&] { return ::openat(file.dir.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600); });
+  if (file.fd < 0 && !unnamed_files_refused(errno)) {
+    explain_refusal(errno, file.dir_path, file.dir_info, Access::kWrite);
+    fail_making_new_file(errno);
+  }
+  if (file.fd >= 0 && faccessat(AT_FDCWD, descriptor_path(file.fd).c_str(), F_OK, 0) == 0) {
+    file.unnamed = true;
+    return true;
+  }
+  if (file.fd >= 0) ::close(std::exchange(file.fd, -1));
+  return false;
+}
+
+bool NewFile::make_named(const EntryName& entry) {
+  Platform& file = *platform_;
+  if (file.named(entry, [&] {
+        file.fd =
+            ::openat(file.dir.get(), entry.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+        return file.fd < 0 ? -1 : 0;
+      })) {
+    return true;
+  }
+  if (errno != EEXIST) fail_making_new_file(errno);
+  return false;
+}
+
+bool NewFile::give_name(const EntryName& entry) {
+  Platform& file = *platform_;
+  const std::string from = descriptor_path(file.fd);
+  if (file.named(entry, [&] {
+        return ::linkat(AT_FDCWD, from.c_str(), file.dir.get(), entry.c_str(), AT_SYMLINK_FOLLOW);
+      })) {
+    file.unnamed = false;
+    return true;
+  }
+  if (errno != EEXIST) fail_for_errno();
+  return false;
+}
+
+bool NewFile::unnamed() const { return platform_->unnamed; }
+
+void NewFile::fail_every_name_taken() const { fail_making_new_file(EEXIST); }
+
+void NewFile::write(std::string_view bytes) {
+  const int fd = platform_->fd;
+  while (!bytes.empty()) {
+    const ssize_t written =
+        retry_on_interrupt([&] { return ::write(fd, bytes.data(), bytes.size()); });
+    if (written < 0) fail_for_errno();
+    if (written == 0) fail_for_errno(ENOSPC);
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void NewFile::start_flush() noexcept {
+#ifdef SYNC_FILE_RANGE_WRITE
+  ::sync_file_range(platform_->fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
+// Owner before mode: a change of owner clears the set-id bits. Both before
+// the flush, so that they reach the disk with the bytes.
+void NewFile::take_old_ones_attributes() {
+  const Platform& file = *platform_;
+  if (file.given_owner &&
+      retry_on_interrupt([&] { return fchown(file.fd, file.owner, file.group); }) != 0 &&
+      errno != EPERM) {
+    fail_for_errno();
+  }
+  if (retry_on_interrupt([&] { return fchmod(file.fd, file.mode); }) != 0) fail_for_errno();
+}
+
+void NewFile::flush_to_disk() {
+  if (retry_on_interrupt([&] { return fsync(platform_->fd); }) != 0) fail_for_errno();
+}
+
+void NewFile::ready_for_rename() {
+  rt::at_operation(rt::Operation::kFlush, 0, [&] {
+    if (!close_succeeds(std::exchange(platform_->fd, -1))) fail_for_errno();
+  });
+}
+
+// Linux refuses no rename for a while only.
+bool NewFile::renamed_over_target(std::chrono::milliseconds) {
+  const Platform& file = *platform_;
+  if (retry_on_interrupt([&] {
+        return ::renameat(file.dir.get(), file.new_name.c_str(), file.dir.get(),
+                          file.target_name.c_str());
+      }) != 0) {
+    fail_for_errno();
+  }
+  return true;
+}
+
+void NewFile::in_place(DirectoryFlush& directories) {
+  Platform& file = *platform_;
+  file.new_name.clear();
+  directories.platform_->add(std::move(file.dir), file.dir_info);
+  if (file.old_target.is_open()) {
+    directories.platform_->replaced.push_back(std::move(file.old_target));
+  }
+}
+
+void NewFile::remove_by_name() const noexcept {
+  const Platform& file = *platform_;
+  if (!file.new_name.empty()) ::unlinkat(file.dir.get(), file.new_name.c_str(), 0);
+}
+
+// An unnamed file goes with its descriptor.
+void NewFile::discard() noexcept {
+  Platform& file = *platform_;
+  if (file.fd >= 0) ::close(std::exchange(file.fd, -1));
+  remove_by_name();
+  file.new_name.clear();
+}
+
+// The new file's age and the entries' by the same call, so that a layer
+// between the run and the system that shifts times shifts both alike.
+std::optional<FileTime> NewFile::made_at() const noexcept {
+  struct stat fresh;
+  if (fstatat(platform_->fd, "", &fresh, AT_EMPTY_PATH) != 0) return std::nullopt;
+  return changed_at(fresh);
+}
+
+std::vector<EntryName> NewFile::entries_beside() const noexcept {
+  std::vector<EntryName> entries;
+  DIR* listing = listing_of(platform_->dir.get());
+  if (listing == nullptr) return entries;
+  while (const dirent* entry = readdir(listing)) entries.emplace_back(entry->d_name);
+  closedir(listing);
+  return entries;
+}
+
+void NewFile::remove_entry_if(
+    const EntryName& entry,
+    const std::function<bool(const LeftoverCandidate&)>& leftover) const noexcept {
+  const int dir = platform_->dir.get();
+  struct stat info;
+  if (fstatat(dir, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+      leftover({S_ISREG(info.st_mode), info.st_uid == geteuid(), changed_at(info)})) {
+    unlinkat(dir, entry.c_str(), 0);
+  }
 }
 
 }  // namespace quilmb::system

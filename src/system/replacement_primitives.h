@@ -1,9 +1,8 @@
 // What a replacement asks of the platform: the calls on one new file and its
 // target. The sequence of a replacement, the table of new files under way,
 // their names, the leftovers' list and rule and the retries are
-// replacement.cc's; each platform's replacement_*.cc makes its NewFile and
-// defines PendingHeld. Only the replacement's files, and their tests, include
-// it.
+// replacement.cc's; each platform's replacement_*.cc defines NewFile and
+// PendingHeld. Only the replacement's files, and their tests, include it.
 #pragma once
 
 #include <chrono>
@@ -16,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "system/platform_part.h"
 #include "system/replacement.h"
 
 namespace quilmb::system {
@@ -64,15 +64,16 @@ bool is_leftover(const LeftoverCandidate& candidate, FileTime new_file_made);
 // ---- The new file and its target
 
 // What a replacement's sequence asks of the file system, on one new file and
-// its target: the platform's calls (new_file_for) in a run, a fake directory
-// in the sequence's own tests. Names are the platform's (EntryName); the
-// sequence chooses them (new_file_name), the calls only make them.
-class NewFile {
+// its target: the platform's calls (NewFile) in a run, a fake directory's
+// (replacement_fake_testing.h) in the sequence's own tests. Names are the
+// platform's (EntryName); the sequence chooses them (new_file_name), the
+// calls only make them.
+class NewFileCalls {
  public:
-  NewFile() = default;
-  NewFile(const NewFile&) = delete;
-  NewFile& operator=(const NewFile&) = delete;
-  virtual ~NewFile() = default;
+  NewFileCalls() = default;
+  NewFileCalls(const NewFileCalls&) = delete;
+  NewFileCalls& operator=(const NewFileCalls&) = delete;
+  virtual ~NewFileCalls() = default;
 
   virtual bool target_exists() const = 0;
   // The target's own name in its directory, which the new file's names hold.
@@ -132,19 +133,49 @@ class NewFile {
       const EntryName& entry,
       const std::function<bool(const LeftoverCandidate&)>& leftover) const noexcept = 0;
 
- protected:
-  // The platform's part of directories, for in_place.
-  static DirectoryFlush::Platform& flush_of(DirectoryFlush& directories) {
-    return *directories.platform_;
-  }
 };
 
-// The platform's new file for the target dos_name finally names, refused as
-// Replacement::create refuses it (a directory, not a plain file, read-only,
-// not writable); no new file is made yet.
-std::unique_ptr<NewFile> new_file_for(std::string_view dos_name);
-// Replacement::probe's checks and answer.
-ReplacementTarget probe_target(std::string_view dos_name);
+// The platform's calls: each platform's replacement_*.cc defines them.
+class NewFile final : public NewFileCalls {
+ public:
+  // The target dos_name finally names, refused as Replacement::create refuses
+  // it (a directory, not a plain file, read-only, not writable); no new file
+  // yet.
+  static std::unique_ptr<NewFile> for_target(std::string_view dos_name);
+  // Replacement::probe's checks and answer.
+  static ReplacementTarget probe(std::string_view dos_name);
+
+  bool target_exists() const override;
+  EntryName target_name() const override;
+  std::uint32_t process() const override;
+  bool make_unnamed() override;
+  bool make_named(const EntryName& entry) override;
+  bool give_name(const EntryName& entry) override;
+  bool unnamed() const override;
+  [[noreturn]] void fail_every_name_taken() const override;
+  void write(std::string_view bytes) override;
+  void start_flush() noexcept override;
+  void take_old_ones_attributes() override;
+  void flush_to_disk() override;
+  void ready_for_rename() override;
+  bool renamed_over_target(std::chrono::milliseconds wait) override;
+  void in_place(DirectoryFlush& directories) override;
+  void remove_by_name() const noexcept override;
+  void discard() noexcept override;
+  std::optional<FileTime> made_at() const noexcept override;
+  std::vector<EntryName> entries_beside() const noexcept override;
+  void remove_entry_if(
+      const EntryName& entry,
+      const std::function<bool(const LeftoverCandidate&)>& leftover) const noexcept override;
+
+ private:
+  // The target, its directory and the new file, as the platform keeps them.
+  struct Platform;
+
+  explicit NewFile(PlatformPart<Platform> platform) : platform_(std::move(platform)) {}
+
+  PlatformPart<Platform> platform_;
+};
 
 // Keeps remove_pending_replacements away while it lives: on Linux by holding
 // back every signal, on Windows by a lock the console's event thread takes

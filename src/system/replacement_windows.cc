@@ -199,47 +199,10 @@ PendingHeld::~PendingHeld() { pending_lock.unlock(); }
 
 // ---- The new file
 
-namespace {
-
 // A new file beside the target under a name of its own, hidden while it is
 // written and marked for deletion until it is put in place, and open to
 // deletion so that a console event can remove it while it is open.
-class WindowsNewFile final : public NewFile {
- public:
-  explicit WindowsNewFile(const Target& target);
-
-  bool target_exists() const override;
-  EntryName target_name() const override;
-  std::uint32_t process() const override { return GetCurrentProcessId(); }
-  bool make_unnamed() override { return false; }
-  bool make_named(const EntryName& entry) override;
-  bool give_name(const EntryName&) override { return true; }
-  bool unnamed() const override { return false; }
-  [[noreturn]] void fail_every_name_taken() const override {
-    throw windows_error(ERROR_FILE_EXISTS);
-  }
-  void write(std::string_view bytes) override;
-  void start_flush() noexcept override;
-  void take_old_ones_attributes() override;
-  void flush_to_disk() override;
-  void ready_for_rename() override;
-  bool renamed_over_target(std::chrono::milliseconds wait) override;
-  void in_place(DirectoryFlush& directories) override;
-  void remove_by_name() const noexcept override;
-  void discard() noexcept override;
-  std::optional<FileTime> made_at() const noexcept override;
-  std::vector<EntryName> entries_beside() const noexcept override;
-  void remove_entry_if(
-      const EntryName& entry,
-      const std::function<bool(const LeftoverCandidate&)>& leftover) const noexcept override;
-
- private:
-  struct Platform;
-
-  std::unique_ptr<Platform> platform_;
-};
-
-struct WindowsNewFile::Platform {
+struct NewFile::Platform {
   explicit Platform(const Target& target);
 
   // Puts the new file over the target the first way the system takes:
@@ -256,7 +219,7 @@ struct WindowsNewFile::Platform {
   std::wstring new_path;  // empty once put in place or abandoned
 };
 
-WindowsNewFile::Platform::Platform(const Target& target)
+NewFile::Platform::Platform(const Target& target)
     : dir(wide_name(directory_of(target.path))),
       target_path(wide_name(target.path)),
       target_exists(target.exists),
@@ -264,14 +227,7 @@ WindowsNewFile::Platform::Platform(const Target& target)
   target_name = target_path.substr(dir.size());
 }
 
-WindowsNewFile::WindowsNewFile(const Target& target)
-    : platform_(std::make_unique<Platform>(target)) {}
-
-bool WindowsNewFile::target_exists() const { return platform_->target_exists; }
-
-EntryName WindowsNewFile::target_name() const { return platform_->target_name; }
-
-DWORD WindowsNewFile::Platform::replace_target() {
+DWORD NewFile::Platform::replace_target() {
   HandleCalls& calls = handle_calls();
   if (handle != INVALID_HANDLE_VALUE) {
     for (const bool posix : {true, false}) {
@@ -290,9 +246,27 @@ DWORD WindowsNewFile::Platform::replace_target() {
              : GetLastError();
 }
 
+std::unique_ptr<NewFile> NewFile::for_target(std::string_view dos_name) {
+  return std::unique_ptr<NewFile>(
+      new NewFile(make_platform_part<Platform>(replaceable_target(dos_name))));
+}
+
+ReplacementTarget NewFile::probe(std::string_view dos_name) {
+  const Target target = replaceable_target(dos_name);
+  return ReplacementTarget{target.path, target.exists};
+}
+
+bool NewFile::target_exists() const { return platform_->target_exists; }
+
+EntryName NewFile::target_name() const { return platform_->target_name; }
+
+std::uint32_t NewFile::process() const { return GetCurrentProcessId(); }
+
+bool NewFile::make_unnamed() { return false; }
+
 // Write-through, so that the rename through this handle reaches the disk
 // before it returns.
-bool WindowsNewFile::make_named(const EntryName& entry) {
+bool NewFile::make_named(const EntryName& entry) {
   Platform& file = *platform_;
   file.handle =
       CreateFileW((file.dir + entry).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
@@ -306,7 +280,13 @@ bool WindowsNewFile::make_named(const EntryName& entry) {
   return true;
 }
 
-void WindowsNewFile::write(std::string_view bytes) {
+bool NewFile::give_name(const EntryName&) { return true; }
+
+bool NewFile::unnamed() const { return false; }
+
+void NewFile::fail_every_name_taken() const { throw windows_error(ERROR_FILE_EXISTS); }
+
+void NewFile::write(std::string_view bytes) {
   const HANDLE handle = platform_->handle;
   while (!bytes.empty()) {
     DWORD written = 0;
@@ -319,11 +299,11 @@ void WindowsNewFile::write(std::string_view bytes) {
 
 // FlushFileBuffers does it all: there is no call that starts writing out
 // without waiting.
-void WindowsNewFile::start_flush() noexcept {}
+void NewFile::start_flush() noexcept {}
 
 // The old bulletin's attributes, and no longer hidden, before the flush so
 // that they reach the disk with the bytes.
-void WindowsNewFile::take_old_ones_attributes() {
+void NewFile::take_old_ones_attributes() {
   const Platform& file = *platform_;
   FILE_BASIC_INFO basic{};
   basic.FileAttributes = file.attributes != 0 ? file.attributes : FILE_ATTRIBUTE_NORMAL;
@@ -332,13 +312,13 @@ void WindowsNewFile::take_old_ones_attributes() {
   }
 }
 
-void WindowsNewFile::flush_to_disk() {
+void NewFile::flush_to_disk() {
   if (!FlushFileBuffers(platform_->handle)) fail_for_last_error();
 }
 
 // The mark is cleared right before the rename: a run that dies between the
 // two leaves the new file, for the next run to clear.
-void WindowsNewFile::ready_for_rename() {
+void NewFile::ready_for_rename() {
   Platform& file = *platform_;
   if (file.mark != Mark::kNone && !set_deletion(file.handle, file.mark, false)) {
     fail_for_last_error();
@@ -348,7 +328,7 @@ void WindowsNewFile::ready_for_rename() {
 
 // A bulletin the board holds open without delete sharing cannot be replaced:
 // Permission denied, as a busy file was on DOS, once the tries are over.
-bool WindowsNewFile::renamed_over_target(std::chrono::milliseconds wait) {
+bool NewFile::renamed_over_target(std::chrono::milliseconds wait) {
   Platform& file = *platform_;
   const DWORD code = file.replace_target();
   if (code == ERROR_SUCCESS) return true;
@@ -360,7 +340,7 @@ bool WindowsNewFile::renamed_over_target(std::chrono::milliseconds wait) {
 }
 
 // In place: nothing may remove it by the handle or the old name now.
-void WindowsNewFile::in_place(DirectoryFlush&) {
+void NewFile::in_place(DirectoryFlush&) {
   Platform& file = *platform_;
   file.new_path.clear();
   if (file.handle != INVALID_HANDLE_VALUE) {
@@ -368,13 +348,13 @@ void WindowsNewFile::in_place(DirectoryFlush&) {
   }
 }
 
-void WindowsNewFile::remove_by_name() const noexcept {
+void NewFile::remove_by_name() const noexcept {
   if (!platform_->new_path.empty()) DeleteFileW(platform_->new_path.c_str());
 }
 
 // The new file goes by its handle where it can (its name is the process's
 // own until then), and by its name otherwise.
-void WindowsNewFile::discard() noexcept {
+void NewFile::discard() noexcept {
   Platform& file = *platform_;
   if (file.handle != INVALID_HANDLE_VALUE) {
     if (!file.new_path.empty()) set_deletion(file.handle, Mark::kPlain, true);
@@ -386,7 +366,7 @@ void WindowsNewFile::discard() noexcept {
 
 // The leftovers of a power cut, or of a kill before the system took the mark
 // (or where it takes none), are known by the new file's time.
-std::optional<FileTime> WindowsNewFile::made_at() const noexcept {
+std::optional<FileTime> NewFile::made_at() const noexcept {
   FILE_BASIC_INFO fresh;
   if (!GetFileInformationByHandleEx(platform_->handle, FileBasicInfo, &fresh, sizeof fresh)) {
     return std::nullopt;
@@ -394,12 +374,12 @@ std::optional<FileTime> WindowsNewFile::made_at() const noexcept {
   return FileTime(fresh.LastWriteTime.QuadPart);
 }
 
-// Only the names that start with "." are listed: those a new file has.
-std::vector<EntryName> WindowsNewFile::entries_beside() const noexcept {
+// Only the names that start with ".", as a new file's do.
+std::vector<EntryName> NewFile::entries_beside() const noexcept {
   std::vector<EntryName> entries;
   WIN32_FIND_DATAW found;
-  const HANDLE listing = FindFirstFileExW((platform_->dir + L".*").c_str(), FindExInfoBasic, &found,
-                                          FindExSearchNameMatch, nullptr, 0);
+  const HANDLE listing = FindFirstFileExW((platform_->dir + L".*").c_str(), FindExInfoBasic,
+                                          &found, FindExSearchNameMatch, nullptr, 0);
   if (listing == INVALID_HANDLE_VALUE) return entries;
   do {
     entries.emplace_back(found.cFileName);
@@ -410,7 +390,7 @@ std::vector<EntryName> WindowsNewFile::entries_beside() const noexcept {
 
 // A reparse point is no plain file, and Windows has no owner to check. The
 // entry is looked at and removed through one handle.
-void WindowsNewFile::remove_entry_if(
+void NewFile::remove_entry_if(
     const EntryName& entry,
     const std::function<bool(const LeftoverCandidate&)>& leftover) const noexcept {
   const HANDLE file = CreateFileW((platform_->dir + entry).c_str(), DELETE | FILE_READ_ATTRIBUTES,
@@ -425,17 +405,6 @@ void WindowsNewFile::remove_entry_if(
     set_deletion(file, Mark::kPlain, true);
   }
   CloseHandle(file);
-}
-
-}  // namespace
-
-std::unique_ptr<NewFile> new_file_for(std::string_view dos_name) {
-  return std::make_unique<WindowsNewFile>(replaceable_target(dos_name));
-}
-
-ReplacementTarget probe_target(std::string_view dos_name) {
-  const Target target = replaceable_target(dos_name);
-  return ReplacementTarget{target.path, target.exists};
 }
 
 }  // namespace quilmb::system
