@@ -68,7 +68,9 @@ TEST(FifoAndDevice, AFifoOrADeviceEndsTheRunAtOnce) {
     EXPECT_EQ(result.output,
               display_part(shown, c.states) + report("Path/File access error", c.place));
     EXPECT_EQ(board.entries(), entries);
-    if (c.file != "STATS.ANS") EXPECT_EQ(board.read("STATS.ANS"), kOldAnsi);
+    if (c.file != "STATS.ANS") {
+      EXPECT_EQ(board.read("STATS.ANS"), kOldAnsi);
+    }
     EXPECT_EQ(board.read("STATS.BBS"), kOldPlain);
   }
 }
