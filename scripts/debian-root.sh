@@ -39,6 +39,14 @@ mirror() {
   done
 }
 
+# The roots' mounts are made in a mount namespace of their own, private, so
+# that none reaches this machine's. Inside a chroot, whose / is no mount
+# point, the propagation of / cannot be changed: there the namespace keeps
+# the propagation of the one it is made in (scripts/clean-machine-check's
+# machines are chroots in a private namespace, and run scripts/package).
+mount_propagation=private
+unshare --mount --propagation private true 2>/dev/null || mount_propagation=unchanged
+
 # debian_root_refusal: why no root can be made here, or nothing.
 debian_root_refusal() {
   if [ "$(id -u)" -ne 0 ]; then
@@ -47,8 +55,8 @@ debian_root_refusal() {
     echo "debootstrap is not installed (apt-get install debootstrap)"
   elif ! command -v unshare >/dev/null; then
     echo "unshare is not installed (apt-get install util-linux)"
-  elif ! unshare --mount true 2>/dev/null; then
-    echo "this machine gives no private mount namespace (unshare -m)"
+  elif ! unshare --mount --propagation "$mount_propagation" true 2>/dev/null; then
+    echo "this machine gives no mount namespace (unshare -m)"
   elif [ -z "$(mirror | head -n 1)" ]; then
     echo "no Debian mirror of ${releases[*]} in /etc/apt/sources.list or /etc/apt/sources.list.d"
   fi
@@ -87,7 +95,7 @@ in_root() {
     12.* | bookworm*) ;;
     *) tmp=mode=1777,strictatime,nosuid,nodev,size=50%,nr_inodes=1m ;;
   esac
-  unshare --mount --propagation private sh -euc '
+  unshare --mount --propagation "$mount_propagation" sh -euc '
     mount -t proc proc "$1/proc"
     mount -t sysfs sysfs "$1/sys"
     mount --rbind /dev "$1/dev"
