@@ -18,12 +18,13 @@ foreach(exit_row IN LISTS exit_rows)
 endforeach()
 set(exit_message_0 "Warnings")
 
-# A line's text as a line of the manual page: \ as \e, each {name} in
-# italics ({what} as "file: action:", {cfgline} as "3 or 4").
+# A line's text as a line of the manual page: \ as \e, each {name} and
+# {arg:name} in italics ({what} as "file: action:", {cfgline} as "3 or 4").
 function(manual_words text out)
   string(REPLACE "\\" "\\e" text "${text}")
   string(REPLACE "{what}" "\\fIfile\\fP: \\fIaction\\fP: " text "${text}")
   string(REPLACE "{cfgline}" "3 or 4" text "${text}")
+  string(REGEX REPLACE "{arg:([a-z]+)}" "{\\1}" text "${text}")
   string(REGEX REPLACE "{([a-z]+)}" "\\\\fI\\1\\\\fP" text "${text}")
   if(text MATCHES "^[.']")
     set(text "\\&${text}")

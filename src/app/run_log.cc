@@ -21,6 +21,8 @@ std::string cause_of(const rt::RunError& error) {
   return cause;
 }
 
+}  // namespace
+
 std::string outcome_of(const RunEnd& end) {
   if (end.error) {
     return rt::report_line(*end.error) + ", exit " + std::to_string(end.exit_code) + "; " +
@@ -36,14 +38,16 @@ std::string outcome_of(const RunEnd& end) {
   return outcome;
 }
 
-}  // namespace
-
 std::string log_line(std::string_view local_time, std::string_view version, const RunEnd& end) {
   std::string line(local_time);
   line += " quilmb ";
   line += version;
   if (!end.facts.board_user.empty()) line += " as " + rt::safe_text(end.facts.board_user);
-  return line + ": " + outcome_of(end) + "\n";
+  return rt::bounded_lines(line + ": " + outcome_of(end) + "\n");
+}
+
+void journal_the_success(const RunEnd& end, const ReportEnd& report_end) {
+  if (!end.error) inform_the_journal(report_end, std::string(kProgram) + outcome_of(end) + "\n", end.facts);
 }
 
 void log_run(std::string_view log_name, std::string_view version, const RunEnd& end,

@@ -1,0 +1,70 @@
+#include "rt/command_argument.h"
+
+#include <algorithm>
+
+#include "rt/ascii.h"
+#include "rt/safe_text.h"
+
+namespace quilmb::rt {
+
+namespace {
+
+bool printable(char byte) {
+  const unsigned char value = static_cast<unsigned char>(byte);
+  return value >= 0x20 && value < 0x7F;
+}
+
+// Bytes no shell of the kind gives a meaning of its own to, anywhere in a word.
+bool plain_in(CommandShell shell, char byte) {
+  const std::string_view also = shell == CommandShell::kPosix ? "_-./+,:@%" : "_-.\\:";
+  return is_ascii_letter(byte) || (byte >= '0' && byte <= '9') || also.find(byte) != std::string_view::npos;
+}
+
+bool needs_no_quotes(CommandShell shell, std::string_view word) {
+  return !word.empty() && word.front() != '-' &&
+         std::all_of(word.begin(), word.end(), [&](char byte) { return plain_in(shell, byte); });
+}
+
+std::string posix_word(std::string shown) {
+  if (shown.starts_with('-')) shown.insert(0, "./");
+  if (needs_no_quotes(CommandShell::kPosix, shown)) return shown;
+  std::string word = "'";
+  for (const char byte : shown) word += byte == '\'' ? std::string("'\\''") : std::string(1, byte);
+  return word + "'";
+}
+
+std::string windows_word(std::string shown) {
+  std::replace(shown.begin(), shown.end(), '/', '\\');
+  if (needs_no_quotes(CommandShell::kWindows, shown)) return shown;
+  // A \ before the closing quote would escape it for a program's own
+  // reading of its command line: doubled, it is one \.
+  std::size_t trailing = 0;
+  while (trailing < shown.size() && shown[shown.size() - 1 - trailing] == '\\') ++trailing;
+  return "\"" + shown + std::string(trailing, '\\') + "\"";
+}
+
+// Why the command cannot be pasted as it shows; empty where it can.
+std::string_view unpasteable(std::string_view value, CommandShell shell) {
+  if (!std::all_of(value.begin(), value.end(), printable)) {
+    return " [\\xNN stands for a byte of the name, so the command cannot be pasted]";
+  }
+  if (value.size() > kArgumentBound) {
+    return " [the name is cut short, so the command cannot be pasted]";
+  }
+  if (shell == CommandShell::kWindows && value.find_first_of("%$`\"") != std::string_view::npos) {
+    return " [cmd and PowerShell would expand the name's % $ or `, so the command cannot be"
+           " pasted]";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string command_argument(std::string_view value, CommandShell shell) {
+  std::string shown = safe_text(value, kArgumentBound);
+  std::string word = shell == CommandShell::kPosix ? posix_word(std::move(shown))
+                                                   : windows_word(std::move(shown));
+  return word + std::string(unpasteable(value, shell));
+}
+
+}  // namespace quilmb::rt
