@@ -46,16 +46,23 @@ std::string windows_word(std::string shown) {
 // Why the command cannot be pasted as it shows; empty where it can.
 std::string_view unpasteable(std::string_view value, CommandShell shell) {
   if (!std::all_of(value.begin(), value.end(), printable)) {
-    return " [\\xNN stands for a byte of the name, so the command cannot be pasted]";
+    return "\\xNN stands for a byte of the name, so the command cannot be pasted as it shows";
   }
   if (value.size() > kArgumentBound) {
-    return " [the name is cut short, so the command cannot be pasted]";
+    return "the name is cut short, so the command cannot be pasted as it shows";
   }
   if (shell == CommandShell::kWindows && value.find_first_of("%$`\"") != std::string_view::npos) {
-    return " [cmd and PowerShell would expand the name's % $ or `, so the command cannot be"
-           " pasted]";
+    return "cmd and PowerShell would expand the name's % $ or `, so the command cannot be pasted"
+           " as it shows";
   }
   return "";
+}
+
+// The note after the word: on POSIX a comment, so that even the rest of the
+// line pasted after the word runs nothing.
+std::string note(std::string_view why, CommandShell shell) {
+  if (why.empty()) return "";
+  return shell == CommandShell::kPosix ? " # " + std::string(why) : " [" + std::string(why) + "]";
 }
 
 }  // namespace
@@ -64,7 +71,7 @@ std::string command_argument(std::string_view value, CommandShell shell) {
   std::string shown = safe_text(value, kArgumentBound);
   std::string word = shell == CommandShell::kPosix ? posix_word(std::move(shown))
                                                    : windows_word(std::move(shown));
-  return word + std::string(unpasteable(value, shell));
+  return word + note(unpasteable(value, shell), shell);
 }
 
 }  // namespace quilmb::rt

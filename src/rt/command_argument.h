@@ -25,8 +25,11 @@ inline constexpr std::size_t kArgumentBound = 160;
 // starts with - goes after ./ on POSIX, so that it is no option. Where the
 // command could not be pasted as it shows, the value is followed by a note
 // that says why: a byte shown as \xNN (a control byte, a newline, a byte
-// outside ASCII), a name cut short, and on Windows a % $ or backtick, which
-// cmd and PowerShell expand even between quotes.
+// outside ASCII: a line cannot hold them as they are), a name cut short,
+// and on Windows a % $ or backtick, which cmd and PowerShell expand even
+// between quotes. On POSIX the note is a comment ("# ..."): pasted, the
+// command makes at most the name as it shows, between its quotes, and the
+// rest of the line runs nothing; on Windows it stands in brackets.
 std::string command_argument(std::string_view value, CommandShell shell = command_shell());
 
 }  // namespace quilmb::rt
