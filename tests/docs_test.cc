@@ -16,6 +16,7 @@
 #include "bulletin/layout.h"
 #include "cli/options.h"
 #include "rt/error.h"
+#include "rt/safe_text.h"
 
 namespace quilmb {
 namespace {
@@ -214,6 +215,19 @@ TEST(Documentation, TheManualPageAndTheReadmeQuoteTheBulletinsFixedTexts) {
     if (in_readme) {
       EXPECT_NE(readme.find(quoted), std::string::npos) << quoted;
     }
+  }
+}
+
+// The bounds of a line and of a value, as the program keeps them.
+TEST(Documentation, TheManualPageSaysTheBoundsOfALine) {
+  std::string section;
+  for (const std::string& line : manual_section(testing::read_file(kManual), "DIAGNOSTICS")) {
+    section += line + " ";
+  }
+  for (const std::string& words :
+       {"is longer than " + std::to_string(rt::kLineBound) + " bytes",
+        "a value longer than " + std::to_string(rt::kValueBound) + " bytes"}) {
+    EXPECT_NE(section.find(words), std::string::npos) << words;
   }
 }
 
