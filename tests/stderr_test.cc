@@ -120,6 +120,7 @@ TEST(StandardError, ALongNameMakesOneBoundedLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     for (const bool journal : {false, true}) {
+      if (journal && program_is_windows()) continue;  // Windows has no journal
       Board board;
       set_up(board);
       board.write("QUILMB.CFG", config_with("The Quiet Harbour BBS", "", c.line4));
