@@ -61,9 +61,9 @@ TEST(SuggestedCommands, PastedTheyDoWhatTheySayToTheNameAndNothingElse) {
     const Snapshot before = snapshot(board);
     const CaughtRun failed = run_with_error_to_file(Launch(board.dir()));
     ASSERT_NE(failed.result.exit_code, 0) << failed.error;
-    const std::string command =
-        c.link ? command_in(failed.error, "mkdir -p ", ", or correct line 4")
-               : command_in(failed.error, "chmod u+w ", "\n");
+    const std::string command = c.link
+                                    ? command_in(failed.error, "mkdir -p ", ", or correct line 4")
+                                    : command_in(failed.error, "chmod u+w ", "\n");
     ASSERT_NE(command, "") << failed.error;
 
     Launch paste(board.dir());

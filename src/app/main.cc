@@ -10,6 +10,7 @@
 #include "check/check.h"
 #include "cli/options.h"
 #include "rt/safe_text.h"
+#include "run/outcome.h"
 #include "system/breaks.h"
 #include "system/fd_output.h"
 #include "system/standard_streams.h"
@@ -39,9 +40,9 @@ int run_board(const cli::Request& request) {
     end = app::run_to_end(*console, request.board, report_end);
   }  // the console's end gives the terminal back
   app::write_held_lines(end);
-  app::journal_the_success(end, report_end);
-  if (!request.log.empty()) app::log_run(request.log, QUILMB_VERSION, end, report_end);
-  return end.exit_code;
+  app::journal_the_success(end.outcome, report_end);
+  if (!request.log.empty()) app::log_run(request.log, QUILMB_VERSION, end.outcome, report_end);
+  return run::exit_status(end.outcome);
 }
 
 int show(std::string_view text) {

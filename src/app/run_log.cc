@@ -4,6 +4,7 @@
 
 #include "rt/report.h"
 #include "rt/safe_text.h"
+#include "stats/age_stats.h"
 #include "system/clock.h"
 #include "system/log_file.h"
 
@@ -23,50 +24,57 @@ std::string cause_of(const rt::RunError& error) {
 
 }  // namespace
 
-std::string outcome_of(const RunEnd& end) {
-  if (end.error) {
-    return rt::report_line(*end.error) + ", exit " + std::to_string(end.exit_code) + "; " +
-           cause_of(*end.error);
+std::string outcome_of(const run::RunOutcome& outcome) {
+  if (const auto& failure = outcome.failure) {
+    return rt::report_line(*failure) + ", exit " + std::to_string(run::exit_status(outcome)) +
+           "; " + cause_of(*failure);
   }
-  std::string outcome = std::to_string(end.facts.users_counted.value_or(0)) + " users counted";
-  const auto& replaced = end.facts.bulletins_replaced;
+  std::string told =
+      std::to_string(outcome.counts ? stats::users_counted(*outcome.counts) : 0) + " users counted";
+  const auto& replaced = outcome.bulletins_made;
   for (std::size_t i = 0; i < replaced.size(); ++i) {
-    outcome += i == 0 ? "; " : " and ";
-    outcome += rt::safe_text(replaced[i]);
+    told += i == 0 ? "; " : " and ";
+    told += rt::safe_text(replaced[i]);
   }
-  if (!replaced.empty()) outcome += " replaced";
-  return outcome;
+  if (!replaced.empty()) told += " replaced";
+  return told;
 }
 
-std::string log_line(std::string_view local_time, std::string_view version, const RunEnd& end) {
+std::string log_line(std::string_view local_time, std::string_view version,
+                     const run::RunOutcome& outcome) {
   std::string line(local_time);
   line += " quilmb ";
   line += version;
-  if (!end.facts.board_user.empty()) line += " as " + rt::safe_text(end.facts.board_user);
-  return rt::bounded_lines(line + ": " + outcome_of(end) + "\n");
+  if (const std::string user = run::became_user(outcome); !user.empty()) {
+    line += " as " + rt::safe_text(user);
+  }
+  return rt::bounded_lines(line + ": " + outcome_of(outcome) + "\n");
 }
 
-void journal_the_success(const RunEnd& end, const ReportEnd& report_end) {
-  if (!end.error) inform_the_journal(report_end, std::string(kProgram) + outcome_of(end) + "\n", end.facts);
+void journal_the_success(const run::RunOutcome& outcome, const ReportEnd& report_end) {
+  if (outcome.failure) return;
+  inform_the_journal(report_end, std::string(kProgram) + outcome_of(outcome) + "\n",
+                     run::became_user(outcome));
 }
 
-void log_run(std::string_view log_name, std::string_view version, const RunEnd& end,
+void log_run(std::string_view log_name, std::string_view version, const run::RunOutcome& outcome,
              const ReportEnd& report_end) {
   const std::string shown = std::string(kProgram) + rt::safe_text(log_name) + ": ";
-  if (!end.facts.identity_settled) {
+  const std::string board_user = run::became_user(outcome);
+  if (!outcome.board_user) {
     warn_after_the_end(report_end,
                        shown + "nothing logged: the run ended before it became the board's user\n",
-                       end.facts);
+                       board_user);
     return;
   }
   try {
-    system::append_to_log(log_name, end.facts.files,
-                          log_line(system::local_time_text(), version, end));
+    system::append_to_log(log_name, run::files_named(outcome),
+                          log_line(system::local_time_text(), version, outcome));
   } catch (const rt::RunError& error) {
     const std::string reason = error.reason().empty()
                                    ? std::string(rt::error_message(error.number()))
                                    : rt::safe_text(error.reason());
-    warn_after_the_end(report_end, shown + "the run is not logged: " + reason + "\n", end.facts);
+    warn_after_the_end(report_end, shown + "the run is not logged: " + reason + "\n", board_user);
   } catch (const std::bad_alloc&) {
   }
 }

@@ -17,7 +17,8 @@ bool printable(char byte) {
 // Bytes no shell of the kind gives a meaning of its own to, anywhere in a word.
 bool plain_in(CommandShell shell, char byte) {
   const std::string_view also = shell == CommandShell::kPosix ? "_-./+,:@%" : "_-.\\:";
-  return is_ascii_letter(byte) || (byte >= '0' && byte <= '9') || also.find(byte) != std::string_view::npos;
+  return is_ascii_letter(byte) || (byte >= '0' && byte <= '9') ||
+         also.find(byte) != std::string_view::npos;
 }
 
 bool needs_no_quotes(CommandShell shell, std::string_view word) {
@@ -69,8 +70,8 @@ std::string note(std::string_view why, CommandShell shell) {
 
 std::string command_argument(std::string_view value, CommandShell shell) {
   std::string shown = safe_text(value, kArgumentBound);
-  std::string word = shell == CommandShell::kPosix ? posix_word(std::move(shown))
-                                                   : windows_word(std::move(shown));
+  std::string word =
+      shell == CommandShell::kPosix ? posix_word(std::move(shown)) : windows_word(std::move(shown));
   return word + note(unpasteable(value, shell), shell);
 }
 

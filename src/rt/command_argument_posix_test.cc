@@ -1,9 +1,8 @@
 // The words pasted into a real POSIX shell: the command runs on the name
 // and does nothing else.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <set>

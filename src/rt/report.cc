@@ -16,7 +16,7 @@ constexpr ExplanationRow kRows[] = {
 // A failure of no row of the table says what the system said.
 constexpr std::string_view kPlainLine = "{what}{reason}";
 
-bool is_bulletin(Stage stage) {
+bool is_bulletin(std::optional<Stage> stage) {
   return stage == Stage::kAnsiBulletin || stage == Stage::kPlainBulletin;
 }
 
@@ -53,7 +53,7 @@ std::string action_of(const RunError& error) {
 }
 
 // The line of QUILMB.CFG that names the file of a stage.
-std::string naming_line(Stage stage) {
+std::string naming_line(std::optional<Stage> stage) {
   if (stage == Stage::kScan) return "3";
   return is_bulletin(stage) ? "4" : "";
 }
@@ -67,8 +67,7 @@ std::string_view line_of(Explanation explanation) {
 
 // The value of a {name} of a line: shown already, as it stands; else of the
 // bytes found, shown safely, or as an argument of a command for {arg:name}.
-std::optional<std::string> value_of(std::string_view name, const Facts& shown,
-                                    const Facts& found) {
+std::optional<std::string> value_of(std::string_view name, const Facts& shown, const Facts& found) {
   constexpr std::string_view kArgument = "arg:";
   for (const Fact& value : shown) {
     if (value.name == name) return value.value;
@@ -76,7 +75,8 @@ std::optional<std::string> value_of(std::string_view name, const Facts& shown,
   const bool argument = name.starts_with(kArgument);
   if (argument) name.remove_prefix(kArgument.size());
   for (const Fact& value : found) {
-    if (value.name == name) return argument ? command_argument(value.value) : safe_text(value.value);
+    if (value.name == name)
+      return argument ? command_argument(value.value) : safe_text(value.value);
   }
   return std::nullopt;
 }
