@@ -3,14 +3,17 @@
 // name the board holds, and nothing else, whatever the name holds.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "launch.h"
 #include "reliability.h"
+#include "rt/scratch_directory_testing.h"
 #include "standard_error.h"
 
 namespace quilmb::testing {
@@ -88,6 +91,54 @@ TEST(SuggestedCommands, PastedTheyDoWhatTheySayToTheNameAndNothingElse) {
     // The board's run now succeeds.
     EXPECT_EQ(run(Launch(board.dir())).exit_code, 0) << command;
   }
+}
+
+// Root's refusal of a board everyone may write, its directory named to run
+// code: the chmod it suggests, pasted, takes others' write away from that
+// directory alone, and root's run then takes the board.
+TEST(SuggestedCommands, RootsChmodOfABoardEveryoneMayWriteIsOfThatDirectory) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, whose run decides on who may write the board";
+  if (program_is_windows()) GTEST_SKIP() << "root's run is Linux's";
+  const rt::ScratchDirectory parent("named");
+  // Root's run takes a board only on a way that nobody but root may change.
+  for (std::filesystem::path up = parent.path().parent_path();; up = up.parent_path()) {
+    struct stat info;
+    ASSERT_EQ(stat(up.c_str(), &info), 0) << up;
+    if (info.st_uid != 0 || ((info.st_mode & 022) != 0 && (info.st_mode & 01000) == 0)) {
+      GTEST_SKIP() << "the scratch directory's way, " << up << ", is not root's alone";
+    }
+    if (up == up.root_path()) break;
+  }
+  const std::string dir = (parent.path() / "b $(touch MADE) `touch MADE` 'q").string();
+  ASSERT_TRUE(std::filesystem::create_directory(dir));
+  ASSERT_EQ(chmod(parent.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+  Board unused;
+  set_up(unused);
+  for (const std::string name : {"QUILMB.CFG", "USERS.DAT"}) {
+    std::filesystem::copy_file(unused.path(name), dir + "/" + name);
+  }
+  Launch launch("/");
+  launch.command.insert(launch.command.end(), {"-q", "-C", dir});
+  const CaughtRun refused = run_with_error_to_file(launch);
+  ASSERT_EQ(refused.result.exit_code, 75) << refused.error;
+  const std::size_t at = refused.error.rfind(": chmod o-w ");
+  ASSERT_NE(at, std::string::npos) << refused.error;
+  const std::string command = refused.error.substr(at + 2, refused.error.size() - at - 3);
+
+  Launch paste(parent.path().string());
+  paste.command = {"sh", "-c", command};
+  EXPECT_EQ(run(paste).exit_code, 0) << command;
+  std::set<std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(parent.path())) {
+    entries.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(entries, std::set<std::string>{std::filesystem::path(dir).filename().string()})
+      << command;
+  struct stat info;
+  ASSERT_EQ(stat(dir.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0775u) << command;
+  EXPECT_EQ(run_with_error_to_file(launch).result.exit_code, 0) << command;
 }
 
 }  // namespace
