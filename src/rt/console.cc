@@ -1,8 +1,8 @@
 #include "rt/console.h"
 
 #include "rt/output.h"
-#include "rt/screen.h"
 #include "rt/safe_text.h"
+#include "rt/screen.h"
 #include "rt/screen_console.h"
 
 namespace quilmb::rt {
