@@ -107,8 +107,9 @@ int journal_lines_checked(std::string_view text, std::string_view priority) {
 }
 
 // Line 4 of 32,767 bytes: the line on standard error, which a cron job
-// mails, stays one line within the bound; in the journal, a line 4 made to
-// be split where a priority stands makes no record of its own.
+// mails, stays one line within the bound, and so does each of standard
+// output's; in the journal, a line 4 made to be split where a priority
+// stands makes no record of its own.
 TEST(StandardError, ALongNameMakesOneBoundedLine) {
   const struct {
     std::string what;
@@ -125,16 +126,20 @@ TEST(StandardError, ALongNameMakesOneBoundedLine) {
       set_up(board);
       board.write("QUILMB.CFG", config_with("The Quiet Harbour BBS", "", c.line4));
       Launch launch(board.dir());
-      launch.command.push_back("-q");
+      // The unit's -q; a cron job without it mails standard output too.
+      if (journal) launch.command.push_back("-q");
       const CaughtRun caught =
           journal ? run_with_error_to_journal(launch) : run_with_error_to_file(launch);
+      const std::string& output = caught.result.output;
+      for (std::size_t at = 0, end; (end = output.find('\n', at)) != std::string::npos; at = end + 1) {
+        EXPECT_LE(end + 1 - at, rt::kLineBound) << "standard output's line at byte " << at;
+      }
       EXPECT_NE(caught.result.exit_code, 0);
       EXPECT_EQ(journal_lines_checked(caught.error, journal ? "<3>quilmb: " : "quilmb: "), 1)
           << caught.error.substr(0, 200);
       // The bulletin's name: line 4 and .ANS.
       const std::string cut = "...[" + std::to_string(c.line4.size() + 4) + " bytes]";
-      EXPECT_NE(caught.error.find(cut), std::string::npos)
-          << caught.error.substr(0, 200);
+      EXPECT_NE(caught.error.find(cut), std::string::npos) << caught.error.substr(0, 200);
     }
   }
 }
