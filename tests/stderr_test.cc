@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "launch.h"
-#include "rt/safe_text.h"
 #include "reliability.h"
+#include "rt/safe_text.h"
 #include "standard_error.h"
 
 namespace quilmb::testing {
@@ -131,7 +131,8 @@ TEST(StandardError, ALongNameMakesOneBoundedLine) {
       const CaughtRun caught =
           journal ? run_with_error_to_journal(launch) : run_with_error_to_file(launch);
       const std::string& output = caught.result.output;
-      for (std::size_t at = 0, end; (end = output.find('\n', at)) != std::string::npos; at = end + 1) {
+      for (std::size_t at = 0, end; (end = output.find('\n', at)) != std::string::npos;
+           at = end + 1) {
         EXPECT_LE(end + 1 - at, rt::kLineBound) << "standard output's line at byte " << at;
       }
       EXPECT_NE(caught.result.exit_code, 0);
