@@ -9,11 +9,6 @@ namespace quilmb::rt {
 
 namespace {
 
-bool printable(char byte) {
-  const unsigned char value = static_cast<unsigned char>(byte);
-  return value >= 0x20 && value < 0x7F;
-}
-
 // Bytes no shell of the kind gives a meaning of its own to, anywhere in a word.
 bool plain_in(CommandShell shell, char byte) {
   const std::string_view also = shell == CommandShell::kPosix ? "_-./+,:@%" : "_-.\\:";
@@ -46,15 +41,15 @@ std::string windows_word(std::string shown) {
 
 // Why the command cannot be pasted as it shows; empty where it can.
 std::string_view unpasteable(std::string_view value, CommandShell shell) {
-  if (!std::all_of(value.begin(), value.end(), printable)) {
+  if (!std::all_of(value.begin(), value.end(), is_printable_ascii)) {
     return "\\xNN stands for a byte of the name, so the command cannot be pasted as it shows";
   }
   if (value.size() > kArgumentBound) {
     return "the name is cut short, so the command cannot be pasted as it shows";
   }
   if (shell == CommandShell::kWindows && value.find_first_of("%$`\"") != std::string_view::npos) {
-    return "cmd and PowerShell would expand the name's % $ or `, so the command cannot be pasted"
-           " as it shows";
+    return "cmd and PowerShell would read the name's % $ ` or \" as their own, so the command"
+           " cannot be pasted as it shows";
   }
   return "";
 }

@@ -26,8 +26,8 @@ inline constexpr std::size_t kArgumentBound = 160;
 // command could not be pasted as it shows, the value is followed by a note
 // that says why: a byte shown as \xNN (a control byte, a newline, a byte
 // outside ASCII: a line cannot hold them as they are), a name cut short,
-// and on Windows a % $ or backtick, which cmd and PowerShell expand even
-// between quotes. On POSIX the note is a comment ("# ..."): pasted, the
+// and on Windows a % $ backtick or ", which cmd and PowerShell read as their
+// own even between quotes. On POSIX the note is a comment ("# ..."): pasted, the
 // command makes at most the name as it shows, between its quotes, and the
 // rest of the line runs nothing; on Windows it stands in brackets.
 std::string command_argument(std::string_view value, CommandShell shell = command_shell());

@@ -42,8 +42,8 @@ TEST(CommandArgument, APosixShellGetsTheNameAsOneWordOfItsOwn) {
 
 TEST(CommandArgument, WindowsGetsTheNameBetweenDoubleQuotes) {
   const std::string expands =
-      " [cmd and PowerShell would expand the name's % $ or `, so the command cannot be pasted as"
-      " it shows]";
+      " [cmd and PowerShell would read the name's % $ ` or \" as their own, so the command cannot"
+      " be pasted as it shows]";
   const struct {
     std::string value;
     std::string word;

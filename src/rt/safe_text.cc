@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "rt/ascii.h"
+
 namespace quilmb::rt {
 
 namespace {
@@ -9,10 +11,9 @@ namespace {
 std::string elision(std::size_t length) { return "...[" + std::to_string(length) + " bytes]"; }
 
 std::string shown_byte(char byte) {
-  const unsigned char value = static_cast<unsigned char>(byte);
-  if (value >= 0x20 && value < 0x7F) return std::string(1, byte);
+  if (is_printable_ascii(byte)) return std::string(1, byte);
   char escaped[5];
-  std::snprintf(escaped, sizeof escaped, "\\x%02X", value);
+  std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(byte));
   return escaped;
 }
 
