@@ -1,8 +1,9 @@
 // A failure is told in words on standard error, to a file or a terminal
 // alike, and the report on standard output stays the same; a run that
-// succeeds writes nothing there. What each failure says is
-// tests/explanations_test.cc's.
+// succeeds writes nothing there but its line to the journal. What each
+// failure says is tests/explanations_test.cc's.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "launch.h"
+#include "other_users.h"
 #include "reliability.h"
 #include "rt/safe_text.h"
 #include "standard_error.h"
@@ -176,6 +178,22 @@ TEST(StandardError, TheJournalGetsASuccessAtInfoPriority) {
     EXPECT_EQ(caught.result.output, "");
     EXPECT_EQ(caught.error, c.journal);
   }
+}
+
+// Root's unit: the journal's line of a success names the board's user.
+TEST(StandardError, TheJournalNamesWhomRootsSuccessfulRunBecame) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give the board to a user of its own";
+  if (program_is_windows()) GTEST_SKIP() << "Windows has no journal";
+  Board board;
+  set_up(board);
+  const TestUser user;
+  give_to(board, user);
+  Launch launch(board.dir());
+  launch.command.push_back("-q");
+  const CaughtRun caught = run_with_error_to_journal(launch);
+  EXPECT_EQ(caught.result.exit_code, 0);
+  EXPECT_EQ(caught.error, "<6>quilmb: as " + user.name() +
+                              ": 16 users counted; STATS.ANS and STATS.BBS replaced\n");
 }
 
 TEST(StandardError, AQuietSuccessWritesNothingThere) {
