@@ -13,6 +13,7 @@
 #include "stats/config.h"
 #include "stats/run_watcher.h"
 #include "stats/scan.h"
+#include "system/identity.h"
 
 namespace quilmb::app {
 
@@ -27,6 +28,7 @@ std::string warnings_of(const stats::RunOutcome& outcome) {
 // The run's facts for the log and the journal, as the stages tell them.
 class FactsWatcher final : public stats::RunWatcher {
  public:
+  FactsWatcher() { facts.may_become_board_user = system::may_become_board_user(); }
   void board_user_taken(const system::BoardUser& user) override {
     facts.identity_settled = true;
     facts.board_user = user.became ? user.name : "";
@@ -43,8 +45,8 @@ class FactsWatcher final : public stats::RunWatcher {
     for (const float count : counts.class_count) counted += static_cast<std::uint64_t>(count);
     facts.users_counted = counted;
   }
-  void bulletin_made(rt::Stage, std::string_view name) override {
-    facts.bulletins_replaced.emplace_back(name);
+  void bulletin_made(rt::Stage, std::string_view name, system::Placed placed) override {
+    facts.bulletins.push_back({std::string(name), placed});
   }
 
   RunFacts facts;

@@ -27,12 +27,16 @@ std::string outcome_of(const RunEnd& end) {
            cause_of(*end.error);
   }
   std::string outcome = std::to_string(end.facts.users_counted.value_or(0)) + " users counted";
-  const auto& replaced = end.facts.bulletins_replaced;
-  for (std::size_t i = 0; i < replaced.size(); ++i) {
+  // "A and B created", or "A created and B replaced".
+  const auto& bulletins = end.facts.bulletins;
+  for (std::size_t i = 0; i < bulletins.size(); ++i) {
     outcome += i == 0 ? "; " : " and ";
-    outcome += rt::safe_text(replaced[i]);
+    outcome += rt::safe_text(bulletins[i].name);
+    const system::Placed placed = bulletins[i].placed;
+    if (i + 1 == bulletins.size() || bulletins[i + 1].placed != placed) {
+      outcome += placed == system::Placed::kCreated ? " created" : " replaced";
+    }
   }
-  if (!replaced.empty()) outcome += " replaced";
   return outcome;
 }
 
@@ -51,7 +55,10 @@ void log_run(std::string_view log_name, std::string_view version, const RunEnd& 
   const std::string shown = std::string(kProgram) + rt::safe_text(log_name) + ": ";
   if (!end.facts.identity_settled) {
     warn_after_the_end(report_end,
-                       shown + "nothing logged: the run ended before it became the board's user\n",
+                       shown + "nothing logged: the run ended before it " +
+                           (end.facts.may_become_board_user ? "became the board's user"
+                                                            : "reached the board") +
+                           "\n",
                        end.facts);
     return;
   }

@@ -17,8 +17,9 @@ std::string log_line(std::string_view local_time, std::string_view version, cons
 
 // Appends the line to log_name, or says on standard error, as report_end
 // asks, why it did not: the run ended before it became the board's user (a
-// log of root's would be opened in a board another user decides), or the log
-// refused. The run's outcome stays as it is.
+// log of root's would be opened in a board another user decides), or, where
+// it becomes nobody, before it reached the board's directory, where the log
+// is; or the log refused. The run's outcome stays as it is.
 void log_run(std::string_view log_name, std::string_view version, const RunEnd& end,
              const ReportEnd& report_end);
 

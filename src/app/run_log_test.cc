@@ -21,12 +21,17 @@ RunEnd failed(rt::RunError error, std::string board_user = "") {
 TEST(RunLog, TheLineTellsTheOutcomeOnOneLine) {
   RunEnd succeeded;
   succeeded.facts.users_counted = 191;
-  succeeded.facts.bulletins_replaced = {"STATS.ANS", "STATS.BBS"};
+  succeeded.facts.bulletins = {{"STATS.ANS"}, {"STATS.BBS"}};
   RunEnd as_bbs = succeeded;
   as_bbs.facts.board_user = "bbs";
   // A bulletin's name is the configuration's bytes: nothing in it may break the line.
   RunEnd odd_name = succeeded;
-  odd_name.facts.bulletins_replaced = {"\x82T.ANS"};
+  odd_name.facts.bulletins = {{"\x82T.ANS"}};
+  // The first run, and one that found only the plain bulletin there.
+  RunEnd first = succeeded;
+  for (auto& bulletin : first.facts.bulletins) bulletin.placed = system::Placed::kCreated;
+  RunEnd ansi_new = succeeded;
+  ansi_new.facts.bulletins[0].placed = system::Placed::kCreated;
 
   rt::RunError missing(rt::kFileNotFound, rt::Operation::kOpen);
   missing.at_stage(rt::Stage::kScan);
@@ -45,6 +50,11 @@ TEST(RunLog, TheLineTellsTheOutcomeOnOneLine) {
        "replaced\n"},
       {"an odd name", odd_name,
        "2026-12-22 04:30:00 quilmb 1.0: 191 users counted; \\x82T.ANS replaced\n"},
+      {"the first run", first,
+       "2026-12-22 04:30:00 quilmb 1.0: 191 users counted; STATS.ANS and STATS.BBS created\n"},
+      {"a new ANSI bulletin beside an old plain one", ansi_new,
+       "2026-12-22 04:30:00 quilmb 1.0: 191 users counted; STATS.ANS created and STATS.BBS "
+       "replaced\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(log_line("2026-12-22 04:30:00", "1.0", c.end), c.line) << c.what;

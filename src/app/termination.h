@@ -10,6 +10,7 @@
 
 #include "rt/console.h"
 #include "rt/error.h"
+#include "system/replacement.h"
 
 namespace quilmb::app {
 
@@ -39,10 +40,18 @@ struct RunFacts {
   // Past the point where root's run becomes the board's user: the run is
   // whom it stays.
   bool identity_settled = false;
+  // Whether the run was one that becomes the board's user (root's on
+  // Linux): until then it is nobody's to log.
+  bool may_become_board_user = false;
   std::string board_user;          // whom root's run became; empty when none
   std::vector<std::string> files;  // the DOS names of the files it reads and writes
   std::optional<std::uint64_t> users_counted;
-  std::vector<std::string> bulletins_replaced;
+  // The bulletins put in place, in order, each new or over its old file.
+  struct Bulletin {
+    std::string name;
+    system::Placed placed = system::Placed::kReplaced;
+  };
+  std::vector<Bulletin> bulletins;
 };
 
 // How a run ended: its exit code, the lines for standard error held back

@@ -55,9 +55,9 @@ class Sequence final : public BulletinSteps {
   bool step(const Bulletin& bulletin, const std::function<void()>& body) override {
     return stage_step(bulletin.stage, body);
   }
-  void made(const Bulletin& bulletin) override {
+  void made(const Bulletin& bulletin, system::Placed placed) override {
     outcome_.bulletins.push_back(bulletin.name);
-    tell([&](stats::RunWatcher& w) { w.bulletin_made(bulletin.stage, bulletin.name); });
+    tell([&](stats::RunWatcher& w) { w.bulletin_made(bulletin.stage, bulletin.name, placed); });
   }
 
   void go(BulletinSink& sink);
@@ -129,11 +129,12 @@ void ReplacingSink::take(std::span<const Bulletin> bulletins, const stats::Confi
   const Bulletin& ansi = bulletins[0];
   const Bulletin& plain = bulletins[1];
   steps.begins(ansi);
-  write_bulletins(config, *counts, ansi.colours, [&] {
-    steps.made(ansi);
-    steps.begins(plain);
-  });
-  steps.made(plain);
+  const system::Placed plain_placed =
+      write_bulletins(config, *counts, ansi.colours, [&](system::Placed ansi_placed) {
+        steps.made(ansi, ansi_placed);
+        steps.begins(plain);
+      });
+  steps.made(plain, plain_placed);
 }
 
 stats::RunOutcome run_stages(Pass pass, const cli::BoardPlace& place,

@@ -14,6 +14,7 @@
 #include "stats/age_stats.h"
 #include "stats/config_lines.h"
 #include "stats/run_watcher.h"
+#include "system/replacement.h"
 
 namespace quilmb::bulletin {
 
@@ -39,8 +40,9 @@ class BulletinSteps {
   // Runs step in the bulletin's stage. A failure leaves the run's pass as a
   // RunError; in --check's it is told and false returned.
   virtual bool step(const Bulletin& bulletin, const std::function<void()>& step) = 0;
-  // Tells the watchers that the bulletin is in place.
-  virtual void made(const Bulletin& bulletin) = 0;
+  // Tells the watchers that the bulletin is in place, and whether it
+  // replaced an old one.
+  virtual void made(const Bulletin& bulletin, system::Placed placed) = 0;
 };
 
 // Where the bulletins go: the run's sink replaces them, --check's says what

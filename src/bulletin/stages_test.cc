@@ -28,8 +28,9 @@ class Recording final : public stats::RunWatcher {
   void users_counted(const stats::AgeStats& counts) override {
     events.push_back("users " + std::to_string(static_cast<int>(counts.user_count)));
   }
-  void bulletin_made(rt::Stage, std::string_view name) override {
-    events.push_back("made " + std::string(name));
+  void bulletin_made(rt::Stage, std::string_view name, system::Placed placed) override {
+    events.push_back("made " + std::string(name) +
+                     (placed == system::Placed::kCreated ? " created" : " replaced"));
   }
   void failed(const rt::RunError& error) override {
     events.push_back("failed " + std::to_string(error.number()));
@@ -57,6 +58,7 @@ TEST(Stages, TheRunsWatchersSeeEachStageInOrderAndTheOutcome) {
   board.enter();
   write("QUILMB.CFG", "B\r\nu\r\n\r\nSTATS\r\nt\r\nb\r\n");
   write("USERS.DAT", users(3));
+  write("STATS.BBS", "an old plain bulletin, and no ANSI one");
   Recording watcher;
   stats::RunWatcher* const watchers[] = {&watcher};
   ReplacingSink replacing;
@@ -64,7 +66,8 @@ TEST(Stages, TheRunsWatchersSeeEachStageInOrderAndTheOutcome) {
   EXPECT_EQ(watcher.events, (std::vector<std::string>{
                                 "stage 0 ", "stage 1 QUILMB.CFG", "config STATS",
                                 "stage 2 USERS.DAT", "users 3", "stage 3 ", "stage 4 STATS.ANS",
-                                "made STATS.ANS", "stage 5 STATS.BBS", "made STATS.BBS"}));
+                                "made STATS.ANS created", "stage 5 STATS.BBS",
+                                "made STATS.BBS replaced"}));
   ASSERT_TRUE(watcher.ended_with.has_value());
   const stats::RunOutcome& ended_with = *watcher.ended_with;
   for (const stats::RunOutcome* told : {&outcome, &ended_with}) {
@@ -93,7 +96,7 @@ TEST(Stages, TheRunsFirstFailureEndsIt) {
        {}},
       {"the plain bulletin a directory",
        "B\r\nu\r\n\r\nPLAIN\r\nt\r\nb\r\n",
-       {"stage 4 PLAIN.ANS", "made PLAIN.ANS", "stage 5 PLAIN.BBS", "failed 75"},
+       {"stage 4 PLAIN.ANS", "made PLAIN.ANS created", "stage 5 PLAIN.BBS", "failed 75"},
        75,
        {"PLAIN.ANS"}},
   };

@@ -29,9 +29,9 @@ system::Replacement written_replacement(std::string_view file_name, const Bullet
 // beside the ANSI one. A failure of the plain one is held back until the ANSI
 // one is in place, and a failure of the ANSI one abandons the plain one too,
 // so that every outcome is that of the ANSI bulletin put in place first.
-void write_bulletins(const stats::ConfigLines& config, const stats::AgeStats& stats,
-                     const BulletinColours& ansi_colours,
-                     const std::function<void()>& plain_stage_begins) {
+system::Placed write_bulletins(const stats::ConfigLines& config, const stats::AgeStats& stats,
+                               const BulletinColours& ansi_colours,
+                               const std::function<void(system::Placed)>& plain_stage_begins) {
   using rt::in_stage;
   using rt::Stage;
   system::DirectoryFlush replaced;  // flushed once, after both; or with the ANSI one alone
@@ -57,11 +57,12 @@ void write_bulletins(const stats::ConfigLines& config, const stats::AgeStats& st
 
   in_stage(Stage::kAnsiBulletin, [&] { ansi.flush(); });
   plain_step([&] { plain->flush(); });
-  in_stage(Stage::kAnsiBulletin, [&] { ansi.put_in_place(replaced); });
+  const system::Placed ansi_placed =
+      in_stage(Stage::kAnsiBulletin, [&] { return ansi.put_in_place(replaced); });
 
-  plain_stage_begins();
+  plain_stage_begins(ansi_placed);
   if (plain_failure) std::rethrow_exception(plain_failure);
-  in_stage(Stage::kPlainBulletin, [&] { plain->put_in_place(replaced); });
+  return in_stage(Stage::kPlainBulletin, [&] { return plain->put_in_place(replaced); });
 }
 
 }  // namespace quilmb::bulletin

@@ -14,6 +14,7 @@
 #include "stats/config_lines.h"
 #include "stats/date_survey.h"
 #include "system/identity.h"
+#include "system/replacement.h"
 
 namespace quilmb::stats {
 
@@ -41,8 +42,9 @@ class RunWatcher {
   // --check's survey of the dates, from the same read, told even when a
   // date stopped the scan.
   virtual void dates_surveyed(const DateSurvey& /*survey*/) {}
-  // A bulletin is in place.
-  virtual void bulletin_made(rt::Stage /*stage*/, std::string_view /*name*/) {}
+  // A bulletin is in place, a new one or over the old one.
+  virtual void bulletin_made(rt::Stage /*stage*/, std::string_view /*name*/,
+                             system::Placed /*placed*/) {}
   // A stage failed: the run ends with its first failure; --check goes on
   // to what it can still look at.
   virtual void failed(const rt::RunError& /*error*/) {}
