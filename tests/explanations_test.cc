@@ -38,6 +38,8 @@ const std::set<std::string_view> kProvokedElsewhere = {
     "IdentityRefused",  // RootRun.AnIdentityNotTakenEndsTheRunBeforeAnythingIsRead
     // The user's name is the test's own: RootDecision.RefusalsNameTheUserAndTheOwner
     "ReadRefusedAsUser", "WriteRefusedAsUser",
+    // Permissions.AWriteRefusalSaysWhoseItIsAndTheCommandThatFixesIt, as a user
+    "WriteRefusedAsOwner",
     "BoardUnreachable",  // DirectoryOption.NamesAHostDirectoryInItsExactCase
 };
 

@@ -386,11 +386,20 @@ std::string octal_mode(mode_t mode) {
 void name_run_user(std::string name) { run_user_name() = std::move(name); }
 
 void explain_refusal(int err, const std::string& path, const struct stat& info, Access access) {
-  const std::string& user = run_user_name();
-  if (user.empty() || (err != EACCES && err != EPERM)) return;
-  rt::fail(rt::kPathFileAccessError, std::strerror(err),
-           access == Access::kWrite ? rt::Explanation::kWriteRefusedAsUser
-                                    : rt::Explanation::kReadRefusedAsUser,
+  if (err != EACCES && err != EPERM) return;
+  const bool own_run = run_user_name().empty();
+  // Root's own run is refused only where something stronger than
+  // permissions stands in the way; a user's own run names that user.
+  if (own_run && (geteuid() == 0 || access != Access::kWrite)) return;
+  const std::string user = own_run ? owner_name(geteuid()) : run_user_name();
+  rt::Explanation row = access == Access::kRead ? rt::Explanation::kReadRefusedAsUser
+                                                : rt::Explanation::kWriteRefusedAsUser;
+  if (access == Access::kWrite && info.st_uid == geteuid()) {
+    // Its owner may give itself write permission; else nothing it can change is in the way.
+    if ((info.st_mode & S_IWUSR) != 0) return;
+    row = rt::Explanation::kWriteRefusedAsOwner;
+  }
+  rt::fail(rt::kPathFileAccessError, std::strerror(err), row,
            {{"user", user},
             {"entry", path},
             {"owner", owner_name(info.st_uid)},
