@@ -40,6 +40,9 @@ const std::set<std::string_view> kProvokedElsewhere = {
     "ReadRefusedAsUser", "WriteRefusedAsUser",
     // Permissions.AWriteRefusalSaysWhoseItIsAndTheCommandThatFixesIt, as a user
     "WriteRefusedAsOwner",
+    // A user's own run: OpenToEveryone.TheUsersOwnRunAndTheCheckWarnWithTheFix and
+    // OpenToEveryone.ASharedDirectoryIsNoPlaceForTheBoard
+    "OpenToEveryone", "OpenToEveryoneDirectory", "OpenToEveryoneShared",
     "BoardUnreachable",  // DirectoryOption.NamesAHostDirectoryInItsExactCase
 };
 

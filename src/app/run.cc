@@ -11,6 +11,7 @@
 #include "rt/report.h"
 #include "stats/age_stats.h"
 #include "stats/config.h"
+#include "stats/open_to_everyone_warning.h"
 #include "stats/run_watcher.h"
 #include "stats/scan.h"
 #include "system/identity.h"
@@ -21,8 +22,10 @@ namespace {
 
 // The lines for standard error of a run that succeeded.
 std::string warnings_of(const stats::RunOutcome& outcome) {
-  if (!stats::shows_no_users(*outcome.counts)) return "";
-  return rt::warning_text(rt::Explanation::kUsersNone, outcome.users_file);
+  std::string lines;
+  for (const auto& found : outcome.open_to_everyone) lines += stats::open_to_everyone_warning(found);
+  if (!stats::shows_no_users(*outcome.counts)) return lines;
+  return lines + rt::warning_text(rt::Explanation::kUsersNone, outcome.users_file);
 }
 
 // The run's facts for the log and the journal, as the stages tell them.

@@ -6,6 +6,7 @@
 #include "bulletin/writer.h"
 #include "stats/stages.h"
 #include "system/identity.h"
+#include "system/open_to_everyone.h"
 
 namespace quilmb::bulletin {
 
@@ -63,6 +64,7 @@ class Sequence final : public BulletinSteps {
   void go(BulletinSink& sink);
 
   stats::RunOutcome end() {
+    outcome_.open_to_everyone = open_to_everyone_.found();
     tell([&](stats::RunWatcher& w) { w.ended(outcome_); });
     return outcome_;
   }
@@ -72,6 +74,7 @@ class Sequence final : public BulletinSteps {
   const cli::BoardPlace& place_;
   const std::span<stats::RunWatcher* const> watchers_;
   stats::RunOutcome outcome_;
+  const system::OpenToEveryoneWatch open_to_everyone_;
 };
 
 void Sequence::go(BulletinSink& sink) {

@@ -19,6 +19,7 @@
 #include "stats/age.h"
 #include "stats/config.h"
 #include "stats/date_survey.h"
+#include "stats/open_to_everyone_warning.h"
 #include "stats/run_watcher.h"
 #include "stats/scan.h"
 #include "system/identity.h"
@@ -305,20 +306,24 @@ class Account final : public stats::RunWatcher, public bulletin::BulletinSink {
 };
 
 // The account of the whole board; returns the run's outcome.
-int account_for_board(rt::Output& out, const cli::BoardPlace& place) {
+int account_for_board(rt::Output& out, rt::Output& warnings, const cli::BoardPlace& place) {
   line(out, "quilmb --check: what a run here would do; nothing is written");
   Account account(out);
   stats::RunWatcher* const watchers[] = {&account};
   const stats::RunOutcome outcome =
       bulletin::run_stages(bulletin::Pass::kCheck, place, watchers, account);
+  for (const auto& found : outcome.open_to_everyone) {
+    warnings.write(stats::open_to_everyone_warning(found));
+  }
+  warnings.flush();
   return outcome.failure ? outcome.failure->number() : 0;
 }
 
 }  // namespace
 
-int check_board(rt::Output& out, const cli::BoardPlace& place) {
+int check_board(rt::Output& out, rt::Output& warnings, const cli::BoardPlace& place) {
   try {
-    return account_for_board(out, place);
+    return account_for_board(out, warnings, place);
   } catch (const std::bad_alloc&) {
     // The check itself ran out of memory: it stops as a run does then.
     const RunError error(rt::kOutOfStringSpace);

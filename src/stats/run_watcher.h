@@ -14,6 +14,7 @@
 #include "stats/config_lines.h"
 #include "stats/date_survey.h"
 #include "system/identity.h"
+#include "system/open_to_everyone.h"
 #include "system/replacement.h"
 
 namespace quilmb::stats {
@@ -24,6 +25,8 @@ struct RunOutcome {
   std::string users_file;               // the user file's name, once the configuration is read
   std::vector<std::string> bulletins;   // the bulletins made, in the order they were
   std::optional<rt::RunError> failure;  // the first failure, which ends the run
+  // What everyone may write of what a run that is not root's read and wrote in.
+  std::vector<system::OpenToEveryone> open_to_everyone;
 };
 
 class RunWatcher {

@@ -314,7 +314,13 @@ WalkJudge& walk_judge() {
   return judge;
 }
 
+WalkJudge& walk_watcher() {
+  static WalkJudge watcher;
+  return watcher;
+}
+
 WalkEnd judged(WalkEnd end, bool entry_read) {
+  if (walk_watcher()) walk_watcher()(end, entry_read);
   if (walk_judge()) walk_judge()(end, entry_read);
   return end;
 }
@@ -362,6 +368,8 @@ std::string access_acl_of(int fd) {
 
 void judge_walks(WalkJudge judge) { walk_judge() = std::move(judge); }
 
+void watch_walks(WalkJudge watcher) { walk_watcher() = std::move(watcher); }
+
 namespace {
 
 std::string& run_user_name() {
@@ -407,6 +415,7 @@ void explain_refusal(int err, const std::string& path, const struct stat& info, 
 }
 
 void judge_file_read(const WalkEnd& end) {
+  if (walk_watcher()) walk_watcher()(end, true);
   if (walk_judge()) walk_judge()(end, true);
 }
 

@@ -87,6 +87,9 @@ std::string access_acl_of(int fd);
 // run that stays root judges there who may write what it reaches.
 using WalkJudge = std::function<void(const WalkEnd& end, bool entry_read)>;
 void judge_walks(WalkJudge judge);
+// Tells watcher, where there is one, of the same walks and files as the
+// judge, before the judge: a watcher only looks.
+void watch_walks(WalkJudge watcher);
 // The judge's call for a file about to be read.
 void judge_file_read(const WalkEnd& end);
 
