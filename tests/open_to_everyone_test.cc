@@ -50,10 +50,7 @@ TEST(OpenToEveryone, TheUsersOwnRunAndTheCheckWarnWithTheFix) {
        {"quilmb: QUILMB.CFG" + file_words + "QUILMB.CFG\n",
         "quilmb: USERS.DAT" + file_words + "USERS.DAT\n"}},
       {"the bulletins' directory, of a name the shell would split",
-       [](const Board& b) {
-         std::filesystem::create_directory(b.path("Bob's out"));
-         chmod(b.path("Bob's out").c_str(), 0777);
-       },
+       [](const Board& b) { chmod(b.path("Bob's out").c_str(), 0777); },
        {"quilmb: Bob's out: warning: everyone may write this directory, and so put files of"
         " their own in place of the board's; take that right away: chmod o-w 'Bob'\\''s out'\n"}},
   };
