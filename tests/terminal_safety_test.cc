@@ -21,6 +21,7 @@
 #include "rt/model_console_testing.h"
 #include "rt/renderer.h"
 #include "rt/screen.h"
+#include "run/outcome.h"
 
 namespace quilmb::testing {
 namespace {
@@ -35,7 +36,7 @@ int run_on_model(const Board& board, ModelConsole& model) {
   std::filesystem::current_path(board.dir());
   app::ReportEnd report_end;
   report_end.wait_for_key = [] {};
-  const int exit_code = app::run_to_end(model, {}, report_end).exit_code;
+  const int exit_code = run::exit_status(app::run_to_end(model, {}, report_end).outcome);
   std::filesystem::current_path(home);
   return exit_code;
 }

@@ -1,10 +1,13 @@
 #include "app/run_log.h"
 
+#include <algorithm>
 #include <new>
 
 #include "rt/report.h"
 #include "rt/safe_text.h"
+#include "stats/age_stats.h"
 #include "system/clock.h"
+#include "system/identity.h"
 #include "system/log_file.h"
 
 namespace quilmb::app {
@@ -21,55 +24,62 @@ std::string cause_of(const rt::RunError& error) {
   return cause;
 }
 
-std::string outcome_of(const RunEnd& end) {
-  if (end.error) {
-    return rt::report_line(*end.error) + ", exit " + std::to_string(end.exit_code) + "; " +
-           cause_of(*end.error);
+std::string outcome_of(const run::RunOutcome& outcome) {
+  if (const auto& failure = outcome.failure) {
+    return rt::report_line(*failure) + ", exit " + std::to_string(run::exit_status(outcome)) +
+           "; " + cause_of(*failure);
   }
-  std::string outcome = std::to_string(end.facts.users_counted.value_or(0)) + " users counted";
+  std::string told =
+      std::to_string(outcome.counts ? stats::users_counted(*outcome.counts) : 0) + " users counted";
   // "A and B created", or "A created and B replaced".
-  const auto& bulletins = end.facts.bulletins;
-  for (std::size_t i = 0; i < bulletins.size(); ++i) {
-    outcome += i == 0 ? "; " : " and ";
-    outcome += rt::safe_text(bulletins[i].name);
-    const system::Placed placed = bulletins[i].placed;
-    if (i + 1 == bulletins.size() || bulletins[i + 1].placed != placed) {
-      outcome += placed == system::Placed::kCreated ? " created" : " replaced";
-    }
+  const auto& made = outcome.bulletins_made;
+  const auto verb = [&](const std::string& name) {
+    const auto& created = outcome.bulletins_created;
+    return std::find(created.begin(), created.end(), name) != created.end() ? " created"
+                                                                            : " replaced";
+  };
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    told += i == 0 ? "; " : " and ";
+    told += rt::safe_text(made[i]);
+    if (i + 1 == made.size() || verb(made[i + 1]) != verb(made[i])) told += verb(made[i]);
   }
-  return outcome;
+  return told;
 }
 
 }  // namespace
 
-std::string log_line(std::string_view local_time, std::string_view version, const RunEnd& end) {
+std::string log_line(std::string_view local_time, std::string_view version,
+                     const run::RunOutcome& outcome) {
   std::string line(local_time);
   line += " quilmb ";
   line += version;
-  if (!end.facts.board_user.empty()) line += " as " + rt::safe_text(end.facts.board_user);
-  return line + ": " + outcome_of(end) + "\n";
+  if (const std::string user = run::became_user(outcome); !user.empty()) {
+    line += " as " + rt::safe_text(user);
+  }
+  return line + ": " + outcome_of(outcome) + "\n";
 }
 
-void log_run(std::string_view log_name, std::string_view version, const RunEnd& end,
+void log_run(std::string_view log_name, std::string_view version, const run::RunOutcome& outcome,
              const ReportEnd& report_end) {
   const std::string shown = std::string(kProgram) + rt::safe_text(log_name) + ": ";
-  if (!end.facts.identity_settled) {
+  const std::string board_user = run::became_user(outcome);
+  if (!outcome.board_user) {
     warn_after_the_end(report_end,
                        shown + "nothing logged: the run ended before it " +
-                           (end.facts.may_become_board_user ? "became the board's user"
+                           (system::may_become_board_user() ? "became the board's user"
                                                             : "reached the board") +
                            "\n",
-                       end.facts);
+                       board_user);
     return;
   }
   try {
-    system::append_to_log(log_name, end.facts.files,
-                          log_line(system::local_time_text(), version, end));
+    system::append_to_log(log_name, run::files_named(outcome),
+                          log_line(system::local_time_text(), version, outcome));
   } catch (const rt::RunError& error) {
     const std::string reason = error.reason().empty()
                                    ? std::string(rt::error_message(error.number()))
                                    : rt::safe_text(error.reason());
-    warn_after_the_end(report_end, shown + "the run is not logged: " + reason + "\n", end.facts);
+    warn_after_the_end(report_end, shown + "the run is not logged: " + reason + "\n", board_user);
   } catch (const std::bad_alloc&) {
   }
 }

@@ -5,33 +5,48 @@
 #include <string>
 
 #include "rt/error.h"
+#include "run/outcome.h"
+#include "stats/age_stats.h"
+#include "system/identity.h"
 
 namespace quilmb::app {
 namespace {
 
-RunEnd failed(rt::RunError error, std::string board_user = "") {
-  RunEnd end;
-  end.exit_code = error.number();
-  end.error = std::move(error);
-  end.facts.identity_settled = true;
-  end.facts.board_user = std::move(board_user);
-  return end;
+// A run that is whom it stays: as root's run that became user, or as it
+// started.
+system::BoardUser taken(std::string user) {
+  system::BoardUser board_user;
+  board_user.became = !user.empty();
+  board_user.name = std::move(user);
+  return board_user;
+}
+
+run::RunOutcome failed(rt::RunError error, std::string board_user = "") {
+  run::RunOutcome outcome;
+  outcome.board_user = taken(std::move(board_user));
+  outcome.failure = std::move(error);
+  return outcome;
 }
 
 TEST(RunLog, TheLineTellsTheOutcomeOnOneLine) {
-  RunEnd succeeded;
-  succeeded.facts.users_counted = 191;
-  succeeded.facts.bulletins = {{"STATS.ANS"}, {"STATS.BBS"}};
-  RunEnd as_bbs = succeeded;
-  as_bbs.facts.board_user = "bbs";
+  run::RunOutcome succeeded;
+  succeeded.board_user = taken("");
+  stats::AgeStats counts;
+  counts.user_count = 192;  // the first record is never counted
+  counts.class_count[0] = 150;
+  counts.class_count[12] = 41;
+  succeeded.counts = counts;
+  succeeded.bulletins_made = {"STATS.ANS", "STATS.BBS"};
+  run::RunOutcome as_bbs = succeeded;
+  as_bbs.board_user = taken("bbs");
   // A bulletin's name is the configuration's bytes: nothing in it may break the line.
-  RunEnd odd_name = succeeded;
-  odd_name.facts.bulletins = {{"\x82T.ANS"}};
+  run::RunOutcome odd_name = succeeded;
+  odd_name.bulletins_made = {"\x82T.ANS"};
   // The first run, and one that found only the plain bulletin there.
-  RunEnd first = succeeded;
-  for (auto& bulletin : first.facts.bulletins) bulletin.placed = system::Placed::kCreated;
-  RunEnd ansi_new = succeeded;
-  ansi_new.facts.bulletins[0].placed = system::Placed::kCreated;
+  run::RunOutcome first = succeeded;
+  first.bulletins_created = {"STATS.ANS", "STATS.BBS"};
+  run::RunOutcome ansi_new = succeeded;
+  ansi_new.bulletins_created = {"STATS.ANS"};
 
   rt::RunError missing(rt::kFileNotFound, rt::Operation::kOpen);
   missing.at_stage(rt::Stage::kScan);
@@ -40,7 +55,7 @@ TEST(RunLog, TheLineTellsTheOutcomeOnOneLine) {
 
   const struct {
     std::string what;
-    RunEnd end;
+    run::RunOutcome outcome;
     std::string line;
   } cases[] = {
       {"success", succeeded,
@@ -57,7 +72,7 @@ TEST(RunLog, TheLineTellsTheOutcomeOnOneLine) {
        "replaced\n"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(log_line("2026-12-22 04:30:00", "1.0", c.end), c.line) << c.what;
+    EXPECT_EQ(log_line("2026-12-22 04:30:00", "1.0", c.outcome), c.line) << c.what;
   }
 
   const std::string line = log_line("2026-12-22 04:30:00", "1.0", failed(missing, "bbs"));

@@ -2,8 +2,6 @@
 
 #include <exception>
 #include <optional>
-#include <string>
-#include <string_view>
 
 #include "bulletin/layout.h"
 #include "rt/error.h"
@@ -13,16 +11,20 @@ namespace quilmb::bulletin {
 
 namespace {
 
-system::Replacement written_replacement(std::string_view file_name, const BulletinColours& colours,
-                                        const stats::ConfigLines& config,
+system::Replacement written_replacement(const Bulletin& bulletin, const stats::ConfigLines& config,
                                         const stats::AgeStats& stats) {
-  system::Replacement file = system::Replacement::create(file_name);
-  file.write(bulletin_bytes(config, stats, colours));
+  system::Replacement file = system::Replacement::create(bulletin.name);
+  file.write(bulletin_bytes(config, stats, bulletin.colours));
   file.start_flush();
   return file;
 }
 
 }  // namespace
+
+Bulletins bulletins_of(const std::string& bulletin_base) {
+  return {Bulletin{rt::Stage::kAnsiBulletin, bulletin_base + ".ANS", ansi_colours()},
+          Bulletin{rt::Stage::kPlainBulletin, bulletin_base + ".BBS", {}}};
+}
 
 // The disk takes both new files' bytes, and their flushes, faster together
 // than one after the other, so the plain bulletin is written and flushed
@@ -30,39 +32,36 @@ system::Replacement written_replacement(std::string_view file_name, const Bullet
 // one is in place, and a failure of the ANSI one abandons the plain one too,
 // so that every outcome is that of the ANSI bulletin put in place first.
 system::Placed write_bulletins(const stats::ConfigLines& config, const stats::AgeStats& stats,
-                               const BulletinColours& ansi_colours,
+                               const Bulletins& bulletins,
                                const std::function<void(system::Placed)>& plain_stage_begins) {
   using rt::in_stage;
-  using rt::Stage;
+  const Bulletin& ansi_bulletin = bulletins[0];
+  const Bulletin& plain_bulletin = bulletins[1];
   system::DirectoryFlush replaced;  // flushed once, after both; or with the ANSI one alone
-  system::Replacement ansi = in_stage(Stage::kAnsiBulletin, [&] {
-    return written_replacement(ansi_bulletin_name(config.bulletin_base), ansi_colours, config,
-                               stats);
-  });
+  system::Replacement ansi = in_stage(
+      ansi_bulletin.stage, [&] { return written_replacement(ansi_bulletin, config, stats); });
 
   std::optional<system::Replacement> plain;
   std::exception_ptr plain_failure;
   const auto plain_step = [&](const auto& step) {
     if (plain_failure) return;
     try {
-      in_stage(Stage::kPlainBulletin, step);
+      in_stage(plain_bulletin.stage, step);
     } catch (const rt::RunError&) {
       plain_failure = std::current_exception();
       plain.reset();
     }
   };
-  plain_step([&] {
-    plain = written_replacement(plain_bulletin_name(config.bulletin_base), {}, config, stats);
-  });
+  plain_step([&] { plain = written_replacement(plain_bulletin, config, stats); });
 
-  in_stage(Stage::kAnsiBulletin, [&] { ansi.flush(); });
+  in_stage(ansi_bulletin.stage, [&] { ansi.flush(); });
   plain_step([&] { plain->flush(); });
   const system::Placed ansi_placed =
-      in_stage(Stage::kAnsiBulletin, [&] { return ansi.put_in_place(replaced); });
+      in_stage(ansi_bulletin.stage, [&] { return ansi.put_in_place(replaced); });
 
   plain_stage_begins(ansi_placed);
   if (plain_failure) std::rethrow_exception(plain_failure);
-  return in_stage(Stage::kPlainBulletin, [&] { return plain->put_in_place(replaced); });
+  return in_stage(plain_bulletin.stage, [&] { return plain->put_in_place(replaced); });
 }
 
 }  // namespace quilmb::bulletin

@@ -57,9 +57,15 @@ inline constexpr char kConfigName[] = "QUILMB.CFG";
 
 ConfigLines read_config_lines(ConfigLineReader& reader, const LineSeen& seen = {});
 
+// The configuration read, and the host's path of the very file read.
+struct LoadedConfig {
+  ConfigLines lines;
+  std::string host_path;
+};
+
 // Opens "QUILMB.CFG", reads it and closes it: the file found, when the run
 // found and judged it before (system/identity.h), else the one in the
 // current directory.
-ConfigLines load_config(std::optional<system::FoundFile> found, const LineSeen& seen = {});
+LoadedConfig load_config(std::optional<system::FoundFile> found, const LineSeen& seen = {});
 
 }  // namespace quilmb::stats

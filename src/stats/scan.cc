@@ -23,7 +23,7 @@ float date_piece(std::size_t first_byte, bool last_two) {
 }
 
 // The scan of the file named users_file.
-AgeStats scan_file(const std::string& users_file, DateSurvey* survey) {
+UserScan scan_file(std::string_view users_file, DateSurvey* survey) {
   system::ReadFile file = system::ReadFile::open(users_file);
   const std::uint64_t length =
       rt::at_operation(rt::Operation::kFileLength, 0, [&] { return file.length(); });
@@ -37,7 +37,7 @@ AgeStats scan_file(const std::string& users_file, DateSurvey* survey) {
   set_class_counts(
       stats, scan_records(file, today, scan_ranges(last, plan), plan.records_per_window, survey));
   rt::at_operation(rt::Operation::kClose, 0, [&] { file.close(); });
-  return stats;
+  return {stats, file.host_path()};
 }
 
 }  // namespace
@@ -81,8 +81,7 @@ std::string users_file_name(std::string_view users_path) {
   return std::string(users_path) + "USERS.DAT";
 }
 
-AgeStats scan_users(std::string_view users_path, DateSurvey* survey) {
-  const std::string name = users_file_name(users_path);
-  return rt::about_file(name, [&] { return scan_file(name, survey); });
+UserScan scan_users(std::string_view users_file, DateSurvey* survey) {
+  return rt::about_file(users_file, [&] { return scan_file(users_file, survey); });
 }
 }  // namespace quilmb::stats

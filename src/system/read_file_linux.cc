@@ -55,7 +55,8 @@ ReadFile ReadFile::open_found(FoundFile found, std::string_view dos_name) {
     const WalkEnd end = found.platform().reach();
     if (!end.exists) fail_for_errno(ENOENT);
     if (!S_ISREG(end.info.st_mode)) fail_with_reason(rt::kPathFileAccessError, kNotARegularFile);
-    return ReadFile(FileHandle{opened_at_end(end, O_RDONLY).release()}, std::string(dos_name));
+    return ReadFile(FileHandle{opened_at_end(end, O_RDONLY).release()}, std::string(dos_name),
+                    end.path());
   });
 }
 
@@ -68,8 +69,6 @@ FoundFile ReadFile::find(std::string_view dos_name) {
 }
 
 ReadFile ReadFile::open(std::string_view dos_name) { return open_found(find(dos_name), dos_name); }
-
-std::string host_path(std::string_view dos_name) { return walk_to_entry(dos_name).path(); }
 
 bool ReadFile::close_handle(FileHandle handle) noexcept { return close_succeeds(fd_of(handle)); }
 
