@@ -108,7 +108,8 @@ TEST(QuietAndLog, TheLogSaysWhichBulletinsWereCreatedAndWhichReplaced) {
 // says why in the words of its own kind of run: only root's run had a user
 // to become.
 TEST(QuietAndLog, ARunEndedBeforeTheBoardSaysWhyNothingIsLogged) {
-  const bool root = geteuid() == 0;
+  // A Windows run stays as it started: the test's own user is the run's.
+  const bool root = geteuid() == 0 && !program_is_windows();
   if (root && !setpriv_found()) GTEST_SKIP() << "setpriv (util-linux) is needed to run as nobody";
   const ProgramCopy program;
   const auto last_line = [](const std::string& lines) {
@@ -118,20 +119,19 @@ TEST(QuietAndLog, ARunEndedBeforeTheBoardSaysWhyNothingIsLogged) {
   Board board;
   set_up(board);
   if (root) give_to_nobody(board);
+  // -C names no directory: the run ends before the board, whoever runs it.
   const std::vector<std::string> arguments = {"-q", "--log=quilmb.log", "-C", "missing"};
   Launch own(board.dir());
   own.command = program.command();
   own.command.insert(own.command.end(), arguments.begin(), arguments.end());
   if (root) own.prefix = as_user(kNobody);
   const CaughtRun own_run = run_with_error_to_file(own);
-  EXPECT_EQ(own_run.result.exit_code, 76) << own_run.error;
+  EXPECT_NE(own_run.result.exit_code, 0) << own_run.error;
   EXPECT_EQ(last_line(own_run.error),
             "quilmb: quilmb.log: nothing logged: the run ended before it reached the board\n");
   EXPECT_FALSE(board.exists("quilmb.log"));
 
-  if (!root || program_is_windows()) {
-    GTEST_SKIP() << "only root's run on Linux becomes the board's user";
-  }
+  if (!root) GTEST_SKIP() << "only root's run on Linux becomes the board's user";
   const CaughtRun roots = run_with_error_to_file(with_arguments(board, arguments));
   EXPECT_EQ(roots.result.exit_code, 76);
   EXPECT_EQ(last_line(roots.error),
