@@ -160,10 +160,8 @@ std::string explanation_text(const RunError& error) {
   return filled_in(line_of(explanation_of(error)), shown, found);
 }
 
-std::string warning_text(Explanation warning, std::string_view file, const Facts& facts) {
-  Facts found = {{"file", std::string(file)}};
-  found.insert(found.end(), facts.begin(), facts.end());
-  return filled_in(line_of(warning), {}, found);
+std::string warning_text(Explanation warning, std::string_view file) {
+  return filled_in(line_of(warning), {}, {{"file", std::string(file)}});
 }
 
 }  // namespace quilmb::rt
