@@ -14,9 +14,6 @@ namespace quilmb::rt {
 // cmd (whose quoting PowerShell takes too, for what is left unquoted).
 enum class CommandShell : std::uint8_t { kPosix, kWindows };
 
-// The build's: POSIX on Linux, Windows' on Windows.
-CommandShell command_shell();
-
 // The most a name shows in a command before it is cut short.
 inline constexpr std::size_t kArgumentBound = 160;
 
@@ -30,6 +27,6 @@ inline constexpr std::size_t kArgumentBound = 160;
 // own even between quotes. On POSIX the note is a comment ("# ..."): pasted, the
 // command makes at most the name as it shows, between its quotes, and the
 // rest of the line runs nothing; on Windows it stands in brackets.
-std::string command_argument(std::string_view value, CommandShell shell = command_shell());
+std::string command_argument(std::string_view value, CommandShell shell);
 
 }  // namespace quilmb::rt

@@ -14,7 +14,8 @@ constexpr ExplanationRow kRows[] = {
 };
 
 // A failure of no row of the table says what the system said.
-constexpr std::string_view kPlainLine = "{what}{reason}";
+constexpr ExplanationRow kPlainRow = {Explanation::kNone, "", "", "{what}{reason}",
+                                      CommandShell::kPosix};
 
 bool is_bulletin(std::optional<Stage> stage) {
   return stage == Stage::kAnsiBulletin || stage == Stage::kPlainBulletin;
@@ -58,16 +59,17 @@ std::string naming_line(std::optional<Stage> stage) {
   return is_bulletin(stage) ? "4" : "";
 }
 
-std::string_view line_of(Explanation explanation) {
+const ExplanationRow& row_of(Explanation explanation) {
   for (const ExplanationRow& row : kRows) {
-    if (row.explanation == explanation) return row.line;
+    if (row.explanation == explanation) return row;
   }
-  return kPlainLine;
+  return kPlainRow;
 }
 
 // The value of a {name} of a line: shown already, as it stands; else of the
-// bytes found, shown safely, or as an argument of a command for {arg:name}.
-std::optional<std::string> value_of(std::string_view name, const Facts& shown, const Facts& found) {
+// bytes found, shown safely, or as a word of the row's commands for {arg:name}.
+std::optional<std::string> value_of(std::string_view name, CommandShell shell, const Facts& shown,
+                                    const Facts& found) {
   constexpr std::string_view kArgument = "arg:";
   for (const Fact& value : shown) {
     if (value.name == name) return value.value;
@@ -75,14 +77,16 @@ std::optional<std::string> value_of(std::string_view name, const Facts& shown, c
   const bool argument = name.starts_with(kArgument);
   if (argument) name.remove_prefix(kArgument.size());
   for (const Fact& value : found) {
-    if (value.name == name)
-      return argument ? command_argument(value.value) : safe_text(value.value);
+    if (value.name == name) {
+      return argument ? command_argument(value.value, shell) : safe_text(value.value);
+    }
   }
   return std::nullopt;
 }
 
-// The line with each {name} that the values name replaced by its value.
-std::string filled_in(std::string_view line, const Facts& shown, const Facts& found) {
+// The row's line with each {name} that the values name replaced by its value.
+std::string filled_in(const ExplanationRow& row, const Facts& shown, const Facts& found) {
+  std::string_view line = row.line;
   std::string text = "quilmb: ";
   while (!line.empty()) {
     const std::size_t open = line.find('{');
@@ -90,7 +94,7 @@ std::string filled_in(std::string_view line, const Facts& shown, const Facts& fo
     if (open == std::string_view::npos || close == std::string_view::npos) break;
     text += line.substr(0, open);
     const std::optional<std::string> value =
-        value_of(line.substr(open + 1, close - open - 1), shown, found);
+        value_of(line.substr(open + 1, close - open - 1), row.shell, shown, found);
     text += value ? *value : std::string(line.substr(open, close - open + 1));
     line.remove_prefix(close + 1);
   }
@@ -157,11 +161,11 @@ std::string explanation_text(const RunError& error) {
                        {"cfgline", naming_line(error.place().stage)}};
   Facts found = {{"file", error.file_name()}, {"reason", reason}};
   found.insert(found.end(), error.facts().begin(), error.facts().end());
-  return filled_in(line_of(explanation_of(error)), shown, found);
+  return filled_in(row_of(explanation_of(error)), shown, found);
 }
 
 std::string warning_text(Explanation warning, std::string_view file) {
-  return filled_in(line_of(warning), {}, {{"file", std::string(file)}});
+  return filled_in(row_of(warning), {}, {{"file", std::string(file)}});
 }
 
 }  // namespace quilmb::rt

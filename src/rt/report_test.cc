@@ -80,12 +80,18 @@ TEST(Explanation, ANameIsQuotedInTheCommandAndShownAsItIsElsewhere) {
   error.at_stage(Stage::kPlainBulletin).about_file("{reason}/STATS.BBS");
   error.explained_as(Explanation::kDirectoryMissing, {{"dir", "x $(touch X) {n}"}});
   const std::string text = explanation_text(error);
-  EXPECT_TRUE(text.starts_with("quilmb: {reason}/STATS.BBS: cannot create or replace: the"
-                               " directory x $(touch X) {n} does not exist; create it (mkdir "))
+  EXPECT_TRUE(
+      text.starts_with("quilmb: {reason}/STATS.BBS: cannot create or replace: the"
+                       " directory x $(touch X) {n} does not exist; create it (mkdir "))
       << text;
-  const std::string quoted = command_shell() == CommandShell::kPosix ? "'x $(touch X) {n}'"
-                                                                      : "\"x $(touch X) {n}\"";
-  EXPECT_NE(text.find("(mkdir " + std::string(command_shell() == CommandShell::kPosix ? "-p " : "") + quoted), std::string::npos) << text;
+  // Quoted for the row's shell: Windows' where the build has its form of the row.
+  CommandShell shell = CommandShell::kPosix;
+  for (const ExplanationRow& row : explanation_rows()) {
+    if (row.explanation == Explanation::kDirectoryMissing) shell = row.shell;
+  }
+  const std::string command = shell == CommandShell::kPosix ? "(mkdir -p 'x $(touch X) {n}'"
+                                                            : "(mkdir \"x $(touch X) {n}\"";
+  EXPECT_NE(text.find(command), std::string::npos) << text;
 }
 
 TEST(Explanation, AFailureOfNoRowSaysWhatTheSystemSaid) {
