@@ -25,6 +25,7 @@
 #include "standard_error.h"
 #include "cli/options.h"
 #include "rt/error.h"
+#include "rt/safe_text.h"
 
 namespace quilmb {
 namespace {
@@ -353,6 +354,19 @@ TEST(Readme, EachMailHasTheLinesTheReadmeCounts) {
     const testing::CaughtRun run = testing::run_with_error_to_file(launch);
     const std::string mail = run.result.output + run.error;
     EXPECT_EQ(std::count(mail.begin(), mail.end(), '\n'), counted) << mail;
+  }
+}
+
+// The bounds of a line and of a value, as the program keeps them.
+TEST(Documentation, TheManualPageSaysTheBoundsOfALine) {
+  std::string section;
+  for (const std::string& line : manual_section(testing::read_file(kManual), "DIAGNOSTICS")) {
+    section += line + " ";
+  }
+  for (const std::string& words :
+       {"is longer than " + std::to_string(rt::kLineBound) + " bytes",
+        "a value longer than " + std::to_string(rt::kValueBound) + " bytes"}) {
+    EXPECT_NE(section.find(words), std::string::npos) << words;
   }
 }
 
