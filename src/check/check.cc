@@ -19,6 +19,7 @@
 #include "stats/age.h"
 #include "stats/config.h"
 #include "stats/date_survey.h"
+#include "stats/open_to_everyone_warning.h"
 #include "stats/scan.h"
 #include "system/identity.h"
 #include "system/replacement.h"
@@ -287,13 +288,17 @@ class Account final : public run::Watcher, public run::ProbingSink {
 
 }  // namespace
 
-int check_board(rt::Output& out, const cli::BoardPlace& place) {
+int check_board(rt::Output& out, rt::Output& warnings, const cli::BoardPlace& place) {
   run::RunOutcome outcome;
   try {
     line(out, "quilmb --check: what a run here would do; nothing is written");
     Account account(out);
     run::Watcher* const watchers[] = {&account};
     run::run_stages(place, watchers, account, outcome);
+    for (const auto& found : outcome.open_to_everyone) {
+      warnings.write(stats::open_to_everyone_warning(found));
+    }
+    warnings.flush();
   } catch (const std::bad_alloc&) {
     // The check itself ran out of memory: it stops as a run does then.
     outcome.ran_out_of_memory();

@@ -233,6 +233,12 @@ void enter(const Descriptor& dir) {
   if (retry_on_interrupt([&] { return fchdir(dir.get()); }) != 0) fail_for(errno);
 }
 
+// The board as the sysop gave it, for the lines that name it: -C's path, or
+// the directory the run started in.
+std::string board_as_given(const cli::BoardPlace& place) {
+  return place.directory.empty() ? board_path(place) : place.directory;
+}
+
 // What root's run opened, and what the decision takes from it.
 struct Opened {
   std::string path;
@@ -319,11 +325,13 @@ void judge_later_walks(std::optional<Id> trusted_group) {
 
 // Root's run after the decision to become user: as that user, the board
 // and its configuration reached again, and required to be the ones judged.
-EnteredBoard become(const Decision& decision, Opened& opened, std::string_view config_name) {
+EnteredBoard become(const Decision& decision, Opened& opened, const cli::BoardPlace& place,
+                    std::string_view config_name) {
   BoardUser user{
       true, decision.user, decision.group, decision.user_name,
       opened.facts.directory_owner != kRoot ? std::string(".") : std::string(config_name)};
-  rt::about_file(user.decided_by, [&] { take_identity(user); });
+  rt::about_file(user.decided_by == "." ? board_as_given(place) : user.decided_by,
+                 [&] { take_identity(user); });
   forget_listings();
   name_run_user(user.name);
   WalkEnd board = reach_directory(opened.path);
@@ -348,7 +356,7 @@ EnteredBoard enter_as_root(const cli::BoardPlace& place, std::string_view config
       fail_refused(decision.reason, decision.todo,
                    decision.because_of_writers ? rt::Explanation::kOthersMayWrite
                                                : rt::Explanation::kBoardRefused);
-    case Decision::Outcome::kBecome: return become(decision, opened, config_name);
+    case Decision::Outcome::kBecome: return become(decision, opened, place, config_name);
     case Decision::Outcome::kStayRoot: judge_later_walks(opened.facts.trusted_group); break;
     case Decision::Outcome::kConfigMissing: break;
   }
@@ -358,10 +366,13 @@ EnteredBoard enter_as_root(const cli::BoardPlace& place, std::string_view config
 
 }  // namespace
 
+bool may_become_board_user() { return geteuid() == 0; }
+
 EnteredBoard enter_board(const cli::BoardPlace& place, std::string_view config_name) {
   return rt::at_operation(rt::Operation::kBecomeBoardUser, 0, [&] {
-    if (geteuid() == 0)
-      return rt::about_file(".", [&] { return enter_as_root(place, config_name); });
+    if (may_become_board_user())
+      return rt::about_file(board_as_given(place),
+                            [&] { return enter_as_root(place, config_name); });
     if (!place.directory.empty()) enter(reach_directory(board_path(place)).dir);
     return EnteredBoard{};
   });

@@ -314,7 +314,13 @@ WalkJudge& walk_judge() {
   return judge;
 }
 
+WalkJudge& walk_watcher() {
+  static WalkJudge watcher;
+  return watcher;
+}
+
 WalkEnd judged(WalkEnd end, bool entry_read) {
+  if (walk_watcher()) walk_watcher()(end, entry_read);
   if (walk_judge()) walk_judge()(end, entry_read);
   return end;
 }
@@ -362,6 +368,8 @@ std::string access_acl_of(int fd) {
 
 void judge_walks(WalkJudge judge) { walk_judge() = std::move(judge); }
 
+void watch_walks(WalkJudge watcher) { walk_watcher() = std::move(watcher); }
+
 namespace {
 
 std::string& run_user_name() {
@@ -386,11 +394,20 @@ std::string octal_mode(mode_t mode) {
 void name_run_user(std::string name) { run_user_name() = std::move(name); }
 
 void explain_refusal(int err, const std::string& path, const struct stat& info, Access access) {
-  const std::string& user = run_user_name();
-  if (user.empty() || (err != EACCES && err != EPERM)) return;
-  rt::fail(rt::kPathFileAccessError, std::strerror(err),
-           access == Access::kWrite ? rt::Explanation::kWriteRefusedAsUser
-                                    : rt::Explanation::kReadRefusedAsUser,
+  if (err != EACCES && err != EPERM) return;
+  const bool own_run = run_user_name().empty();
+  // Root's own run is refused only where something stronger than
+  // permissions stands in the way; a user's own run names that user.
+  if (own_run && (geteuid() == 0 || access != Access::kWrite)) return;
+  const std::string user = own_run ? owner_name(geteuid()) : run_user_name();
+  rt::Explanation row = access == Access::kRead ? rt::Explanation::kReadRefusedAsUser
+                                                : rt::Explanation::kWriteRefusedAsUser;
+  if (access == Access::kWrite && info.st_uid == geteuid()) {
+    // Its owner may give itself write permission; else nothing it can change is in the way.
+    if ((info.st_mode & S_IWUSR) != 0) return;
+    row = rt::Explanation::kWriteRefusedAsOwner;
+  }
+  rt::fail(rt::kPathFileAccessError, std::strerror(err), row,
            {{"user", user},
             {"entry", path},
             {"owner", owner_name(info.st_uid)},
@@ -398,6 +415,7 @@ void explain_refusal(int err, const std::string& path, const struct stat& info, 
 }
 
 void judge_file_read(const WalkEnd& end) {
+  if (walk_watcher()) walk_watcher()(end, true);
   if (walk_judge()) walk_judge()(end, true);
 }
 

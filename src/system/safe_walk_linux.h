@@ -87,6 +87,9 @@ std::string access_acl_of(int fd);
 // run that stays root judges there who may write what it reaches.
 using WalkJudge = std::function<void(const WalkEnd& end, bool entry_read)>;
 void judge_walks(WalkJudge judge);
+// Tells watcher, where there is one, of the same walks and files as the
+// judge, before the judge: a watcher only looks.
+void watch_walks(WalkJudge watcher);
 // The judge's call for a file about to be read.
 void judge_file_read(const WalkEnd& end);
 
@@ -98,10 +101,12 @@ FoundFile found_file(std::function<WalkEnd()> reach);
 // Root's run that became a user names that user here, so that a refusal
 // says who was refused.
 void name_run_user(std::string name);
-// Where the run became a user and err is a refusal (EACCES, EPERM): fails
-// with Path/File access error, explained with that user and the owner and
-// mode of the entry at path that refused, for reading (or searching) or for
-// writing. Else returns, and the caller fails as it does.
+// Where err is a refusal (EACCES, EPERM) of the run that became a user, for
+// reading (or searching) or for writing, or of a user's own run for writing:
+// fails with Path/File access error, explained with that user and the owner
+// and mode of the entry at path that refused: the owner to give it to, or,
+// where the run's user owns it without write permission, the chmod that
+// gives it. Else returns, and the caller fails as it does.
 enum class Access { kRead, kWrite };
 void explain_refusal(int err, const std::string& path, const struct stat& info, Access access);
 
