@@ -6,13 +6,11 @@
 #include <vector>
 
 #include "app/progress.h"
+#include "app/run_log.h"
 #include "bulletin/stages.h"
-#include "bulletin/writer.h"
 #include "rt/report.h"
 #include "stats/age_stats.h"
-#include "stats/config.h"
 #include "stats/run_watcher.h"
-#include "stats/scan.h"
 
 namespace quilmb::app {
 
@@ -28,14 +26,13 @@ std::string warnings_of(const stats::RunOutcome& outcome) {
 class FactsWatcher final : public stats::RunWatcher {
  public:
   void board_user_taken(const system::BoardUser& user) override {
-    facts.identity_settled = true;
+    facts.identity_settled = user.decided;
     facts.board_user = user.became ? user.name : "";
-    facts.files.push_back(stats::kConfigName);
+    facts.files = run_files_named(config_lines_);
   }
-  void config_read(const stats::ConfigLines& config) override {
-    facts.files.insert(facts.files.end(), {stats::users_file_name(config.users_path),
-                                           bulletin::ansi_bulletin_name(config.bulletin_base),
-                                           bulletin::plain_bulletin_name(config.bulletin_base)});
+  void config_line_read(int, const std::string& text, stats::LineEnd) override {
+    config_lines_.push_back(text);
+    facts.files = run_files_named(config_lines_);
   }
   void users_counted(const stats::AgeStats& counts) override {
     // The records counted into the classes: all but the first.
@@ -48,6 +45,9 @@ class FactsWatcher final : public stats::RunWatcher {
   }
 
   RunFacts facts;
+
+ private:
+  std::vector<std::string> config_lines_;
 };
 
 }  // namespace

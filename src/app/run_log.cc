@@ -1,9 +1,13 @@
 #include "app/run_log.h"
 
+#include <algorithm>
 #include <new>
 
+#include "bulletin/writer.h"
 #include "rt/report.h"
 #include "rt/safe_text.h"
+#include "stats/config.h"
+#include "stats/scan.h"
 #include "system/clock.h"
 #include "system/log_file.h"
 
@@ -37,6 +41,36 @@ std::string outcome_of(const RunEnd& end) {
 }
 
 }  // namespace
+
+std::vector<std::string> run_files_named(std::span<const std::string> config_lines_read) {
+  std::vector<std::string> files = {stats::kConfigName};
+  const auto add = [&files](std::string name) {
+    if (std::find(files.begin(), files.end(), name) == files.end()) files.push_back(std::move(name));
+  };
+  const auto named_by = [&add](std::size_t number, std::string_view line) {
+    if (number == 3) add(stats::users_file_name(line));
+    if (number == 4) {
+      add(bulletin::ansi_bulletin_name(line));
+      add(bulletin::plain_bulletin_name(line));
+    }
+  };
+  // The lines as read, and as their LFs would have ended them.
+  std::size_t meant_number = 0;
+  for (std::size_t number = 1; number <= config_lines_read.size(); ++number) {
+    const std::string_view line = config_lines_read[number - 1];
+    named_by(number, line);
+    if (line.find('\n') == std::string_view::npos) {
+      named_by(++meant_number, line);
+      continue;
+    }
+    for (std::size_t at = 0; at < line.size();) {
+      const std::size_t end = std::min(line.find('\n', at), line.size());
+      named_by(++meant_number, line.substr(at, end - at));
+      at = end + 1;
+    }
+  }
+  return files;
+}
 
 std::string log_line(std::string_view local_time, std::string_view version, const RunEnd& end) {
   std::string line(local_time);

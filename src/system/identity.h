@@ -18,6 +18,9 @@ namespace quilmb::system {
 // Whom the run became.
 struct BoardUser {
   bool became = false;  // false: the run stays as it started
+  // false where root's run decided nothing: the board has no configuration
+  // to decide on, and the run is nobody's yet.
+  bool decided = true;
   std::uint32_t user = 0;
   std::uint32_t group = 0;
   std::string name;        // the user's login name

@@ -320,9 +320,12 @@ void judge_later_walks(std::optional<Id> trusted_group) {
 // Root's run after the decision to become user: as that user, the board
 // and its configuration reached again, and required to be the ones judged.
 EnteredBoard become(const Decision& decision, Opened& opened, std::string_view config_name) {
-  BoardUser user{
-      true, decision.user, decision.group, decision.user_name,
-      opened.facts.directory_owner != kRoot ? std::string(".") : std::string(config_name)};
+  BoardUser user;
+  user.became = true;
+  user.user = decision.user;
+  user.group = decision.group;
+  user.name = decision.user_name;
+  user.decided_by = opened.facts.directory_owner != kRoot ? "." : std::string(config_name);
   rt::about_file(user.decided_by, [&] { take_identity(user); });
   forget_listings();
   name_run_user(user.name);
@@ -353,7 +356,9 @@ EnteredBoard enter_as_root(const cli::BoardPlace& place, std::string_view config
     case Decision::Outcome::kConfigMissing: break;
   }
   enter(opened.board.dir);
-  return {{}, found_file(std::move(opened.config))};
+  BoardUser user;
+  user.decided = decision.outcome != Decision::Outcome::kConfigMissing;
+  return {user, found_file(std::move(opened.config))};
 }
 
 }  // namespace
