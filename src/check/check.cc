@@ -146,10 +146,12 @@ namespace {
 std::string board_user_text(const system::BoardUser& user) {
   const std::string ids =
       "user " + std::to_string(user.user) + ", group " + std::to_string(user.group);
-  return "runs as " + (user.name.empty() ? ids : quoted(user.name) + " (" + ids + ")") +
-         ", the owner of " +
-         (user.decided_by == "." ? std::string("the board directory") : quoted(user.decided_by)) +
-         ": root's run reads and writes only what that user may";
+  const std::string why =
+      user.named ? std::string("named by --user for root's board that trusts a group")
+                 : "the owner of " + (user.decided_by == "." ? std::string("the board directory")
+                                                             : quoted(user.decided_by));
+  return "runs as " + (user.name.empty() ? ids : quoted(user.name) + " (" + ids + ")") + ", " +
+         why + ": root's run reads and writes only what that user may";
 }
 
 // The account of the board: --check's watcher of the stages, and its sink,

@@ -25,6 +25,7 @@ struct BoardUser {
   std::uint32_t group = 0;
   std::string name;        // the user's login name
   std::string decided_by;  // "." for the board directory, else the configuration's entry
+  bool named = false;      // named by --user for root's board that trusts a group
 };
 
 struct EnteredBoard {

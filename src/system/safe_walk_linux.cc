@@ -32,7 +32,8 @@ constexpr mode_t kGroupWrite = 0020;
 
 struct Step {
   std::string name;
-  bool from_dos_name;  // matched without regard to case; a link's are not
+  bool from_dos_name = false;  // matched without regard to case; a link's are not
+  std::string after_link = "";  // the link whose text came just before this step
 };
 
 Descriptor open_at(int dir, const char* name, int flags) {
@@ -73,8 +74,10 @@ std::string link_text(const Descriptor& link) {
 }
 
 // A link's text is a host path: only '/' separates, and empty components
-// are nothing.
-void put_link_in_front(std::deque<Step>& steps, const std::string& text) {
+// are nothing. The step that came after the link comes after its text.
+void put_link_in_front(std::deque<Step>& steps, const std::string& text,
+                       const std::string& link) {
+  if (!steps.empty()) steps.front().after_link = link;
   std::size_t end = text.size();
   while (end > 0) {
     const std::size_t slash = text.rfind('/', end - 1);
@@ -85,7 +88,13 @@ void put_link_in_front(std::deque<Step>& steps, const std::string& text) {
   }
 }
 
-[[noreturn]] void fail_unsafe_step() {
+[[noreturn]] void fail_unsafe_step(const Step& step = {}) {
+  // Read as a path, "link/.." is where the link is; the system takes it
+  // from where the link leads.
+  if (step.name == ".." && !step.after_link.empty()) {
+    rt::fail(rt::kPathFileAccessError, "'..' after a link", rt::Explanation::kDotDotAfterLink,
+             {{"link", step.after_link}});
+  }
   rt::fail(rt::kPathFileAccessError,
            "a directory or link of one user leads to an entry of another's",
            rt::Explanation::kUnsafeStep);
@@ -182,7 +191,7 @@ class Walk {
       run_user_ = info.st_uid;
       undecided_ = false;
     }
-    if (!safe_step(owner_, info.st_uid, run_user_)) fail_unsafe_step();
+    if (!safe_step(owner_, info.st_uid, run_user_)) fail_unsafe_step(step);
     owner_ = info.st_uid;
     if (!end_.first_owner) end_.first_owner = info.st_uid;
     end_.passed.push_back(passed(end_.dir, end_.dir_path, end_.dir_info, info.st_uid));
@@ -190,7 +199,7 @@ class Walk {
       if (++hops_ > kMostLinkHops) fail_with_reason(rt::kPathNotFound, ELOOP);
       end_.passed.push_back(passed(next, joined(end_.dir_path, step.name), info, std::nullopt));
       const std::string text = link_text(next);
-      put_link_in_front(pending_, text);
+      put_link_in_front(pending_, text, joined(end_.dir_path, step.name));
       if (text.starts_with('/')) enter(open_at(AT_FDCWD, "/", O_PATH | O_DIRECTORY), "/");
       if (last && pending_.empty()) {  // a link to "/"
         if (to_ == WalkTo::kEntry) fail_names_directory();
