@@ -35,7 +35,8 @@ int run_on_model(const Board& board, ModelConsole& model) {
   std::filesystem::current_path(board.dir());
   app::ReportEnd report_end;
   report_end.wait_for_key = [] {};
-  const int exit_code = app::run_to_end(model, {}, report_end).exit_code;
+  system::RunWalks walks;
+  const int exit_code = app::run_to_end(model, {}, report_end, walks).exit_code;
   std::filesystem::current_path(home);
   return exit_code;
 }

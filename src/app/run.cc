@@ -52,15 +52,16 @@ class FactsWatcher final : public stats::RunWatcher {
 
 }  // namespace
 
-RunEnd run_to_end(rt::Console& console, const cli::BoardPlace& place, const ReportEnd& report_end) {
+RunEnd run_to_end(rt::Console& console, const cli::BoardPlace& place, const ReportEnd& report_end,
+                  system::RunWalks& walks) {
   stats::RunOutcome outcome;
   FactsWatcher facts;
   try {
     std::optional<ProgressDisplay> progress;
     std::vector<stats::RunWatcher*> watchers = {&facts};
     if (!report_end.quiet) watchers.push_back(&progress.emplace(console));
-    bulletin::ReplacingSink replacing;
-    outcome = bulletin::run_stages(bulletin::Pass::kRun, place, watchers, replacing);
+    bulletin::ReplacingSink replacing(walks);
+    outcome = bulletin::run_stages(bulletin::Pass::kRun, place, watchers, replacing, walks);
     if (!outcome.failure) {
       return normal_end(console, warnings_of(outcome), report_end, std::move(facts.facts));
     }

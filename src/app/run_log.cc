@@ -80,8 +80,8 @@ std::string log_line(std::string_view local_time, std::string_view version, cons
   return line + ": " + outcome_of(end) + "\n";
 }
 
-void log_run(std::string_view log_name, std::string_view version, const RunEnd& end,
-             const ReportEnd& report_end) {
+void log_run(const system::RunWalks& walks, std::string_view log_name, std::string_view version,
+             const RunEnd& end, const ReportEnd& report_end) {
   const std::string shown = std::string(kProgram) + rt::safe_text(log_name) + ": ";
   if (!end.facts.identity_settled) {
     warn_after_the_end(report_end,
@@ -90,7 +90,7 @@ void log_run(std::string_view log_name, std::string_view version, const RunEnd& 
     return;
   }
   try {
-    system::append_to_log(log_name, end.facts.files,
+    system::append_to_log(walks, log_name, end.facts.files,
                           log_line(system::local_time_text(), version, end));
   } catch (const rt::RunError& error) {
     const std::string reason = error.reason().empty()

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/termination.h"
+#include "system/run_walks.h"
 
 namespace quilmb::app {
 
@@ -29,7 +30,9 @@ std::vector<std::string> run_files_named(std::span<const std::string> config_lin
 // asks, why it did not: the run ended before it became the board's user (a
 // log of root's would be opened in a board another user decides), or the log
 // refused. The run's outcome stays as it is.
-void log_run(std::string_view log_name, std::string_view version, const RunEnd& end,
-             const ReportEnd& report_end);
+// walks: the run's, so that the log is found as the run's final user finds
+// it.
+void log_run(const system::RunWalks& walks, std::string_view log_name, std::string_view version,
+             const RunEnd& end, const ReportEnd& report_end);
 
 }  // namespace quilmb::app

@@ -17,8 +17,9 @@ using rt::Stage;
 // as the outcome's when it is the first.
 class Sequence final : public BulletinSteps {
  public:
-  Sequence(Pass pass, const cli::BoardPlace& place, std::span<stats::RunWatcher* const> watchers)
-      : pass_(pass), place_(place), watchers_(watchers) {}
+  Sequence(Pass pass, const cli::BoardPlace& place, std::span<stats::RunWatcher* const> watchers,
+           system::RunWalks& walks)
+      : pass_(pass), place_(place), watchers_(watchers), walks_(walks) {}
 
   template <typename Event>
   void tell(const Event& event) {
@@ -71,6 +72,7 @@ class Sequence final : public BulletinSteps {
   const Pass pass_;
   const cli::BoardPlace& place_;
   const std::span<stats::RunWatcher* const> watchers_;
+  system::RunWalks& walks_;
   stats::RunOutcome outcome_;
 };
 
@@ -79,7 +81,7 @@ void Sequence::go(BulletinSink& sink) {
   begin(Stage::kRun, "");
   std::optional<system::FoundFile> found_config;  // the configuration judged, if it was
   if (!stage_step(Stage::kRun, [&] {
-        system::EnteredBoard board = system::enter_board(place_, stats::kConfigName);
+        system::EnteredBoard board = system::enter_board(place_, stats::kConfigName, walks_);
         found_config = std::move(board.config);
         tell([&](stats::RunWatcher& w) { w.board_user_taken(board.user); });
       })) {
@@ -90,7 +92,7 @@ void Sequence::go(BulletinSink& sink) {
   stats::ConfigLines config;
   if (!stage_step(Stage::kConfig, [&] {
         config = stats::config_stage(
-            std::move(found_config), [&](int number, const std::string& text, stats::LineEnd end) {
+            walks_, std::move(found_config), [&](int number, const std::string& text, stats::LineEnd end) {
               tell([&](stats::RunWatcher& w) { w.config_line_read(number, text, end); });
             });
         outcome_.users_file = stats::users_file_name(config.users_path);
@@ -107,7 +109,7 @@ void Sequence::go(BulletinSink& sink) {
   stats::AgeStats counts;
   stats::DateSurvey survey;
   const bool scanned = stage_step(Stage::kScan, [&] {
-    counts = stats::scan_stage(config, pass_ == Pass::kCheck ? &survey : nullptr);
+    counts = stats::scan_stage(walks_, config, pass_ == Pass::kCheck ? &survey : nullptr);
     tell([&](stats::RunWatcher& w) { w.users_counted(counts); });
   });
   if (pass_ == Pass::kCheck && survey.file_length) {
@@ -129,7 +131,7 @@ void ReplacingSink::take(std::span<const Bulletin> bulletins, const stats::Confi
   const Bulletin& ansi = bulletins[0];
   const Bulletin& plain = bulletins[1];
   steps.begins(ansi);
-  write_bulletins(config, *counts, ansi.colours, [&] {
+  write_bulletins(walks_, config, *counts, ansi.colours, [&] {
     steps.made(ansi);
     steps.begins(plain);
   });
@@ -137,8 +139,9 @@ void ReplacingSink::take(std::span<const Bulletin> bulletins, const stats::Confi
 }
 
 stats::RunOutcome run_stages(Pass pass, const cli::BoardPlace& place,
-                             std::span<stats::RunWatcher* const> watchers, BulletinSink& sink) {
-  Sequence sequence(pass, place, watchers);
+                             std::span<stats::RunWatcher* const> watchers, BulletinSink& sink,
+                             system::RunWalks& walks) {
+  Sequence sequence(pass, place, watchers, walks);
   try {
     sequence.go(sink);
   } catch (const rt::RunError& error) {

@@ -14,6 +14,7 @@
 #include "stats/age_stats.h"
 #include "stats/config_lines.h"
 #include "stats/run_watcher.h"
+#include "system/run_walks.h"
 
 namespace quilmb::bulletin {
 
@@ -55,18 +56,24 @@ class BulletinSink {
 };
 
 // The run's sink: both bulletins replaced, the ANSI one first, each told as
-// made once in place (see write_bulletins).
+// made once in place (see write_bulletins), found by the run's walks.
 class ReplacingSink final : public BulletinSink {
  public:
+  explicit ReplacingSink(const system::RunWalks& walks) : walks_(walks) {}
   void take(std::span<const Bulletin> bulletins, const stats::ConfigLines& config,
             const stats::AgeStats* counts, BulletinSteps& steps) override;
+
+ private:
+  const system::RunWalks& walks_;
 };
 
 // Goes through the stages in order, telling each watcher; returns how they
 // ended, which the watchers are told too. Memory running out leaves it as
 // std::bad_alloc.
-// place: where the board is, and whom root's run may trust there.
+// place: where the board is, and whom root's run may trust there. walks:
+// the run's, which the board's user sets and every stage's file is found by.
 stats::RunOutcome run_stages(Pass pass, const cli::BoardPlace& place,
-                             std::span<stats::RunWatcher* const> watchers, BulletinSink& sink);
+                             std::span<stats::RunWatcher* const> watchers, BulletinSink& sink,
+                             system::RunWalks& walks);
 
 }  // namespace quilmb::bulletin

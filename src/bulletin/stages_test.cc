@@ -59,8 +59,9 @@ TEST(Stages, TheRunsWatchersSeeEachStageInOrderAndTheOutcome) {
   write("USERS.DAT", users(3));
   Recording watcher;
   stats::RunWatcher* const watchers[] = {&watcher};
-  ReplacingSink replacing;
-  const stats::RunOutcome outcome = run_stages(Pass::kRun, {}, watchers, replacing);
+  system::RunWalks walks;
+  ReplacingSink replacing(walks);
+  const stats::RunOutcome outcome = run_stages(Pass::kRun, {}, watchers, replacing, walks);
   EXPECT_EQ(watcher.events, (std::vector<std::string>{
                                 "stage 0 ", "stage 1 QUILMB.CFG", "config STATS",
                                 "stage 2 USERS.DAT", "users 3", "stage 3 ", "stage 4 STATS.ANS",
@@ -106,8 +107,9 @@ TEST(Stages, TheRunsFirstFailureEndsIt) {
     std::filesystem::create_directory("PLAIN.BBS");
     Recording watcher;
     stats::RunWatcher* const watchers[] = {&watcher};
-    ReplacingSink replacing;
-    const stats::RunOutcome outcome = run_stages(Pass::kRun, {}, watchers, replacing);
+    system::RunWalks walks;
+    ReplacingSink replacing(walks);
+    const stats::RunOutcome outcome = run_stages(Pass::kRun, {}, watchers, replacing, walks);
     ASSERT_GE(watcher.events.size(), c.last_events.size());
     EXPECT_EQ(std::vector<std::string>(watcher.events.end() - std::ssize(c.last_events),
                                        watcher.events.end()),

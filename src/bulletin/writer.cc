@@ -13,10 +13,11 @@ namespace quilmb::bulletin {
 
 namespace {
 
-system::Replacement written_replacement(std::string_view file_name, const BulletinColours& colours,
+system::Replacement written_replacement(const system::RunWalks& walks, std::string_view file_name,
+                                        const BulletinColours& colours,
                                         const stats::ConfigLines& config,
                                         const stats::AgeStats& stats) {
-  system::Replacement file = system::Replacement::create(file_name);
+  system::Replacement file = system::Replacement::create(walks, file_name);
   file.write(bulletin_bytes(config, stats, colours));
   file.start_flush();
   return file;
@@ -29,15 +30,15 @@ system::Replacement written_replacement(std::string_view file_name, const Bullet
 // beside the ANSI one. A failure of the plain one is held back until the ANSI
 // one is in place, and a failure of the ANSI one abandons the plain one too,
 // so that every outcome is that of the ANSI bulletin put in place first.
-void write_bulletins(const stats::ConfigLines& config, const stats::AgeStats& stats,
-                     const BulletinColours& ansi_colours,
+void write_bulletins(const system::RunWalks& walks, const stats::ConfigLines& config,
+                     const stats::AgeStats& stats, const BulletinColours& ansi_colours,
                      const std::function<void()>& plain_stage_begins) {
   using rt::in_stage;
   using rt::Stage;
   system::DirectoryFlush replaced;  // flushed once, after both; or with the ANSI one alone
   system::Replacement ansi = in_stage(Stage::kAnsiBulletin, [&] {
-    return written_replacement(ansi_bulletin_name(config.bulletin_base), ansi_colours, config,
-                               stats);
+    return written_replacement(walks, ansi_bulletin_name(config.bulletin_base), ansi_colours,
+                               config, stats);
   });
 
   std::optional<system::Replacement> plain;
@@ -52,7 +53,8 @@ void write_bulletins(const stats::ConfigLines& config, const stats::AgeStats& st
     }
   };
   plain_step([&] {
-    plain = written_replacement(plain_bulletin_name(config.bulletin_base), {}, config, stats);
+    plain = written_replacement(walks, plain_bulletin_name(config.bulletin_base), {}, config,
+                                stats);
   });
 
   in_stage(Stage::kAnsiBulletin, [&] { ansi.flush(); });

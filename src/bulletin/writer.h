@@ -8,6 +8,7 @@
 #include "bulletin/colours.h"
 #include "stats/age_stats.h"
 #include "stats/config_lines.h"
+#include "system/run_walks.h"
 
 namespace quilmb::bulletin {
 
@@ -27,8 +28,9 @@ inline std::string plain_bulletin_name(std::string_view bulletin_base) {
 // the plain one is its stage's and comes with the ANSI one in place.
 // plain_stage_begins is called where the plain bulletin's stage begins, once
 // the ANSI one is in place.
-void write_bulletins(const stats::ConfigLines& config, const stats::AgeStats& stats,
-                     const BulletinColours& ansi_colours,
+// walks: the run's, which find the bulletins.
+void write_bulletins(const system::RunWalks& walks, const stats::ConfigLines& config,
+                     const stats::AgeStats& stats, const BulletinColours& ansi_colours,
                      const std::function<void()>& plain_stage_begins);
 
 }  // namespace quilmb::bulletin

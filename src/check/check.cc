@@ -158,7 +158,7 @@ std::string board_user_text(const system::BoardUser& user) {
 // which says what a replacement would do and writes nothing.
 class Account final : public stats::RunWatcher, public bulletin::BulletinSink {
  public:
-  explicit Account(rt::Output& out) : out_(out) {}
+  Account(rt::Output& out, const system::RunWalks& walks) : out_(out), walks_(walks) {}
 
   void stage_begins(Stage stage, std::string_view file) override {
     switch (stage) {
@@ -190,12 +190,12 @@ class Account final : public stats::RunWatcher, public bulletin::BulletinSink {
 
   void config_read(const stats::ConfigLines& config) override {
     config_ = config;
-    line(out_, "  resolves to " + quoted(system::host_path(stats::kConfigName)) + ": readable");
+    line(out_, "  resolves to " + quoted(system::host_path(walks_, stats::kConfigName)) + ": readable");
   }
 
   void users_counted(const stats::AgeStats& counts) override {
     line(out_, "  resolves to " +
-                   quoted(system::host_path(stats::users_file_name(config_.users_path))) +
+                   quoted(system::host_path(walks_, stats::users_file_name(config_.users_path))) +
                    ": readable");
     note_users(out_, counts);
     if (stats::shows_no_users(counts)) {
@@ -279,7 +279,7 @@ class Account final : public stats::RunWatcher, public bulletin::BulletinSink {
     for (const bulletin::Bulletin& bulletin : bulletins) {
       steps.begins(bulletin);
       steps.step(bulletin, [&] {
-        const system::ReplacementTarget target = system::Replacement::probe(bulletin.name);
+        const system::ReplacementTarget target = system::Replacement::probe(walks_, bulletin.name);
         line(out_, "  resolves to " + quoted(target.path) + ": would be " +
                        (target.exists ? "replaced" : "created"));
         if (counts == nullptr) return;
@@ -301,6 +301,7 @@ class Account final : public stats::RunWatcher, public bulletin::BulletinSink {
   }
 
   rt::Output& out_;
+  const system::RunWalks& walks_;
   stats::ConfigLines config_;
   std::optional<RunError> failure_;       // the first told
   std::optional<RunError> scan_failure_;  // the scan's
@@ -309,10 +310,11 @@ class Account final : public stats::RunWatcher, public bulletin::BulletinSink {
 // The account of the whole board; returns the run's outcome.
 int account_for_board(rt::Output& out, const cli::BoardPlace& place) {
   line(out, "quilmb --check: what a run here would do; nothing is written");
-  Account account(out);
+  system::RunWalks walks;
+  Account account(out, walks);
   stats::RunWatcher* const watchers[] = {&account};
   const stats::RunOutcome outcome =
-      bulletin::run_stages(bulletin::Pass::kCheck, place, watchers, account);
+      bulletin::run_stages(bulletin::Pass::kCheck, place, watchers, account, walks);
   return outcome.failure ? outcome.failure->number() : 0;
 }
 

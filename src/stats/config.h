@@ -59,7 +59,8 @@ ConfigLines read_config_lines(ConfigLineReader& reader, const LineSeen& seen = {
 
 // Opens "QUILMB.CFG", reads it and closes it: the file found, when the run
 // found and judged it before (system/identity.h), else the one in the
-// current directory.
-ConfigLines load_config(std::optional<system::FoundFile> found, const LineSeen& seen = {});
+// current directory, found by the run's walks.
+ConfigLines load_config(const system::RunWalks& walks, std::optional<system::FoundFile> found,
+                        const LineSeen& seen = {});
 
 }  // namespace quilmb::stats

@@ -23,8 +23,9 @@ float date_piece(std::size_t first_byte, bool last_two) {
 }
 
 // The scan of the file named users_file.
-AgeStats scan_file(const std::string& users_file, DateSurvey* survey) {
-  system::ReadFile file = system::ReadFile::open(users_file);
+AgeStats scan_file(const system::RunWalks& walks, const std::string& users_file,
+                   DateSurvey* survey) {
+  system::ReadFile file = system::ReadFile::open(walks, users_file);
   const std::uint64_t length =
       rt::at_operation(rt::Operation::kFileLength, 0, [&] { return file.length(); });
   if (survey != nullptr) survey->file_length = length;
@@ -81,8 +82,9 @@ std::string users_file_name(std::string_view users_path) {
   return std::string(users_path) + "USERS.DAT";
 }
 
-AgeStats scan_users(std::string_view users_path, DateSurvey* survey) {
+AgeStats scan_users(const system::RunWalks& walks, std::string_view users_path,
+                    DateSurvey* survey) {
   const std::string name = users_file_name(users_path);
-  return rt::about_file(name, [&] { return scan_file(name, survey); });
+  return rt::about_file(name, [&] { return scan_file(walks, name, survey); });
 }
 }  // namespace quilmb::stats

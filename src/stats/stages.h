@@ -9,11 +9,14 @@
 
 namespace quilmb::stats {
 
-// found: the configuration the run found and judged, if it did.
-ConfigLines config_stage(std::optional<system::FoundFile> found, const LineSeen& seen = {});
+// walks: the run's. found: the configuration the run found and judged, if
+// it did.
+ConfigLines config_stage(const system::RunWalks& walks, std::optional<system::FoundFile> found,
+                         const LineSeen& seen = {});
 // A failure names the user file. With a survey, the dates are surveyed in
 // the same pass (see scan_users).
-AgeStats scan_stage(const ConfigLines& config, DateSurvey* survey = nullptr);
+AgeStats scan_stage(const system::RunWalks& walks, const ConfigLines& config,
+                    DateSurvey* survey = nullptr);
 void shares_stage(AgeStats& stats, const ConfigLines& config);
 
 }  // namespace quilmb::stats

@@ -12,6 +12,7 @@
 
 #include "cli/options.h"
 #include "system/read_file.h"
+#include "system/run_walks.h"
 
 namespace quilmb::system {
 
@@ -43,9 +44,12 @@ struct EnteredBoard {
 // effective and saved, and root regained no more), or is refused with
 // Path/File access error before anything is read. Once it is that user it
 // reaches the directory and the configuration again by their paths, as
-// that user, and requires the very files it judged. A run that stays root
-// judges every later walk by the same rule (safe_walk_linux.h).
+// that user, and requires the very files it judged. The run's walks take
+// what follows from it: a run that stays root has every later walk judged
+// by the same rule, one that became a user has its refusals name that user
+// (safe_walk_linux.h).
 // On Windows a run stays as it started.
-EnteredBoard enter_board(const cli::BoardPlace& place, std::string_view config_name);
+EnteredBoard enter_board(const cli::BoardPlace& place, std::string_view config_name,
+                         RunWalks& walks);
 
 }  // namespace quilmb::system

@@ -254,17 +254,18 @@ bool same_file(const struct stat& a, const struct stat& b) {
 }
 
 // The board's directory reached by its path, as the run's user.
-WalkEnd reach_directory(const std::string& path) {
+WalkEnd reach_directory(const RunWalks& walks, const std::string& path) {
   return rt::at_operation(rt::Operation::kEnterBoard, 0, [&] {
-    return rt::about_file(path, [&] { return walk_to_directory(path); });
+    return rt::about_file(path, [&] { return walk_to_directory(walks, path); });
   });
 }
 
 // The configuration as the run's user finds it from the board's directory:
 // its steps as the board's user's (that user's directory may hold root's
 // file, and that user's link lead to it).
-WalkEnd reach_config(const Descriptor& board, std::string_view config_name) {
-  return walk_from(board, "", config_name, std::nullopt);
+WalkEnd reach_config(const RunWalks& walks, const Descriptor& board,
+                     std::string_view config_name) {
+  return walk_from(walks, board, "", config_name, std::nullopt);
 }
 
 // Whether any capability is left, in the effective or the permitted set.
@@ -331,10 +332,11 @@ std::optional<Id> named(const std::string& name, bool is_group) {
   return id;
 }
 
-Opened open_board(const cli::BoardPlace& place, std::string_view config_name) {
+Opened open_board(const cli::BoardPlace& place, std::string_view config_name,
+                  const RunWalks& walks) {
   Opened opened;
   opened.path = board_path(place);
-  opened.board = reach_directory(opened.path);
+  opened.board = reach_directory(walks, opened.path);
   if (place.directory.empty()) {
     // The directory the run started in, and no other of that name.
     struct stat here;
@@ -343,7 +345,8 @@ Opened open_board(const cli::BoardPlace& place, std::string_view config_name) {
   }
   // Failing as the configuration's opening does.
   opened.config = rt::in_stage(rt::Stage::kConfig, [&] {
-    return opening(config_name, [&] { return reach_config(opened.board.dir, config_name); });
+    return opening(config_name,
+                   [&] { return reach_config(walks, opened.board.dir, config_name); });
   });
 
   BoardFacts& facts = opened.facts;
@@ -368,8 +371,8 @@ Opened open_board(const cli::BoardPlace& place, std::string_view config_name) {
 }
 
 // What root's run that stays root opens later is judged as the board was.
-void judge_later_walks(std::optional<Id> trusted_group) {
-  judge_walks([trusted_group](const WalkEnd& end, bool entry_read) {
+void judge_later_walks(RunWalks& walks, std::optional<Id> trusted_group) {
+  walks.platform().judge = [trusted_group](const WalkEnd& end, bool entry_read) {
     std::vector<EntryFacts> entries;
     add_passed(entries, end.passed);
     // The directory the file is in or is made in, whoever may write it.
@@ -382,12 +385,13 @@ void judge_later_walks(std::optional<Id> trusted_group) {
     if (auto writer = foreign_writer(entries, kRoot, trusted_group, system_database())) {
       fail_refused(writer->reason, writer->todo, rt::Explanation::kOthersMayWrite);
     }
-  });
+  };
 }
 
 // Root's run after the decision to become user: as that user, the board
 // and its configuration reached again, and required to be the ones judged.
-EnteredBoard become(const Decision& decision, Opened& opened, std::string_view config_name) {
+EnteredBoard become(const Decision& decision, Opened& opened, std::string_view config_name,
+                    RunWalks& walks) {
   BoardUser user;
   user.became = true;
   user.user = decision.user;
@@ -398,32 +402,35 @@ EnteredBoard become(const Decision& decision, Opened& opened, std::string_view c
                         ? "."
                         : std::string(config_name);
   rt::about_file(user.decided_by, [&] { take_identity(user); });
-  forget_listings();
-  name_run_user(user.name);
-  WalkEnd board = reach_directory(opened.path);
+  // What root listed is not the user's to see.
+  walks = RunWalks();
+  walks.platform().user_name = user.name;
+  WalkEnd board = reach_directory(walks, opened.path);
   if (!same_file(board.dir_info, opened.board.dir_info)) fail_swapped(opened.path);
   enter(board.dir);
   // Reached when the configuration is read, as its opening.
   auto here = std::make_shared<Descriptor>(std::move(board.dir));
   const struct stat judged = opened.config.info;
   const std::string name(config_name);
-  return {user, found_file([here, judged, name] {
-            WalkEnd config = reach_config(*here, name);
+  const RunWalks* users_walks = &walks;  // the run's, which outlive its configuration's read
+  return {user, found_file([here, judged, name, users_walks] {
+            WalkEnd config = reach_config(*users_walks, *here, name);
             if (!config.exists || !same_file(config.info, judged)) fail_swapped(name);
             return config;
           })};
 }
 
-EnteredBoard enter_as_root(const cli::BoardPlace& place, std::string_view config_name) {
-  Opened opened = open_board(place, config_name);
+EnteredBoard enter_as_root(const cli::BoardPlace& place, std::string_view config_name,
+                           RunWalks& walks) {
+  Opened opened = open_board(place, config_name, walks);
   const Decision decision = decide_board_user(opened.facts, system_database());
   switch (decision.outcome) {
     case Decision::Outcome::kRefuse:
       fail_refused(decision.reason, decision.todo,
                    decision.because_of_writers ? rt::Explanation::kOthersMayWrite
                                                : rt::Explanation::kBoardRefused);
-    case Decision::Outcome::kBecome: return become(decision, opened, config_name);
-    case Decision::Outcome::kStayRoot: judge_later_walks(opened.facts.trusted_group); break;
+    case Decision::Outcome::kBecome: return become(decision, opened, config_name, walks);
+    case Decision::Outcome::kStayRoot: judge_later_walks(walks, opened.facts.trusted_group); break;
     case Decision::Outcome::kConfigMissing: break;
   }
   enter(opened.board.dir);
@@ -434,11 +441,12 @@ EnteredBoard enter_as_root(const cli::BoardPlace& place, std::string_view config
 
 }  // namespace
 
-EnteredBoard enter_board(const cli::BoardPlace& place, std::string_view config_name) {
+EnteredBoard enter_board(const cli::BoardPlace& place, std::string_view config_name,
+                         RunWalks& walks) {
   return rt::at_operation(rt::Operation::kBecomeBoardUser, 0, [&] {
     if (geteuid() == 0)
-      return rt::about_file(".", [&] { return enter_as_root(place, config_name); });
-    if (!place.directory.empty()) enter(reach_directory(board_path(place)).dir);
+      return rt::about_file(".", [&] { return enter_as_root(place, config_name, walks); });
+    if (!place.directory.empty()) enter(reach_directory(walks, board_path(place)).dir);
     return EnteredBoard{};
   });
 }

@@ -48,8 +48,8 @@ void refuse_run_files(const BY_HANDLE_FILE_INFORMATION& log,
 
 }  // namespace
 
-void append_to_log(std::string_view log_name, std::span<const std::string> run_files,
-                   std::string_view line) {
+void append_to_log(const RunWalks&, std::string_view log_name,
+                   std::span<const std::string> run_files, std::string_view line) {
   opening(log_name, [&] {
     check_dos_name(log_name);
     const OwnedHandle log{CreateFileW(wide_name(log_name).c_str(), FILE_APPEND_DATA,

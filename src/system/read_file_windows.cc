@@ -174,16 +174,16 @@ struct FoundFile::Platform {
   std::string name;
 };
 
-FoundFile ReadFile::find(std::string_view dos_name) {
+FoundFile ReadFile::find(const RunWalks&, std::string_view dos_name) {
   return FoundFile(
       make_platform_part<FoundFile::Platform>(FoundFile::Platform{std::string(dos_name)}));
 }
 
-ReadFile ReadFile::open_found(FoundFile found, std::string_view) {
-  return open(found.platform().name);
+ReadFile ReadFile::open_found(const RunWalks& walks, FoundFile found, std::string_view) {
+  return open(walks, found.platform().name);
 }
 
-ReadFile ReadFile::open(std::string_view dos_name) {
+ReadFile ReadFile::open(const RunWalks&, std::string_view dos_name) {
   return opening(dos_name, [&] {
     check_dos_name(dos_name);
     const HANDLE handle = opened_for_reading(full_path(wide_name(dos_name)));
@@ -192,7 +192,7 @@ ReadFile ReadFile::open(std::string_view dos_name) {
   });
 }
 
-std::string host_path(std::string_view dos_name) {
+std::string host_path(const RunWalks&, std::string_view dos_name) {
   check_dos_name(dos_name);
   return std::string(dos_name);
 }

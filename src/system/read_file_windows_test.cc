@@ -18,7 +18,7 @@ TEST_F(FilesTest, UserFileHeldOpenByTheBoardIsRead) {
       CreateFileW(L"USERS.DAT", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(board, INVALID_HANDLE_VALUE);
-  ReadFile file = ReadFile::open("users.dat");
+  ReadFile file = ReadFile::open(RunWalks(), "users.dat");
   EXPECT_EQ(file.length(), 304u);
   char buffer[8] = {};
   EXPECT_EQ(file.read_at(300, buffer, sizeof buffer), 4u);

@@ -193,9 +193,9 @@ void Replacement::State::abandon() noexcept {
   open = false;
 }
 
-Replacement Replacement::create(std::string_view dos_name) {
+Replacement Replacement::create(const RunWalks& walks, std::string_view dos_name) {
   return opening(dos_name, [&] {
-    NewFile file = NewFile::for_target(dos_name);
+    NewFile file = NewFile::for_target(walks, dos_name);
     return rt::knowing_file_exists(file.target_exists(), [&] {
       Replacement replacement(make_platform_part<State>(dos_name, std::move(file)));
       replacement.state_->make_new_file();
@@ -205,8 +205,8 @@ Replacement Replacement::create(std::string_view dos_name) {
   });
 }
 
-ReplacementTarget Replacement::probe(std::string_view dos_name) {
-  return opening(dos_name, [&] { return NewFile::probe(dos_name); });
+ReplacementTarget Replacement::probe(const RunWalks& walks, std::string_view dos_name) {
+  return opening(dos_name, [&] { return NewFile::probe(walks, dos_name); });
 }
 
 void Replacement::write(std::string_view bytes) {

@@ -59,9 +59,9 @@ class NewFile {
   // The target dos_name finally names, refused as Replacement::create refuses
   // it (a directory, not a plain file, read-only, not writable); no new file
   // yet.
-  static NewFile for_target(std::string_view dos_name);
+  static NewFile for_target(const RunWalks& walks, std::string_view dos_name);
   // Replacement::probe's checks and answer.
-  static ReplacementTarget probe(std::string_view dos_name);
+  static ReplacementTarget probe(const RunWalks& walks, std::string_view dos_name);
 
   bool target_exists() const;
 

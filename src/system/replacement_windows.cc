@@ -264,11 +264,11 @@ DWORD NewFile::Platform::replace_target() {
              : GetLastError();
 }
 
-NewFile NewFile::for_target(std::string_view dos_name) {
+NewFile NewFile::for_target(const RunWalks&, std::string_view dos_name) {
   return NewFile(make_platform_part<Platform>(replaceable_target(dos_name)));
 }
 
-ReplacementTarget NewFile::probe(std::string_view dos_name) {
+ReplacementTarget NewFile::probe(const RunWalks&, std::string_view dos_name) {
   const Target target = replaceable_target(dos_name);
   return ReplacementTarget{target.path, target.exists};
 }

@@ -126,9 +126,9 @@ class Walk {
   // current directory).
   // run_user: whose run the steps are judged for; none for the board's
   // user yet to be decided, the start's owner or else the first entry's.
-  Walk(Descriptor start, std::string path, WalkTo to = WalkTo::kEntry,
+  Walk(const RunWalks& walks, Descriptor start, std::string path, WalkTo to = WalkTo::kEntry,
        std::optional<uid_t> run_user = geteuid())
-      : run_user_(run_user.value_or(0)), undecided_(!run_user), to_(to) {
+      : walks_(walks), run_user_(run_user.value_or(0)), undecided_(!run_user), to_(to) {
     enter(std::move(start), std::move(path));
     if (undecided_ && owner_ != 0) {
       run_user_ = owner_;
@@ -165,11 +165,11 @@ class Walk {
     }
     Descriptor next = open_entry(step.name);
     if (!next.is_open()) {
-      explain_refusal(errno, end_.dir_path.empty() ? "." : end_.dir_path, end_.dir_info,
+      explain_refusal(walks_.platform().user_name, errno, end_.dir_path.empty() ? "." : end_.dir_path, end_.dir_info,
                       Access::kRead);
     }
     if (!next.is_open() && errno == ENOENT && step.from_dos_name) {
-      if (const std::optional<std::string> match = entry_matching_case(end_.dir.get(), step.name)) {
+      if (const std::optional<std::string> match = entry_matching_case(walks_, end_.dir.get(), step.name)) {
         step.name = *match;
         next = open_entry(step.name);
       } else {
@@ -257,6 +257,7 @@ class Walk {
     end_.dir_path = std::move(path);
   }
 
+  const RunWalks& walks_;
   uid_t run_user_;
   bool undecided_;
   const WalkTo to_;
@@ -279,32 +280,15 @@ std::string lower_case(std::string_view name) {
   return lower;
 }
 
-// A directory's entries by their names in lower case, each the first in
-// byte order of those that match so.
 using FirstByCase = std::map<std::string, std::string>;
 
-// A directory as it is now: by device and inode, and its last change, so
-// that a directory changed since it was listed is listed again.
-using ListingKey = std::tuple<dev_t, ino_t, time_t, long, time_t, long>;
-
-ListingKey key_of(const struct stat& info) {
+RunWalks::Platform::ListingKey key_of(const struct stat& info) {
   return {info.st_dev,          info.st_ino,         info.st_mtim.tv_sec,
           info.st_mtim.tv_nsec, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
 }
 
-// Each directory listed once for its case-insensitive matches until the
-// identity changes: a walk of many steps that differ in case over a large
-// directory lists it once, not once a step.
-struct Listings {
-  std::mutex lock;
-  std::map<ListingKey, FirstByCase> by_directory;
-};
-
-Listings& listings() {
-  static Listings all;
-  return all;
-}
-
+// A directory's entries by their names in lower case, each the first in
+// byte order of those that match so.
 std::optional<FirstByCase> listed(int dir) {
   DIR* listing = listing_of(dir);
   if (listing == nullptr) return std::nullopt;
@@ -318,39 +302,31 @@ std::optional<FirstByCase> listed(int dir) {
   return first;
 }
 
-WalkJudge& walk_judge() {
-  static WalkJudge judge;
-  return judge;
-}
-
-WalkEnd judged(WalkEnd end, bool entry_read) {
-  if (walk_judge()) walk_judge()(end, entry_read);
+WalkEnd judged(const RunWalks& walks, WalkEnd end, bool entry_read) {
+  if (walks.platform().judge) walks.platform().judge(end, entry_read);
   return end;
 }
 
 }  // namespace
 
-std::optional<std::string> entry_matching_case(int dir, std::string_view name) {
+std::optional<std::string> entry_matching_case(const RunWalks& walks, int dir,
+                                               std::string_view name) {
   struct stat info;
   if (retry_on_interrupt([&] { return ::fstat(dir, &info); }) != 0) return std::nullopt;
-  Listings& all = listings();
-  const std::lock_guard<std::mutex> hold(all.lock);
-  auto at = all.by_directory.find(key_of(info));
-  if (at == all.by_directory.end()) {
+  const RunWalks::Platform& shared = walks.platform();
+  const std::lock_guard<std::mutex> hold(shared.listings_lock);
+  auto at = shared.listings.find(key_of(info));
+  if (at == shared.listings.end()) {
     std::optional<FirstByCase> entries = listed(dir);
     if (!entries) return std::nullopt;
-    at = all.by_directory.emplace(key_of(info), std::move(*entries)).first;
+    at = shared.listings.emplace(key_of(info), std::move(*entries)).first;
   }
   const auto match = at->second.find(lower_case(name));
   if (match == at->second.end()) return std::nullopt;
   return match->second;
 }
 
-void forget_listings() {
-  Listings& all = listings();
-  const std::lock_guard<std::mutex> hold(all.lock);
-  all.by_directory.clear();
-}
+RunWalks::RunWalks() : part_(make_platform_part<Platform>()) {}
 
 std::string access_acl_of(int fd) {
   const std::string path = descriptor_path(fd);
@@ -369,14 +345,7 @@ std::string access_acl_of(int fd) {
   }
 }
 
-void judge_walks(WalkJudge judge) { walk_judge() = std::move(judge); }
-
 namespace {
-
-std::string& run_user_name() {
-  static std::string name;
-  return name;
-}
 
 std::string owner_name(uid_t owner) {
   if (owner == 0) return "root";
@@ -392,10 +361,8 @@ std::string octal_mode(mode_t mode) {
 
 }  // namespace
 
-void name_run_user(std::string name) { run_user_name() = std::move(name); }
-
-void explain_refusal(int err, const std::string& path, const struct stat& info, Access access) {
-  const std::string& user = run_user_name();
+void explain_refusal(const std::string& user, int err, const std::string& path,
+                     const struct stat& info, Access access) {
   if (user.empty() || (err != EACCES && err != EPERM)) return;
   rt::fail(rt::kPathFileAccessError, std::strerror(err),
            access == Access::kWrite ? rt::Explanation::kWriteRefusedAsUser
@@ -406,22 +373,23 @@ void explain_refusal(int err, const std::string& path, const struct stat& info, 
             {"mode", octal_mode(info.st_mode & 07777)}});
 }
 
-void judge_file_read(const WalkEnd& end) {
-  if (walk_judge()) walk_judge()(end, true);
+void judge_file_read(const RunWalks& walks, const WalkEnd& end) {
+  if (walks.platform().judge) walks.platform().judge(end, true);
 }
 
-WalkEnd walk_to_entry(std::string_view dos_name) {
+WalkEnd walk_to_entry(const RunWalks& walks, std::string_view dos_name) {
   check_dos_name(dos_name);
   const DosRoute route = dos_route(dos_name);
   require_drive_directory(dos_name, route);
   const char* start = route.start.empty() ? "." : route.start.c_str();
-  return judged(
-      Walk(open_at(AT_FDCWD, start, O_PATH | O_DIRECTORY), route.start).walk(route.components),
-      false);
+  return judged(walks,
+                Walk(walks, open_at(AT_FDCWD, start, O_PATH | O_DIRECTORY), route.start)
+                    .walk(route.components),
+                false);
 }
 
-WalkEnd walk_from(const Descriptor& dir, const std::string& dir_path, std::string_view dos_name,
-                  std::optional<uid_t> run_user) {
+WalkEnd walk_from(const RunWalks& walks, const Descriptor& dir, const std::string& dir_path,
+                  std::string_view dos_name, std::optional<uid_t> run_user) {
   check_dos_name(dos_name);
   const DosRoute route = dos_route(dos_name);
   require_drive_directory(dos_name, route);
@@ -429,12 +397,12 @@ WalkEnd walk_from(const Descriptor& dir, const std::string& dir_path, std::strin
       route.start.empty()
           ? Descriptor(retry_on_interrupt([&] { return ::fcntl(dir.get(), F_DUPFD_CLOEXEC, 0); }))
           : open_at(AT_FDCWD, route.start.c_str(), O_PATH | O_DIRECTORY);
-  return Walk(std::move(start), route.start.empty() ? dir_path : route.start, WalkTo::kEntry,
-              run_user)
+  return Walk(walks, std::move(start), route.start.empty() ? dir_path : route.start,
+              WalkTo::kEntry, run_user)
       .walk(route.components);
 }
 
-WalkEnd walk_to_directory(std::string_view host_path) {
+WalkEnd walk_to_directory(const RunWalks& walks, std::string_view host_path) {
   std::vector<std::string> components;
   std::size_t start = 0;
   while (start <= host_path.size()) {
@@ -442,17 +410,17 @@ WalkEnd walk_to_directory(std::string_view host_path) {
     if (slash > start) components.emplace_back(host_path.substr(start, slash - start));
     start = slash + 1;
   }
-  Walk walk(open_at(AT_FDCWD, "/", O_PATH | O_DIRECTORY), "/", WalkTo::kDirectory);
+  Walk walk(walks, open_at(AT_FDCWD, "/", O_PATH | O_DIRECTORY), "/", WalkTo::kDirectory);
   if (components.empty()) components.emplace_back(".");
   return walk.walk_host(components);
 }
 
-Descriptor opened_at_end(const WalkEnd& end, int access) {
+Descriptor opened_at_end(const RunWalks& walks, const WalkEnd& end, int access) {
   const std::string through_proc = descriptor_path(end.entry.get());
   Descriptor file(
       retry_on_interrupt([&] { return ::open(through_proc.c_str(), access | O_CLOEXEC); }));
   if (file.is_open()) return file;
-  explain_refusal(errno, end.path(), end.info,
+  explain_refusal(walks.platform().user_name, errno, end.path(), end.info,
                   (access & O_ACCMODE) == O_RDONLY ? Access::kRead : Access::kWrite);
   if (errno != ENOENT) fail_for_errno();
   file = Descriptor(retry_on_interrupt([&] {
