@@ -288,9 +288,8 @@ TEST(QuietAndLog, RootsLineLogsNothingBeforeItsDecisionNorIntoTheRunsFiles) {
     int exit_code;
     std::string said;
   } cases[] = {
-      {"no QUILMB.CFG",
-       [](const Board& b) { std::filesystem::remove(b.path("QUILMB.CFG")); }, "quilmb.log", 53,
-       "quilmb.log" + before_decision},
+      {"no QUILMB.CFG", [](const Board& b) { std::filesystem::remove(b.path("QUILMB.CFG")); },
+       "quilmb.log", 53, "quilmb.log" + before_decision},
       {"no QUILMB.CFG, the log her link into her own directory",
        [](const Board& b) {
          std::filesystem::remove(b.path("QUILMB.CFG"));
@@ -309,9 +308,7 @@ TEST(QuietAndLog, RootsLineLogsNothingBeforeItsDecisionNorIntoTheRunsFiles) {
        },
        "quilmb.log", 62, "quilmb.log" + same_as_users},
       {"LF line ends, the log named USERS.DAT",
-       [](const Board& b) {
-         b.write("QUILMB.CFG", "Her BBS\nx\n\nSTATS\ntop\nbottom\n");
-       },
+       [](const Board& b) { b.write("QUILMB.CFG", "Her BBS\nx\n\nSTATS\ntop\nbottom\n"); },
        "USERS.DAT", 62, "USERS.DAT" + same_as_users},
   };
   for (const auto& c : cases) {

@@ -290,7 +290,7 @@ TEST_P(RootDecisionOnMounts, OwnersOnAUsersMountAreNotTaken) {
   if (geteuid() != 0) GTEST_SKIP() << "mounting and giving boards away needs root";
   if (program_is_windows()) GTEST_SKIP() << "the identity of a run is a POSIX one";
   if (c.fuse && (access("/dev/fuse", R_OK | W_OK) != 0 || std::system("bindfs --version "
-                                                                     ">/dev/null 2>&1") != 0)) {
+                                                                      ">/dev/null 2>&1") != 0)) {
     GTEST_SKIP() << "a FUSE mount needs /dev/fuse and bindfs (scripts/deps test installs it)";
   }
   const TestUser u;
@@ -309,7 +309,10 @@ TEST_P(RootDecisionOnMounts, OwnersOnAUsersMountAreNotTaken) {
   }
   struct Unmount {
     std::string point;
-    ~Unmount() { std::system(("umount '" + point + "'").c_str()); }
+    ~Unmount() {
+      const std::string command = "umount '" + point + "'";
+      EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    }
   } unmount{point};
   ASSERT_EQ(owner_of(point), u.id());
   const Snapshot before = snapshot(source);
@@ -333,8 +336,11 @@ const std::string kUsersMount =
 INSTANTIATE_TEST_SUITE_P(
     Mounts, RootDecisionOnMounts,
     ::testing::Values(
-        MountCase{"Fuse", {"bindfs"}, "this FUSE file system's owners are whatever its daemon "
-                                      "answers", true},
+        MountCase{"Fuse",
+                  {"bindfs"},
+                  "this FUSE file system's owners are whatever its daemon "
+                  "answers",
+                  true},
         MountCase{"FstabUser", {"mount", "--bind", "-o", "user"}, kUsersMount, false},
         MountCase{"Udisks", {"mount", "--bind", "-o", "uhelper=udisks2"}, kUsersMount, false}),
     [](const ::testing::TestParamInfo<MountCase>& info) { return info.param.name; });

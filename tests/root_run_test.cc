@@ -209,10 +209,13 @@ TEST(RootRun, DotDotAfterALinkInTheBoardsPathIsSaidAsWhatItIs) {
   launch.command.push_back("-C" + top.path("bbs/../x"));
   const CaughtRun caught = run_with_error_to_file(launch);
   EXPECT_EQ(caught.result.exit_code, 75) << caught.result.output;
-  EXPECT_EQ(caught.error, "quilmb: " + top.path("bbs/../x") + ": cannot enter: '..' after the"
-                          " link " + top.path("bbs") + " is taken from where the link points,"
-                          " and going up from there reaches another user's entry; name the"
-                          " directory without '..' after a link, or correct the name\n");
+  EXPECT_EQ(caught.error, "quilmb: " + top.path("bbs/../x") +
+                              ": cannot enter: '..' after the"
+                              " link " +
+                              top.path("bbs") +
+                              " is taken from where the link points,"
+                              " and going up from there reaches another user's entry; name the"
+                              " directory without '..' after a link, or correct the name\n");
 }
 
 // A board of root's with root's QUILMB.CFG is root's run, as before: it

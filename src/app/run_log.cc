@@ -45,7 +45,8 @@ std::string outcome_of(const RunEnd& end) {
 std::vector<std::string> run_files_named(std::span<const std::string> config_lines_read) {
   std::vector<std::string> files = {stats::kConfigName};
   const auto add = [&files](std::string name) {
-    if (std::find(files.begin(), files.end(), name) == files.end()) files.push_back(std::move(name));
+    if (std::find(files.begin(), files.end(), name) == files.end())
+      files.push_back(std::move(name));
   };
   const auto named_by = [&add](std::size_t number, std::string_view line) {
     if (number == 3) add(stats::users_file_name(line));

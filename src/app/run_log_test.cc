@@ -66,8 +66,7 @@ TEST(RunLog, TheLineTellsTheOutcomeOnOneLine) {
 TEST(RunLog, TheRunsFilesAreNamedFromTheLineThatNamesThem) {
   const std::vector<std::string> config_only = {"QUILMB.CFG"};
   const std::vector<std::string> with_users = {"QUILMB.CFG", "C:\\BBS\\USERS.DAT"};
-  const std::vector<std::string> all = {"QUILMB.CFG", "C:\\BBS\\USERS.DAT", "BULL.ANS",
-                                        "BULL.BBS"};
+  const std::vector<std::string> all = {"QUILMB.CFG", "C:\\BBS\\USERS.DAT", "BULL.ANS", "BULL.BBS"};
   const struct {
     std::string what;
     std::vector<std::string> lines;
@@ -77,7 +76,8 @@ TEST(RunLog, TheRunsFilesAreNamedFromTheLineThatNamesThem) {
       {"two lines", {"My BBS", "x"}, config_only},
       {"three lines", {"My BBS", "x", "C:\\BBS\\"}, with_users},
       {"five lines", {"My BBS", "x", "C:\\BBS\\", "BULL", "top"}, all},
-      {"LF line ends, read as one line", {"My BBS\nx\nC:\\BBS\\\nBULL\ntop\nbottom\n"},
+      {"LF line ends, read as one line",
+       {"My BBS\nx\nC:\\BBS\\\nBULL\ntop\nbottom\n"},
        {"QUILMB.CFG", "C:\\BBS\\USERS.DAT", "BULL.ANS", "BULL.BBS"}},
       {"an LF in line 1 of CR LF lines",
        {"My\nBBS", "x", "C:\\BBS\\", "BULL"},

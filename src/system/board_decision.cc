@@ -88,12 +88,11 @@ std::optional<ForeignWriter> foreign(const Writer& writer, const EntryFacts& ent
       }
       switch (group.open) {
         case GroupFacts::Open::kSecondEntry:
-          return ForeignWriter{
-              name + " may write " + file + ", and another group entry has its id", todo};
-        case GroupFacts::Open::kPassword:
-          return ForeignWriter{name + " may write " + file +
-                                   ", and its password lets whoever knows it join",
+          return ForeignWriter{name + " may write " + file + ", and another group entry has its id",
                                todo};
+        case GroupFacts::Open::kPassword:
+          return ForeignWriter{
+              name + " may write " + file + ", and its password lets whoever knows it join", todo};
         case GroupFacts::Open::kNo: break;
       }
       const std::vector<Id> others = others_in(group, user);
@@ -107,8 +106,7 @@ std::optional<ForeignWriter> foreign(const Writer& writer, const EntryFacts& ent
 // Why owners are not taken as they are shown.
 std::string not_vouched_for(Owners owners) {
   switch (owners) {
-    case Owners::kFuse:
-      return "this FUSE file system's owners are whatever its daemon answers";
+    case Owners::kFuse: return "this FUSE file system's owners are whatever its daemon answers";
     case Owners::kUsersMount:
       return "this file system was mounted by a user, whose image may name any owner";
     case Owners::kNetwork:
@@ -190,9 +188,10 @@ Decision decide_board_user(const BoardFacts& facts, const UserDatabase& database
   // Root's board that trusts a group is run as the user named for it.
   const bool named_for_group = owner == kRoot && facts.trusted_group.has_value();
   if (named_for_group && facts.named_user.value_or(kRoot) == kRoot) {
-    return refused("a board that trusts a group never runs as root, whose files its members "
-                   "would choose",
-                   "name the user it runs as: --user=NAME");
+    return refused(
+        "a board that trusts a group never runs as root, whose files its members would"
+        " choose",
+        "name the user it runs as: --user=NAME");
   }
   const Id candidate = named_for_group ? *facts.named_user : owner;
   if (facts.named_user && *facts.named_user != candidate) {
@@ -216,7 +215,13 @@ Decision decide_board_user(const BoardFacts& facts, const UserDatabase& database
     if (candidate == kNobodyId || user.name == "nobody") {
       return refused("nobody's files may be anyone's", todo);
     }
-    decision = {Decision::Outcome::kBecome, candidate, user.group, user.name, "", "", false,
+    decision = {Decision::Outcome::kBecome,
+                candidate,
+                user.group,
+                user.name,
+                "",
+                "",
+                false,
                 named_for_group};
   }
   if (auto writer = foreign_writer(facts.entries, candidate, facts.trusted_group, database)) {

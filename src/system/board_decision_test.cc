@@ -8,12 +8,12 @@
 namespace quilmb::system {
 namespace {
 
-constexpr Id kSysop = 1001;    // the board's user
-constexpr Id kAlice = 1002;    // another user
-constexpr Id kBbs = 2000;      // a group sysop and alice share
-constexpr Id kTwice = 2001;    // sysop's alone, but a second entry has its id
-constexpr Id kShadowed = 2002; // sysop's alone, but with a password
-constexpr Id kPrivate = 1001;  // sysop's own group
+constexpr Id kSysop = 1001;     // the board's user
+constexpr Id kAlice = 1002;     // another user
+constexpr Id kBbs = 2000;       // a group sysop and alice share
+constexpr Id kTwice = 2001;     // sysop's alone, but a second entry has its id
+constexpr Id kShadowed = 2002;  // sysop's alone, but with a password
+constexpr Id kPrivate = 1001;   // sysop's own group
 constexpr Id kUnknown = 4242;
 
 constexpr std::uint32_t kDir = 0040000;
@@ -134,16 +134,16 @@ TEST(BoardDecision, WhoMayWriteDecidesRootUserOrRefusal) {
        "", kBbs, kSysop},
       {"root's alone, a group trusted, --user=sysop", board(roots_dir, roots_config),
        Outcome::kBecome, kSysop, "", "", kBbs, kSysop},
-      {"sysop's directory, bbs trusted", board(entry("/srv/bbs", kSysop, kBbs, kDir | 0775),
-                                               sysops_config),
-       Outcome::kBecome, kSysop, "", "", kBbs},
+      {"sysop's directory, bbs trusted",
+       board(entry("/srv/bbs", kSysop, kBbs, kDir | 0775), sysops_config), Outcome::kBecome, kSysop,
+       "", "", kBbs},
       {"sysop's directory that a group of a second entry may write",
        board(entry("/srv/bbs", kSysop, kTwice, kDir | 0775), sysops_config), Outcome::kRefuse, 0,
        "group twice may write /srv/bbs, and another group entry has its id",
        "chmod g-w /srv/bbs, or trust the group: --trust-group=twice"},
       {"sysop's directory that a group with a password may write",
-       board(entry("/srv/bbs", kSysop, kShadowed, kDir | 0775), sysops_config), Outcome::kRefuse,
-       0, "group shadowed may write /srv/bbs, and its password lets whoever knows it join",
+       board(entry("/srv/bbs", kSysop, kShadowed, kDir | 0775), sysops_config), Outcome::kRefuse, 0,
+       "group shadowed may write /srv/bbs, and its password lets whoever knows it join",
        "chmod g-w /srv/bbs, or trust the group: --trust-group=shadowed"},
       {"sysop's directory that bbs may write",
        board(entry("/srv/bbs", kSysop, kBbs, kDir | 0775), sysops_config), Outcome::kRefuse, kSysop,

@@ -111,9 +111,27 @@ std::string text_of(const char* path) {
   if (!file.is_open()) return text;
   char buffer[4096];
   for (;;) {
-    const ssize_t got = retry_on_interrupt([&] { return ::read(file.get(), buffer, sizeof buffer); });
+    const ssize_t got =
+        retry_on_interrupt([&] { return ::read(file.get(), buffer, sizeof buffer); });
     if (got <= 0) return got == 0 ? text : std::string();
     text.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+// Each entry of a database as its enumeration (open, next, close) gives
+// it; false where the enumeration stopped short of its end.
+template <typename Entry, typename Visit>
+bool every_entry(void (*open)(), Entry* (*next)(), void (*close)(), Visit&& visit) {
+  open();
+  for (;;) {
+    errno = 0;
+    const Entry* entry = next();
+    if (entry == nullptr) {
+      const bool to_the_end = errno == 0 || errno == ENOENT;
+      close();
+      return to_the_end;
+    }
+    visit(*entry);
   }
 }
 
@@ -130,20 +148,17 @@ GroupFacts group_facts(Id id) {
   GroupFacts facts;
   bool listed = lists_every_user_and_group(text_of("/etc/nsswitch.conf"));
   std::vector<std::string> names, members;
-  setgrent();
-  for (;;) {
-    errno = 0;
-    const group* entry = getgrent();
-    if (entry == nullptr) {
-      listed = listed && (errno == 0 || errno == ENOENT);
-      break;
-    }
-    if (entry->gr_gid != id) continue;
-    names.emplace_back(entry->gr_name);
-    if (is_password(entry->gr_passwd, true)) facts.open = GroupFacts::Open::kPassword;
-    for (char** member = entry->gr_mem; *member != nullptr; ++member) members.emplace_back(*member);
-  }
-  endgrent();
+  listed = every_entry(setgrent, getgrent, endgrent,
+                       [&](const group& entry) {
+                         if (entry.gr_gid != id) return;
+                         names.emplace_back(entry.gr_name);
+                         if (is_password(entry.gr_passwd, true))
+                           facts.open = GroupFacts::Open::kPassword;
+                         for (char** member = entry.gr_mem; *member != nullptr; ++member) {
+                           members.emplace_back(*member);
+                         }
+                       }) &&
+           listed;
   if (names.empty()) {
     LookedUp<group> looked;
     look_up(looked, [&](group* e, char* b, std::size_t n, group** f) {
@@ -161,8 +176,7 @@ GroupFacts group_facts(Id id) {
     // Root reads gshadow; a system without one has no group passwords.
     if (lookup_failed(shadow.err)) listed = false;
     if (shadow.found == nullptr) continue;
-    if (is_password(shadow.found->sg_passwd, false) &&
-        facts.open == GroupFacts::Open::kNo) {
+    if (is_password(shadow.found->sg_passwd, false) && facts.open == GroupFacts::Open::kNo) {
       facts.open = GroupFacts::Open::kPassword;
     }
     for (char** const* list : {&shadow.found->sg_adm, &shadow.found->sg_mem}) {
@@ -179,17 +193,11 @@ GroupFacts group_facts(Id id) {
     }
   }
   // The users whose primary group it is, the database listed through.
-  setpwent();
-  for (;;) {
-    errno = 0;
-    const passwd* user = getpwent();
-    if (user == nullptr) {
-      listed = listed && (errno == 0 || errno == ENOENT);
-      break;
-    }
-    if (user->pw_gid == id) facts.users.push_back(user->pw_uid);
-  }
-  endpwent();
+  listed = every_entry(setpwent, getpwent, endpwent,
+                       [&](const passwd& user) {
+                         if (user.pw_gid == id) facts.users.push_back(user.pw_uid);
+                       }) &&
+           listed;
   facts.listed_in_full = listed;
   return facts;
 }
@@ -263,8 +271,7 @@ WalkEnd reach_directory(const RunWalks& walks, const std::string& path) {
 // The configuration as the run's user finds it from the board's directory:
 // its steps as the board's user's (that user's directory may hold root's
 // file, and that user's link lead to it).
-WalkEnd reach_config(const RunWalks& walks, const Descriptor& board,
-                     std::string_view config_name) {
+WalkEnd reach_config(const RunWalks& walks, const Descriptor& board, std::string_view config_name) {
   return walk_from(walks, board, "", config_name, std::nullopt);
 }
 
@@ -345,8 +352,7 @@ Opened open_board(const cli::BoardPlace& place, std::string_view config_name,
   }
   // Failing as the configuration's opening does.
   opened.config = rt::in_stage(rt::Stage::kConfig, [&] {
-    return opening(config_name,
-                   [&] { return reach_config(walks, opened.board.dir, config_name); });
+    return opening(config_name, [&] { return reach_config(walks, opened.board.dir, config_name); });
   });
 
   BoardFacts& facts = opened.facts;
@@ -398,9 +404,8 @@ EnteredBoard become(const Decision& decision, Opened& opened, std::string_view c
   user.group = decision.group;
   user.name = decision.user_name;
   user.named = decision.named;
-  user.decided_by = opened.facts.directory_owner != kRoot || decision.named
-                        ? "."
-                        : std::string(config_name);
+  user.decided_by =
+      opened.facts.directory_owner != kRoot || decision.named ? "." : std::string(config_name);
   rt::about_file(user.decided_by, [&] { take_identity(user); });
   // What root listed is not the user's to see.
   walks = RunWalks();

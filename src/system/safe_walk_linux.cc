@@ -32,7 +32,7 @@ constexpr mode_t kGroupWrite = 0020;
 
 struct Step {
   std::string name;
-  bool from_dos_name = false;  // matched without regard to case; a link's are not
+  bool from_dos_name = false;   // matched without regard to case; a link's are not
   std::string after_link = "";  // the link whose text came just before this step
 };
 
@@ -75,8 +75,7 @@ std::string link_text(const Descriptor& link) {
 
 // A link's text is a host path: only '/' separates, and empty components
 // are nothing. The step that came after the link comes after its text.
-void put_link_in_front(std::deque<Step>& steps, const std::string& text,
-                       const std::string& link) {
+void put_link_in_front(std::deque<Step>& steps, const std::string& text, const std::string& link) {
   if (!steps.empty()) steps.front().after_link = link;
   std::size_t end = text.size();
   while (end > 0) {
@@ -165,11 +164,12 @@ class Walk {
     }
     Descriptor next = open_entry(step.name);
     if (!next.is_open()) {
-      explain_refusal(walks_.platform().user_name, errno, end_.dir_path.empty() ? "." : end_.dir_path, end_.dir_info,
-                      Access::kRead);
+      explain_refusal(walks_.platform().user_name, errno,
+                      end_.dir_path.empty() ? "." : end_.dir_path, end_.dir_info, Access::kRead);
     }
     if (!next.is_open() && errno == ENOENT && step.from_dos_name) {
-      if (const std::optional<std::string> match = entry_matching_case(walks_, end_.dir.get(), step.name)) {
+      if (const std::optional<std::string> match =
+              entry_matching_case(walks_, end_.dir.get(), step.name)) {
         step.name = *match;
         next = open_entry(step.name);
       } else {
@@ -397,8 +397,8 @@ WalkEnd walk_from(const RunWalks& walks, const Descriptor& dir, const std::strin
       route.start.empty()
           ? Descriptor(retry_on_interrupt([&] { return ::fcntl(dir.get(), F_DUPFD_CLOEXEC, 0); }))
           : open_at(AT_FDCWD, route.start.c_str(), O_PATH | O_DIRECTORY);
-  return Walk(walks, std::move(start), route.start.empty() ? dir_path : route.start,
-              WalkTo::kEntry, run_user)
+  return Walk(walks, std::move(start), route.start.empty() ? dir_path : route.start, WalkTo::kEntry,
+              run_user)
       .walk(route.components);
 }
 

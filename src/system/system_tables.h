@@ -16,8 +16,8 @@ namespace quilmb::system {
 
 // A line of /proc/self/mountinfo, its escapes (\040 for a blank) undone.
 struct MountEntry {
-  std::string point;          // where it is mounted
-  std::string type;           // the file system type, "fuse.sshfs" and the like
+  std::string point;  // where it is mounted
+  std::string type;   // the file system type, "fuse.sshfs" and the like
 };
 
 // The entry of the mount with the id in mountinfo's text; none where no
