@@ -402,10 +402,12 @@ TEST(CheckCommand, ManyBlankDatesAreCountedAndTheFirstFiveShown) {
   EXPECT_FALSE(has(result.output, "the run stops")) << result.output;
 }
 
-// The calls on the user file of a run, or of a check, on a board of these
-// users, as the fault library traces them, sorted: the threads' order varies.
+// The calls on a file of the board (the user file unless told) of a run,
+// or of a check, on a board of these users, as the fault library traces
+// them, sorted: the threads' order varies.
 std::vector<std::string> user_file_calls(const std::string& users, bool checked,
-                                         const std::vector<std::string>& env) {
+                                         const std::vector<std::string>& env,
+                                         const std::string& traced = "USERS.DAT") {
   Board board;
   set_up(board);
   board.write("USERS.DAT", users);
@@ -418,24 +420,17 @@ std::vector<std::string> user_file_calls(const std::string& users, bool checked,
   std::vector<std::string> calls;
   std::ifstream lines(trace);
   for (std::string op, file; lines >> op >> file;) {
-    if (file == "USERS.DAT") calls.push_back(op);
+    if (file == traced) calls.push_back(op);
   }
   std::filesystem::remove(trace);
   std::sort(calls.begin(), calls.end());
   return calls;
 }
 
-// Those calls with one lookup of the name more, which finds the path the
-// check shows (an open, a look at it and its close).
-std::vector<std::string> with_a_lookup(std::vector<std::string> calls) {
-  calls.insert(calls.end(), {"close", "fstat", "open"});
-  std::sort(calls.begin(), calls.end());
-  return calls;
-}
-
-// The check opens the user file as the run does and reads each of its
-// blocks or windows once, as the run does, even past a date that stops the
-// run: the dates it lists come from the same pass as the counts.
+// The check opens the user file once, as the run does, and reads each of
+// its blocks or windows once, as the run does, even past a date that stops
+// the run: the dates it lists come from the same pass as the counts, and the
+// path it shows from the same open. So does it QUILMB.CFG.
 TEST(CheckCommand, ReadsTheUserFileOnceAsTheRunDoes) {
   constexpr std::size_t kRecords = 3 * 4096 + 5;  // blocks of 4,096 records, a part of one
   const std::string counted = users_file(kRecords, {"12-20-26", "        ", "02-31-25"});
@@ -445,9 +440,10 @@ TEST(CheckCommand, ReadsTheUserFileOnceAsTheRunDoes) {
        {std::vector<std::string>{}, std::vector<std::string>{"QUILMB_FAULT_NO_MAP=19"}}) {
     SCOPED_TRACE(env.empty() ? "mapped" : "read");
     const std::vector<std::string> ran = user_file_calls(counted, false, env);
-    EXPECT_EQ(user_file_calls(counted, true, env), with_a_lookup(ran));
-    // A scan that stops shows no path.
+    EXPECT_EQ(user_file_calls(counted, true, env), ran);
     EXPECT_EQ(user_file_calls(stopping, true, env), ran);
+    EXPECT_EQ(user_file_calls(counted, true, env, "QUILMB.CFG"),
+              user_file_calls(counted, false, env, "QUILMB.CFG"));
   }
 }
 

@@ -115,7 +115,7 @@ rt::Screen progress_screen() {
   rt::ModelConsole console;
   console.clear_screen();
   app::draw_banner(console);
-  app::draw_progress(console, app::ProgressState::kReadingUsers, "STATS");
+  app::draw_progress(console, app::ProgressState::kReadingUsers, bulletin::bulletins_of("STATS"));
   return console.screen();
 }
 

@@ -9,6 +9,7 @@
 #include "app/run_log.h"
 #include "check/check.h"
 #include "cli/options.h"
+#include "run/outcome.h"
 #include "system/breaks.h"
 #include "system/fd_output.h"
 #include "system/standard_streams.h"
@@ -39,8 +40,10 @@ int run_board(const cli::Request& request) {
     end = app::run_to_end(*console, request.board, report_end, walks);
   }  // the console's end gives the terminal back
   app::write_held_lines(end);
-  if (!request.log.empty()) app::log_run(walks, request.log, QUILMB_VERSION, end, report_end);
-  return end.exit_code;
+  if (!request.log.empty()) {
+    app::log_run(walks, request.log, QUILMB_VERSION, end.outcome, report_end);
+  }
+  return run::exit_status(end.outcome);
 }
 
 int show(std::string_view text) {

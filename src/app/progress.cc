@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "bulletin/writer.h"
-
 namespace quilmb::app {
 
 namespace {
@@ -34,10 +32,10 @@ void draw_banner(rt::Console& console) {
   console.end_line();
 }
 
-void draw_progress(rt::Console& console, ProgressState state, std::string_view bulletin_base) {
-  const std::string texts[] = {"Reading USERS.DAT",
-                               "Generating " + bulletin::ansi_bulletin_name(bulletin_base),
-                               "Generating " + bulletin::plain_bulletin_name(bulletin_base)};
+void draw_progress(rt::Console& console, ProgressState state,
+                   const bulletin::Bulletins& bulletins) {
+  const std::string texts[] = {"Reading USERS.DAT", "Generating " + bulletins[0].name,
+                               "Generating " + bulletins[1].name};
   for (int i = 0; i < 3; ++i) {
     const int row = kFirstRow + i;
     draw_bullet(console, row, static_cast<int>(state) == i + 1 ? kLightRed : kWhite);
@@ -54,28 +52,31 @@ void draw_finished(rt::Console& console) {
   console.flush();
 }
 
+// The user file's row says "USERS.DAT" whatever line 3 names, as the board
+// expects, and the bulletins' rows are drawn from the first state on: the
+// file a stage is about is already on the screen.
 void ProgressDisplay::stage_begins(rt::Stage stage, std::string_view /*file*/) {
   switch (stage) {
-    case rt::Stage::kRun:
+    case rt::Stage::kBoardUser:
       console_.clear_screen();
       draw_banner(console_);
       console_.flush();
       return;
     case rt::Stage::kScan:
-      draw_progress(console_, ProgressState::kReadingUsers, bulletin_base_);
+      draw_progress(console_, ProgressState::kReadingUsers, bulletins_);
       return;
     case rt::Stage::kAnsiBulletin:
-      draw_progress(console_, ProgressState::kAnsiBulletin, bulletin_base_);
+      draw_progress(console_, ProgressState::kAnsiBulletin, bulletins_);
       return;
     case rt::Stage::kPlainBulletin:
-      draw_progress(console_, ProgressState::kPlainBulletin, bulletin_base_);
+      draw_progress(console_, ProgressState::kPlainBulletin, bulletins_);
       return;
     case rt::Stage::kConfig:
     case rt::Stage::kShares: return;
   }
 }
 
-void ProgressDisplay::ended(const stats::RunOutcome& outcome) {
+void ProgressDisplay::ended(const run::RunOutcome& outcome) {
   if (!outcome.failure) draw_finished(console_);
 }
 

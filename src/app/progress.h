@@ -5,8 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "bulletin/writer.h"
 #include "rt/console.h"
-#include "stats/run_watcher.h"
+#include "run/watcher.h"
 
 namespace quilmb::app {
 
@@ -18,28 +19,31 @@ enum class ProgressState {
 
 void draw_banner(rt::Console& console);
 
-// Redraws all three rows, bullet and text, for the state.
-void draw_progress(rt::Console& console, ProgressState state, std::string_view bulletin_base);
+// Redraws all three rows, bullet and text, for the state: "Generating"
+// each of the bulletins.
+void draw_progress(rt::Console& console, ProgressState state, const bulletin::Bulletins& bulletins);
 
 // Turns the last bullet white once the plain bulletin is written.
 void draw_finished(rt::Console& console);
 
 // The run's watcher on the console: the banner before anything is read, the
 // bullets as the scan and each bulletin begin, the last one white at a good
-// end. A failure draws nothing: the report follows.
-class ProgressDisplay final : public stats::RunWatcher {
+// end. A failure draws nothing: the report follows. The bulletins' rows are
+// those the configuration told.
+class ProgressDisplay final : public run::Watcher {
  public:
   explicit ProgressDisplay(rt::Console& console) : console_(console) {}
 
   void stage_begins(rt::Stage stage, std::string_view file) override;
-  void config_read(const stats::ConfigLines& config) override {
-    bulletin_base_ = config.bulletin_base;
+  void config_read(const stats::ConfigLines& /*config*/,
+                   const run::ConfiguredFiles& files) override {
+    bulletins_ = files.bulletins;
   }
-  void ended(const stats::RunOutcome& outcome) override;
+  void ended(const run::RunOutcome& outcome) override;
 
  private:
   rt::Console& console_;
-  std::string bulletin_base_;
+  bulletin::Bulletins bulletins_;
 };
 
 }  // namespace quilmb::app

@@ -29,7 +29,8 @@ TEST(Progress, LongBulletinBasesPushTheGeneratingTextsDown) {
   for (const Case& c : cases) {
     rt::ModelConsole console;
     console.clear_screen();
-    draw_progress(console, ProgressState::kAnsiBulletin, std::string(c.base_length, '_'));
+    draw_progress(console, ProgressState::kAnsiBulletin,
+                  bulletin::bulletins_of(std::string(c.base_length, '_')));
     const rt::Screen& screen = console.screen();
     const std::string label = "base of " + std::to_string(c.base_length);
     EXPECT_EQ(screen.cell(5, 1), (rt::Cell{0xFE, 15})) << label;

@@ -1,6 +1,6 @@
 // The run: the sequence of stages watched by the progress display (none for
-// a quiet run) and by what the log and the journal take of it, its
-// bulletins replaced. A run that succeeds ends with its warnings, lines for
+// a quiet run), its bulletins replaced, its outcome kept for the log and the
+// journal. A run that succeeds ends with its warnings, lines for
 // standard error; one that fails, with its first failure's report.
 #pragma once
 

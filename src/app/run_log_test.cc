@@ -2,33 +2,46 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
-#include <vector>
 
 #include "rt/error.h"
+#include "run/outcome.h"
+#include "stats/age_stats.h"
+#include "system/identity.h"
 
 namespace quilmb::app {
 namespace {
 
-RunEnd failed(rt::RunError error, std::string board_user = "") {
-  RunEnd end;
-  end.exit_code = error.number();
-  end.error = std::move(error);
-  end.facts.identity_settled = true;
-  end.facts.board_user = std::move(board_user);
-  return end;
+// A run that is whom it stays: as root's run that became user, or as it
+// started.
+system::BoardUser taken(std::string user) {
+  system::BoardUser board_user;
+  board_user.became = !user.empty();
+  board_user.name = std::move(user);
+  return board_user;
+}
+
+run::RunOutcome failed(rt::RunError error, std::string board_user = "") {
+  run::RunOutcome outcome;
+  outcome.board_user = taken(std::move(board_user));
+  outcome.failure = std::move(error);
+  return outcome;
 }
 
 TEST(RunLog, TheLineTellsTheOutcomeOnOneLine) {
-  RunEnd succeeded;
-  succeeded.facts.users_counted = 191;
-  succeeded.facts.bulletins_replaced = {"STATS.ANS", "STATS.BBS"};
-  RunEnd as_bbs = succeeded;
-  as_bbs.facts.board_user = "bbs";
+  run::RunOutcome succeeded;
+  succeeded.board_user = taken("");
+  stats::AgeStats counts;
+  counts.user_count = 192;  // the first record is never counted
+  counts.class_count[0] = 150;
+  counts.class_count[12] = 41;
+  succeeded.counts = counts;
+  succeeded.bulletins_made = {"STATS.ANS", "STATS.BBS"};
+  run::RunOutcome as_bbs = succeeded;
+  as_bbs.board_user = taken("bbs");
   // A bulletin's name is the configuration's bytes: nothing in it may break the line.
-  RunEnd odd_name = succeeded;
-  odd_name.facts.bulletins_replaced = {"\x82T.ANS"};
+  run::RunOutcome odd_name = succeeded;
+  odd_name.bulletins_made = {"\x82T.ANS"};
 
   rt::RunError missing(rt::kFileNotFound, rt::Operation::kOpen);
   missing.at_stage(rt::Stage::kScan);
@@ -37,7 +50,7 @@ TEST(RunLog, TheLineTellsTheOutcomeOnOneLine) {
 
   const struct {
     std::string what;
-    RunEnd end;
+    run::RunOutcome outcome;
     std::string line;
   } cases[] = {
       {"success", succeeded,
@@ -49,7 +62,7 @@ TEST(RunLog, TheLineTellsTheOutcomeOnOneLine) {
        "2026-12-22 04:30:00 quilmb 1.0: 191 users counted; \\x82T.ANS replaced\n"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(log_line("2026-12-22 04:30:00", "1.0", c.end), c.line) << c.what;
+    EXPECT_EQ(log_line("2026-12-22 04:30:00", "1.0", c.outcome), c.line) << c.what;
   }
 
   const std::string line = log_line("2026-12-22 04:30:00", "1.0", failed(missing, "bbs"));
@@ -59,39 +72,6 @@ TEST(RunLog, TheLineTellsTheOutcomeOnOneLine) {
       << line;
   EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
   EXPECT_NE(line.find("No such file or directory\\x0Ax"), std::string::npos) << line;
-}
-
-// The files the log may not be, named as soon as the lines that name them
-// are read, and through lines that LF alone ends.
-TEST(RunLog, TheRunsFilesAreNamedFromTheLineThatNamesThem) {
-  const std::vector<std::string> config_only = {"QUILMB.CFG"};
-  const std::vector<std::string> with_users = {"QUILMB.CFG", "C:\\BBS\\USERS.DAT"};
-  const std::vector<std::string> all = {"QUILMB.CFG", "C:\\BBS\\USERS.DAT", "BULL.ANS", "BULL.BBS"};
-  const struct {
-    std::string what;
-    std::vector<std::string> lines;
-    std::vector<std::string> files;
-  } cases[] = {
-      {"nothing read", {}, config_only},
-      {"two lines", {"My BBS", "x"}, config_only},
-      {"three lines", {"My BBS", "x", "C:\\BBS\\"}, with_users},
-      {"five lines", {"My BBS", "x", "C:\\BBS\\", "BULL", "top"}, all},
-      {"LF line ends, read as one line",
-       {"My BBS\nx\nC:\\BBS\\\nBULL\ntop\nbottom\n"},
-       {"QUILMB.CFG", "C:\\BBS\\USERS.DAT", "BULL.ANS", "BULL.BBS"}},
-      {"an LF in line 1 of CR LF lines",
-       {"My\nBBS", "x", "C:\\BBS\\", "BULL"},
-       {"QUILMB.CFG", "xUSERS.DAT", "C:\\BBS\\USERS.DAT", "C:\\BBS\\.ANS", "C:\\BBS\\.BBS",
-        "BULL.ANS", "BULL.BBS"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::vector<std::string> files = run_files_named(c.lines);
-    std::vector<std::string> expected = c.files;
-    std::sort(files.begin(), files.end());
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(files, expected);
-  }
 }
 
 TEST(Journal, EveryLineGetsThePriorityAndTheUserTheRunBecame) {

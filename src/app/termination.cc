@@ -27,11 +27,11 @@ constexpr std::string_view kWarningPriority = "<4>";
 
 // Writes the lines now, or returns them to be held back.
 std::string said(const ReportEnd& end, const std::string& lines, std::string_view priority,
-                 const RunFacts& facts) {
+                 std::string_view board_user) {
   switch (end.lines) {
     case StandardErrorLines::kAtOnce: write_to_standard_error(lines); return "";
     case StandardErrorLines::kToTheJournal:
-      write_to_standard_error(journal_lines(lines, priority, facts.board_user));
+      write_to_standard_error(journal_lines(lines, priority, board_user));
       return "";
     case StandardErrorLines::kAtTheEnd: return lines;
     case StandardErrorLines::kNone: return "";
@@ -69,12 +69,11 @@ std::string journal_lines(std::string_view lines, std::string_view priority,
   return journal;
 }
 
-RunEnd stop_with_error(rt::Console& console, const rt::RunError& error, const ReportEnd& end,
-                       RunFacts facts) {
+std::string stop_with_error(rt::Console& console, const rt::RunError& error, const ReportEnd& end,
+                            std::string_view board_user) {
   console.write_stdout(end.quiet ? rt::report_line(error) + "\n" : rt::report_text(error));
   console.flush();
-  std::string held = said(end, rt::explanation_text(error), kErrorPriority, facts);
-  RunEnd ended{error.number(), std::move(held), error, std::move(facts)};
+  std::string held = said(end, rt::explanation_text(error), kErrorPriority, board_user);
   if (end.wait_for_key) {
     console.write_stdout("\r\nHit any key to return to system");
     console.flush();
@@ -83,22 +82,22 @@ RunEnd stop_with_error(rt::Console& console, const rt::RunError& error, const Re
     console.write_stdout("\r\n");
   }
   console.flush();
-  return ended;
+  return held;
 }
 
-RunEnd normal_end(rt::Console& console, const std::string& warnings, const ReportEnd& end,
-                  RunFacts facts) {
+std::string normal_end(rt::Console& console, const std::string& warnings, const ReportEnd& end,
+                       std::string_view board_user) {
   console.flush();
-  std::string held = said(end, warnings, kWarningPriority, facts);
-  return {0, std::move(held), std::nullopt, std::move(facts)};
+  return said(end, warnings, kWarningPriority, board_user);
 }
 
 void write_held_lines(const RunEnd& end) { write_to_standard_error(end.held_lines); }
 
-void warn_after_the_end(const ReportEnd& end, const std::string& lines, const RunFacts& facts) {
+void warn_after_the_end(const ReportEnd& end, const std::string& lines,
+                        std::string_view board_user) {
   ReportEnd at_once = end;
   if (at_once.lines == StandardErrorLines::kAtTheEnd) at_once.lines = StandardErrorLines::kAtOnce;
-  said(at_once, lines, kWarningPriority, facts);
+  said(at_once, lines, kWarningPriority, board_user);
 }
 
 }  // namespace quilmb::app

@@ -1,15 +1,13 @@
 // The two ways a run ends: the normal end and the error report.
 #pragma once
 
-#include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "rt/console.h"
 #include "rt/error.h"
+#include "run/outcome.h"
 
 namespace quilmb::app {
 
@@ -34,24 +32,12 @@ struct ReportEnd {
   bool quiet = false;
 };
 
-// What the run came to know on its way, as far as it got.
-struct RunFacts {
-  // Past the point where root's run becomes the board's user: the run is
-  // whom it stays.
-  bool identity_settled = false;
-  std::string board_user;          // whom root's run became; empty when none
-  std::vector<std::string> files;  // the DOS names of the files it reads and writes
-  std::optional<std::uint64_t> users_counted;
-  std::vector<std::string> bulletins_replaced;
-};
-
-// How a run ended: its exit code, the lines for standard error held back
-// for the very end, its failure (none for a normal end) and its facts.
+// How a run ended: its outcome, from which its exit status, its log line
+// and its journal's lines are taken, and the lines for standard error held
+// back for the very end.
 struct RunEnd {
-  int exit_code = 0;
+  run::RunOutcome outcome;
   std::string held_lines;
-  std::optional<rt::RunError> error;
-  RunFacts facts;
 };
 
 // Lines as the journal takes them: each with the priority ("<3>") before
@@ -60,22 +46,23 @@ struct RunEnd {
 std::string journal_lines(std::string_view lines, std::string_view priority,
                           std::string_view board_user);
 
-// Writes the report to standard output, then what end asks for; the exit
-// code is the error number.
-RunEnd stop_with_error(rt::Console& console, const rt::RunError& error, const ReportEnd& end,
-                       RunFacts facts = {});
+// Writes the report to standard output, then what end asks for; returns the
+// lines held back. board_user: whom root's run became, for the journal.
+std::string stop_with_error(rt::Console& console, const rt::RunError& error, const ReportEnd& end,
+                            std::string_view board_user = "");
 
 // Puts what the run drew on the terminal or the stream, and waits for
-// nothing; the warnings (lines for standard error) go as end asks. The exit
-// code is 0.
-RunEnd normal_end(rt::Console& console, const std::string& warnings, const ReportEnd& end,
-                  RunFacts facts = {});
+// nothing; the warnings (lines for standard error) go as end asks. Returns
+// the lines held back.
+std::string normal_end(rt::Console& console, const std::string& warnings, const ReportEnd& end,
+                       std::string_view board_user = "");
 
 // Writes the lines held back; once the console has ended.
 void write_held_lines(const RunEnd& end);
 
 // Writes a warning's lines to standard error once the console has ended, as
 // end asks: not at all, as they are, or to the journal at warning priority.
-void warn_after_the_end(const ReportEnd& end, const std::string& lines, const RunFacts& facts);
+void warn_after_the_end(const ReportEnd& end, const std::string& lines,
+                        std::string_view board_user);
 
 }  // namespace quilmb::app

@@ -2,8 +2,6 @@
 
 #include <exception>
 #include <optional>
-#include <string>
-#include <string_view>
 
 #include "bulletin/layout.h"
 #include "rt/error.h"
@@ -13,17 +11,21 @@ namespace quilmb::bulletin {
 
 namespace {
 
-system::Replacement written_replacement(const system::RunWalks& walks, std::string_view file_name,
-                                        const BulletinColours& colours,
+system::Replacement written_replacement(const system::RunWalks& walks, const Bulletin& bulletin,
                                         const stats::ConfigLines& config,
                                         const stats::AgeStats& stats) {
-  system::Replacement file = system::Replacement::create(walks, file_name);
-  file.write(bulletin_bytes(config, stats, colours));
+  system::Replacement file = system::Replacement::create(walks, bulletin.name);
+  file.write(bulletin_bytes(config, stats, bulletin.colours));
   file.start_flush();
   return file;
 }
 
 }  // namespace
+
+Bulletins bulletins_of(const std::string& bulletin_base) {
+  return {Bulletin{rt::Stage::kAnsiBulletin, bulletin_base + ".ANS", ansi_colours()},
+          Bulletin{rt::Stage::kPlainBulletin, bulletin_base + ".BBS", {}}};
+}
 
 // The disk takes both new files' bytes, and their flushes, faster together
 // than one after the other, so the plain bulletin is written and flushed
@@ -31,14 +33,14 @@ system::Replacement written_replacement(const system::RunWalks& walks, std::stri
 // one is in place, and a failure of the ANSI one abandons the plain one too,
 // so that every outcome is that of the ANSI bulletin put in place first.
 void write_bulletins(const system::RunWalks& walks, const stats::ConfigLines& config,
-                     const stats::AgeStats& stats, const BulletinColours& ansi_colours,
+                     const stats::AgeStats& stats, const Bulletins& bulletins,
                      const std::function<void()>& plain_stage_begins) {
   using rt::in_stage;
-  using rt::Stage;
+  const Bulletin& ansi_bulletin = bulletins[0];
+  const Bulletin& plain_bulletin = bulletins[1];
   system::DirectoryFlush replaced;  // flushed once, after both; or with the ANSI one alone
-  system::Replacement ansi = in_stage(Stage::kAnsiBulletin, [&] {
-    return written_replacement(walks, ansi_bulletin_name(config.bulletin_base), ansi_colours,
-                               config, stats);
+  system::Replacement ansi = in_stage(ansi_bulletin.stage, [&] {
+    return written_replacement(walks, ansi_bulletin, config, stats);
   });
 
   std::optional<system::Replacement> plain;
@@ -46,24 +48,21 @@ void write_bulletins(const system::RunWalks& walks, const stats::ConfigLines& co
   const auto plain_step = [&](const auto& step) {
     if (plain_failure) return;
     try {
-      in_stage(Stage::kPlainBulletin, step);
+      in_stage(plain_bulletin.stage, step);
     } catch (const rt::RunError&) {
       plain_failure = std::current_exception();
       plain.reset();
     }
   };
-  plain_step([&] {
-    plain = written_replacement(walks, plain_bulletin_name(config.bulletin_base), {}, config,
-                                stats);
-  });
+  plain_step([&] { plain = written_replacement(walks, plain_bulletin, config, stats); });
 
-  in_stage(Stage::kAnsiBulletin, [&] { ansi.flush(); });
+  in_stage(ansi_bulletin.stage, [&] { ansi.flush(); });
   plain_step([&] { plain->flush(); });
-  in_stage(Stage::kAnsiBulletin, [&] { ansi.put_in_place(replaced); });
+  in_stage(ansi_bulletin.stage, [&] { ansi.put_in_place(replaced); });
 
   plain_stage_begins();
   if (plain_failure) std::rethrow_exception(plain_failure);
-  in_stage(Stage::kPlainBulletin, [&] { plain->put_in_place(replaced); });
+  in_stage(plain_bulletin.stage, [&] { plain->put_in_place(replaced); });
 }
 
 }  // namespace quilmb::bulletin

@@ -1,28 +1,26 @@
 #include "check/check.h"
 
+#include <array>
 #include <cstdint>
-#include <exception>
 #include <new>
-#include <optional>
-#include <span>
 #include <string>
 
 #include "bulletin/colours.h"
 #include "bulletin/layout.h"
-#include "bulletin/stages.h"
 #include "bulletin/writer.h"
 #include "rt/cp437.h"
 #include "rt/error.h"
 #include "rt/format.h"
 #include "rt/report.h"
 #include "rt/safe_text.h"
+#include "run/outcome.h"
+#include "run/stages.h"
+#include "run/watcher.h"
 #include "stats/age.h"
 #include "stats/config.h"
 #include "stats/date_survey.h"
-#include "stats/run_watcher.h"
 #include "stats/scan.h"
 #include "system/identity.h"
-#include "system/read_file.h"
 #include "system/replacement.h"
 
 namespace quilmb::check {
@@ -156,7 +154,7 @@ std::string board_user_text(const system::BoardUser& user) {
 
 // The account of the board: --check's watcher of the stages, and its sink,
 // which says what a replacement would do and writes nothing.
-class Account final : public stats::RunWatcher, public bulletin::BulletinSink {
+class Account final : public run::Watcher, public run::ProbingSink {
  public:
   Account(rt::Output& out, const system::RunWalks& walks) : out_(out), walks_(walks) {}
 
@@ -165,19 +163,24 @@ class Account final : public stats::RunWatcher, public bulletin::BulletinSink {
       case Stage::kConfig: line(out_, "configuration " + std::string(file)); return;
       case Stage::kScan: line(out_, "user file " + quoted(file)); return;
       case Stage::kAnsiBulletin:
-        if (config_.bulletin_base.empty()) {
-          line(out_, "line 4 is empty: the bulletins are " +
-                         quoted(bulletin::ansi_bulletin_name("")) + " and " +
-                         quoted(bulletin::plain_bulletin_name("")) + " in this directory");
+        if (bulletin_base_empty_) {
+          line(out_, "line 4 is empty: the bulletins are " + quoted(bulletin_names_[0]) + " and " +
+                         quoted(bulletin_names_[1]) + " in this directory");
         }
         [[fallthrough]];
       case Stage::kPlainBulletin:
         line(out_, "bulletin " + quoted(file));
-        if (failure_) line(out_, "  not reached: the run stops before it");
+        if (failure_told_) not_reached();
         return;
-      case Stage::kRun:
+      case Stage::kBoardUser:
       case Stage::kShares: return;
     }
+  }
+
+  // Only the configuration, once the board's user could not be taken.
+  void stage_not_reached(Stage stage, std::string_view file) override {
+    stage_begins(stage, file);
+    not_reached();
   }
 
   void board_user_taken(const system::BoardUser& user) override {
@@ -188,17 +191,16 @@ class Account final : public stats::RunWatcher, public bulletin::BulletinSink {
     note_config_line(out_, number, text, end);
   }
 
-  void config_read(const stats::ConfigLines& config) override {
-    config_ = config;
-    line(out_, "  resolves to " + quoted(system::host_path(walks_, stats::kConfigName)) + ": readable");
+  void config_read(const stats::ConfigLines& config, const run::ConfiguredFiles& files) override {
+    bulletin_base_empty_ = config.bulletin_base.empty();
+    bulletin_names_ = {files.bulletins[0].name, files.bulletins[1].name};
+    line(out_, "  resolves to " + quoted(files.config_path) + ": readable");
   }
 
-  void users_counted(const stats::AgeStats& counts) override {
-    line(out_, "  resolves to " +
-                   quoted(system::host_path(walks_, stats::users_file_name(config_.users_path))) +
-                   ": readable");
-    note_users(out_, counts);
-    if (stats::shows_no_users(counts)) {
+  void users_counted(const stats::UserScan& scan) override {
+    line(out_, "  resolves to " + quoted(scan.host_path) + ": readable");
+    note_users(out_, scan.counts);
+    if (stats::shows_no_users(scan.counts)) {
       line(out_,
            "  warning: no user record: the bulletins would show no users (the first record is"
            " never counted)");
@@ -209,22 +211,9 @@ class Account final : public stats::RunWatcher, public bulletin::BulletinSink {
   // record, which the run leaves out; dates of digits that are no calendar
   // date, which it counts as they stand; and dates that are not three pairs
   // of digits, each read by the number-reading rule, which counts it or
-  // stops the run. Told when the file could be read, even if the scan
-  // stopped on a date.
+  // stops the run.
   void dates_surveyed(const stats::DateSurvey& survey) override {
-    if (scan_failure_ && scan_failure_->place().operation != rt::Operation::kDatePiece) return;
-    if (survey.cut_short) {
-      try {
-        rt::in_stage(Stage::kScan, [&] {
-          rt::about_file(stats::users_file_name(config_.users_path),
-                         [&] { std::rethrow_exception(survey.cut_short); });
-        });
-      } catch (const RunError& error) {
-        tell_failure(error);
-      }
-      return;
-    }
-    const std::uint64_t length = *survey.file_length;
+    const std::uint64_t length = survey.file_length.value_or(0);
     const std::uint64_t records = length / stats::kRecordSize;
     if (const std::uint64_t over = length % stats::kRecordSize; over != 0) {
       line(out_, "  warning: " + byte_count(length) +
@@ -250,20 +239,20 @@ class Account final : public stats::RunWatcher, public bulletin::BulletinSink {
     }
   }
 
+  // A failure's report and explanation.
   void failed(const RunError& error) override {
-    tell_failure(error);
-    if (error.place().stage == Stage::kScan) scan_failure_ = error;
-    // The configuration is not read as the wrong user.
-    if (error.place().stage == Stage::kRun) {
-      line(out_, std::string("configuration ") + stats::kConfigName);
-      line(out_, "  not reached: the run stops before it");
-    }
+    const std::string indent = error.place().stage == Stage::kBoardUser ? "" : "  ";
+    std::string explanation = rt::explanation_text(error);
+    explanation.pop_back();
+    line(out_, indent + "fails: " + rt::report_line(error));
+    line(out_, indent + "  " + explanation);
+    failure_told_ = true;
   }
 
-  void ended(const stats::RunOutcome& outcome) override {
+  void ended(const run::RunOutcome& outcome) override {
     if (const auto& failure = outcome.failure) {
       line(out_, "the run would end with " + rt::report_line(*failure) + "; exit status " +
-                     std::to_string(failure->number()));
+                     std::to_string(run::exit_status(outcome)));
     } else {
       line(out_,
            "the run would write both bulletins; exit status 0"
@@ -274,8 +263,8 @@ class Account final : public stats::RunWatcher, public bulletin::BulletinSink {
 
   // Each bulletin's name, the file it resolves to, whether it would be
   // replaced or created, and the bytes it would get, built and let go.
-  void take(std::span<const bulletin::Bulletin> bulletins, const stats::ConfigLines& config,
-            const stats::AgeStats* counts, bulletin::BulletinSteps& steps) override {
+  void probe(const bulletin::Bulletins& bulletins, const stats::ConfigLines& config,
+             const stats::AgeStats* counts, run::BulletinSteps& steps) override {
     for (const bulletin::Bulletin& bulletin : bulletins) {
       steps.begins(bulletin);
       steps.step(bulletin, [&] {
@@ -290,51 +279,37 @@ class Account final : public stats::RunWatcher, public bulletin::BulletinSink {
   }
 
  private:
-  // A failure's report and explanation; the first is the run's outcome.
-  void tell_failure(const RunError& error) {
-    const std::string indent = error.place().stage == Stage::kRun ? "" : "  ";
-    std::string explanation = rt::explanation_text(error);
-    explanation.pop_back();
-    line(out_, indent + "fails: " + rt::report_line(error));
-    line(out_, indent + "  " + explanation);
-    if (!failure_) failure_ = error;
-  }
+  void not_reached() { line(out_, "  not reached: the run stops before it"); }
 
   rt::Output& out_;
   const system::RunWalks& walks_;
-  stats::ConfigLines config_;
-  std::optional<RunError> failure_;       // the first told
-  std::optional<RunError> scan_failure_;  // the scan's
+  bool bulletin_base_empty_ = false;
+  std::array<std::string, 2> bulletin_names_;
+  bool failure_told_ = false;
 };
-
-// The account of the whole board; returns the run's outcome.
-int account_for_board(rt::Output& out, const cli::BoardPlace& place) {
-  line(out, "quilmb --check: what a run here would do; nothing is written");
-  system::RunWalks walks;
-  Account account(out, walks);
-  stats::RunWatcher* const watchers[] = {&account};
-  const stats::RunOutcome outcome =
-      bulletin::run_stages(bulletin::Pass::kCheck, place, watchers, account, walks);
-  return outcome.failure ? outcome.failure->number() : 0;
-}
 
 }  // namespace
 
 int check_board(rt::Output& out, const cli::BoardPlace& place) {
+  run::RunOutcome outcome;
   try {
-    return account_for_board(out, place);
+    line(out, "quilmb --check: what a run here would do; nothing is written");
+    system::RunWalks walks;
+    Account account(out, walks);
+    run::Watcher* const watchers[] = {&account};
+    run::run_stages(place, watchers, account, outcome, walks);
   } catch (const std::bad_alloc&) {
     // The check itself ran out of memory: it stops as a run does then.
-    const RunError error(rt::kOutOfStringSpace);
+    outcome.ran_out_of_memory();
     try {
-      out.write("the check ran out of memory and stops: " + rt::report_line(error) +
-                "; exit status " + std::to_string(error.number()) + "\n");
+      out.write("the check ran out of memory and stops: " + rt::report_line(*outcome.failure) +
+                "; exit status " + std::to_string(run::exit_status(outcome)) + "\n");
       out.flush();
     } catch (const std::bad_alloc&) {
       // Nothing more can be said; the exit status still tells.
     }
-    return error.number();
   }
+  return run::exit_status(outcome);
 }
 
 }  // namespace quilmb::check

@@ -33,7 +33,8 @@ std::string_view error_message(int number) {
 
 std::string place_text(const Place& place) {
   char text[10];
-  std::snprintf(text, sizeof text, "%02X%02X:%04X", static_cast<unsigned>(place.stage),
+  std::snprintf(text, sizeof text, "%02X%02X:%04X",
+                place.stage ? static_cast<unsigned>(*place.stage) : 0U,
                 static_cast<unsigned>(place.operation), static_cast<unsigned>(place.detail));
   return text;
 }
@@ -45,10 +46,7 @@ RunError::RunError(int number, Operation operation, std::uint64_t detail) : RunE
 }
 
 RunError& RunError::at_stage(Stage stage) {
-  if (!stage_set_) {
-    place_.stage = stage;
-    stage_set_ = true;
-  }
+  if (!place_.stage) place_.stage = stage;
   return *this;
 }
 

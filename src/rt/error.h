@@ -1,6 +1,7 @@
 // The one error value of a run: an error number, the place that failed and,
-// where known, the file and the system's reason. Every rule throws it; main
-// catches it once and writes the report.
+// where known, the file and the system's reason. Every rule throws it; the
+// sequence of stages keeps the first in the run's outcome, from which the
+// report is written once.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +44,7 @@ std::string_view error_message(int number);
 // SS the stage, OO the operation, DDDD a detail (line, record, class or row
 // number; FFFF when the number does not fit in four digits).
 enum class Stage : std::uint8_t {
-  kRun = 0x00,
+  kBoardUser = 0x00,  // root's run taking the board's user, before anything is read
   kConfig = 0x01,
   kScan = 0x02,
   kShares = 0x03,
@@ -73,7 +74,9 @@ enum class Operation : std::uint8_t {
 };
 
 struct Place {
-  Stage stage = Stage::kRun;
+  // None for a failure met outside every stage, such as memory running out
+  // between them; it shows as 00.
+  std::optional<Stage> stage;
   Operation operation = Operation::kNone;
   std::uint16_t detail = 0;
 };
@@ -114,7 +117,6 @@ class RunError : public std::exception {
  private:
   int number_;
   Place place_;
-  bool stage_set_ = false;
   bool operation_set_ = false;
   std::string file_name_;
   bool file_set_ = false;

@@ -13,7 +13,7 @@ constexpr ExplanationRow kRows[] = {
 // A failure of no row of the table says what the system said.
 constexpr std::string_view kPlainLine = "{what}{reason}";
 
-bool is_bulletin(Stage stage) {
+bool is_bulletin(std::optional<Stage> stage) {
   return stage == Stage::kAnsiBulletin || stage == Stage::kPlainBulletin;
 }
 
@@ -50,7 +50,7 @@ std::string action_of(const RunError& error) {
 }
 
 // The line of QUILMB.CFG that names the file of a stage.
-std::string naming_line(Stage stage) {
+std::string naming_line(std::optional<Stage> stage) {
   if (stage == Stage::kScan) return "3";
   return is_bulletin(stage) ? "4" : "";
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 namespace quilmb::stats {
 
@@ -21,5 +22,13 @@ struct AgeStats {
 // Whether the bulletins show no users: the first record is never counted,
 // so a user file of fewer than two records holds none.
 inline bool shows_no_users(const AgeStats& stats) { return stats.user_count < 2; }
+
+// The users counted into the classes, as the log tells a sysop: every record
+// but the first (and none past those the scan classifies).
+inline std::uint64_t users_counted(const AgeStats& stats) {
+  std::uint64_t counted = 0;
+  for (const float count : stats.class_count) counted += static_cast<std::uint64_t>(count);
+  return counted;
+}
 
 }  // namespace quilmb::stats

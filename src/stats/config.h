@@ -57,10 +57,17 @@ inline constexpr char kConfigName[] = "QUILMB.CFG";
 
 ConfigLines read_config_lines(ConfigLineReader& reader, const LineSeen& seen = {});
 
+// The configuration read, and the host's path of the very file read.
+struct LoadedConfig {
+  ConfigLines lines;
+  std::string host_path;
+};
+
 // Opens "QUILMB.CFG", reads it and closes it: the file found, when the run
 // found and judged it before (system/identity.h), else the one in the
-// current directory, found by the run's walks.
-ConfigLines load_config(const system::RunWalks& walks, std::optional<system::FoundFile> found,
-                        const LineSeen& seen = {});
+// current directory.
+// walks: the run's, which find the file.
+LoadedConfig load_config(const system::RunWalks& walks, std::optional<system::FoundFile> found,
+                         const LineSeen& seen = {});
 
 }  // namespace quilmb::stats

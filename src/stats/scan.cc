@@ -23,8 +23,7 @@ float date_piece(std::size_t first_byte, bool last_two) {
 }
 
 // The scan of the file named users_file.
-AgeStats scan_file(const system::RunWalks& walks, const std::string& users_file,
-                   DateSurvey* survey) {
+UserScan scan_file(const system::RunWalks& walks, std::string_view users_file, DateSurvey* survey) {
   system::ReadFile file = system::ReadFile::open(walks, users_file);
   const std::uint64_t length =
       rt::at_operation(rt::Operation::kFileLength, 0, [&] { return file.length(); });
@@ -38,7 +37,7 @@ AgeStats scan_file(const system::RunWalks& walks, const std::string& users_file,
   set_class_counts(
       stats, scan_records(file, today, scan_ranges(last, plan), plan.records_per_window, survey));
   rt::at_operation(rt::Operation::kClose, 0, [&] { file.close(); });
-  return stats;
+  return {stats, file.host_path()};
 }
 
 }  // namespace
@@ -82,9 +81,8 @@ std::string users_file_name(std::string_view users_path) {
   return std::string(users_path) + "USERS.DAT";
 }
 
-AgeStats scan_users(const system::RunWalks& walks, std::string_view users_path,
+UserScan scan_users(const system::RunWalks& walks, std::string_view users_file,
                     DateSurvey* survey) {
-  const std::string name = users_file_name(users_path);
-  return rt::about_file(name, [&] { return scan_file(walks, name, survey); });
+  return rt::about_file(users_file, [&] { return scan_file(walks, users_file, survey); });
 }
 }  // namespace quilmb::stats

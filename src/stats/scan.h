@@ -49,18 +49,25 @@ float single_count(std::uint64_t users);
 // bulletin's layout refuses.
 std::uint64_t last_record_scanned(std::uint64_t user_count);
 
-// Opens users_path + "USERS.DAT" for reading (never creating it) and fills
-// user_count (the file's record count) and class_count (records 2 to
-// last_record_scanned). The user count is the one the file has when it
-// is opened; a record the file no longer holds when it is reached (a board
-// rewriting it under the scan) reads as NUL bytes. A large file is scanned
-// by several threads; results and failures are those of one scan in record
-// order.
+// The user file read: its counts, and the host's path of the very file the
+// scan opened.
+struct UserScan {
+  AgeStats counts;
+  std::string host_path;
+};
+
+// Opens users_file, the user file's DOS name (users_file_name), for reading
+// (never creating it) and fills user_count (the file's record count) and
+// class_count (records 2 to last_record_scanned). The user count is the one
+// the file has when it is opened; a record the file no longer holds when it
+// is reached (a board rewriting it under the scan) reads as NUL bytes. A
+// large file is scanned by several threads; results and failures are those
+// of one scan in record order.
 // A failure names the user file. With a survey, the dates are surveyed
 // into it in the same pass (see DateSurvey), and it is filled before the
 // failure is thrown unless the file could not be opened or measured.
 // walks: the run's, which find the file.
-AgeStats scan_users(const system::RunWalks& walks, std::string_view users_path,
+UserScan scan_users(const system::RunWalks& walks, std::string_view users_file,
                     DateSurvey* survey = nullptr);
 
 // The user file's name as the run builds it from line 3: users_path +

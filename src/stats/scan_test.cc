@@ -77,6 +77,7 @@ TEST_F(ScanTest, EveryRecordIsCountedByTheRulesAcrossReadsWindowsAndThreads) {
     const AgeStats stats = scan();
     EXPECT_EQ(stats.user_count, expected.user_count);
     EXPECT_EQ(stats.class_count, expected.class_count);
+    EXPECT_EQ(users_counted(stats), c.records > 0 ? c.records - 1 : 0) << "all but the first";
   }
 }
 

@@ -7,13 +7,16 @@
 namespace quilmb::system {
 
 ReadFile::ReadFile(ReadFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNoFile)), name_(std::move(other.name_)) {}
+    : handle_(std::exchange(other.handle_, kNoFile)),
+      name_(std::move(other.name_)),
+      host_path_(std::move(other.host_path_)) {}
 
 ReadFile& ReadFile::operator=(ReadFile&& other) noexcept {
   if (this != &other) {
     if (handle_ != kNoFile) close_handle(handle_);
     handle_ = std::exchange(other.handle_, kNoFile);
     name_ = std::move(other.name_);
+    host_path_ = std::move(other.host_path_);
   }
   return *this;
 }

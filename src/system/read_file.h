@@ -58,20 +58,20 @@ class ReadFile {
   void close();
   // The open file, for a memory map of it; it stays the file's.
   FileHandle handle() const { return handle_; }
+  // The host's path of the file opened, as --check shows it: on POSIX where
+  // the walk that found it ended, through links; on Windows the name itself.
+  const std::string& host_path() const { return host_path_; }
 
  private:
-  ReadFile(FileHandle handle, std::string name) : handle_(handle), name_(std::move(name)) {}
+  ReadFile(FileHandle handle, std::string name, std::string host_path)
+      : handle_(handle), name_(std::move(name)), host_path_(std::move(host_path)) {}
   // The platform's close; false when the system reports a failure, which is
   // then its last error.
   static bool close_handle(FileHandle handle) noexcept;
 
   FileHandle handle_ = kNoFile;
   std::string name_;  // as the run built it
+  std::string host_path_;
 };
-
-// The host's path of the file ReadFile::open(dos_name) reads, as --check
-// shows it: on POSIX where the walk for reading ends, through links; on
-// Windows the name itself.
-std::string host_path(const RunWalks& walks, std::string_view dos_name);
 
 }  // namespace quilmb::system

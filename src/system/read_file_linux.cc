@@ -55,7 +55,8 @@ ReadFile ReadFile::open_found(const RunWalks& walks, FoundFile found, std::strin
     const WalkEnd end = found.platform().reach();
     if (!end.exists) fail_for_errno(ENOENT);
     if (!S_ISREG(end.info.st_mode)) fail_with_reason(rt::kPathFileAccessError, kNotARegularFile);
-    return ReadFile(FileHandle{opened_at_end(walks, end, O_RDONLY).release()}, std::string(dos_name));
+    return ReadFile(FileHandle{opened_at_end(walks, end, O_RDONLY).release()},
+                    std::string(dos_name), end.path());
   });
 }
 
@@ -69,10 +70,6 @@ FoundFile ReadFile::find(const RunWalks& walks, std::string_view dos_name) {
 
 ReadFile ReadFile::open(const RunWalks& walks, std::string_view dos_name) {
   return open_found(walks, find(walks, dos_name), dos_name);
-}
-
-std::string host_path(const RunWalks& walks, std::string_view dos_name) {
-  return walk_to_entry(walks, dos_name).path();
 }
 
 bool ReadFile::close_handle(FileHandle handle) noexcept { return close_succeeds(fd_of(handle)); }

@@ -13,14 +13,15 @@
 #include "rt/error_testing.h"
 #include "system/files_testing.h"
 #include "system/read_file.h"
+#include "system/safe_walk_linux.h"
 
 namespace quilmb::system {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The path is where the walk for reading ends (safe_walk_linux.h), as
-// --check shows it.
+// The host path is where the walk for reading ends, as --check shows it;
+// the file opened for reading carries the path of that very walk.
 TEST_F(FilesTest, HostPathMatchesComponentsWithoutRegardToCase) {
   fs::create_directories("Data");
   make_file("Data/Users.dat", "");
@@ -34,15 +35,16 @@ TEST_F(FilesTest, HostPathMatchesComponentsWithoutRegardToCase) {
   const struct {
     std::string name;
     std::string expected;
+    bool exists = true;
   } cases[] = {
       {"DATA\\USERS.DAT", "Data/Users.dat"},
       {"data/users.dat", "Data/Users.dat"},
       {"Data\\Users.dat", "Data/Users.dat"},
-      {"bBs\\x", "BBS/x"},  // several candidates: the first in byte order
-      {"bbs\\x", "bbs/x"},  // as written when it exists
+      {"bBs\\x", "BBS/x", false},  // several candidates: the first in byte order
+      {"bbs\\x", "bbs/x", false},  // as written when it exists
       {"Stats.Bbs", "STATS.BBS"},
       {"stats.bbs", "stats.bbs"},
-      {"DATA\\New.Txt", "Data/New.Txt"},  // a new file keeps its name as written
+      {"DATA\\New.Txt", "Data/New.Txt", false},  // a new file keeps its name as written
       {"DATA\\\\USERS.DAT", "Data/Users.dat"},
       {".\\DATA\\..\\data\\USERS.DAT", "Data/../Data/Users.dat"},
       {"LINK.DAT", "Data/Users.dat"},  // the file a link leads to
@@ -50,7 +52,10 @@ TEST_F(FilesTest, HostPathMatchesComponentsWithoutRegardToCase) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("name \"" + c.name + "\"");
-    EXPECT_EQ(host_path(RunWalks(), c.name), c.expected);
+    EXPECT_EQ(walk_to_entry(RunWalks(), c.name).path(), c.expected);
+    if (c.exists) {
+      EXPECT_EQ(ReadFile::open(RunWalks(), c.name).host_path(), c.expected);
+    }
   }
 }
 
@@ -72,7 +77,7 @@ TEST_F(FilesTest, HostPathRefusesMissingDirectoriesAndOverlongNames) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("name \"" + c.name + "\"");
-    EXPECT_EQ(rt::error_number_of([&] { host_path(RunWalks(), c.name); }), c.expected);
+    EXPECT_EQ(rt::error_number_of([&] { walk_to_entry(RunWalks(), c.name); }), c.expected);
   }
 }
 

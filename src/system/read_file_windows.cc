@@ -188,13 +188,9 @@ ReadFile ReadFile::open(const RunWalks&, std::string_view dos_name) {
     check_dos_name(dos_name);
     const HANDLE handle = opened_for_reading(full_path(wide_name(dos_name)));
     if (handle == INVALID_HANDLE_VALUE) throw file_error(GetLastError(), dos_name);
-    return ReadFile(reinterpret_cast<FileHandle>(handle), std::string(dos_name));
+    return ReadFile(reinterpret_cast<FileHandle>(handle), std::string(dos_name),
+                    std::string(dos_name));
   });
-}
-
-std::string host_path(const RunWalks&, std::string_view dos_name) {
-  check_dos_name(dos_name);
-  return std::string(dos_name);
 }
 
 bool ReadFile::close_handle(FileHandle handle) noexcept {
