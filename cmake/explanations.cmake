@@ -1,8 +1,9 @@
 # The explanation table, man/explanations.tsv, made into what uses it: the
 # program's rows (generated/rt/explanation_ids.inc and explanation_rows.inc,
 # included by src/rt) and the rows of the manual page's DIAGNOSTICS
-# (QUILMB_DIAGNOSTICS_ROWS, put into man/quilmb.1.in by cmake/platform_manual.cmake). A
-# row the file gets wrong stops the configure step.
+# (QUILMB_DIAGNOSTICS_ROWS, put into man/quilmb.1.in by cmake/platform_manual.cmake),
+# grouped by man/explanation-groups.tsv. A row either file gets wrong stops the
+# configure step.
 set(explanation_table ${PROJECT_SOURCE_DIR}/man/explanations.tsv)
 set(explanation_manual ${PROJECT_SOURCE_DIR}/man/quilmb.1.in)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${explanation_table})
@@ -16,7 +17,8 @@ foreach(exit_row IN LISTS exit_rows)
   string(REGEX REPLACE "^\\.It ([0-9]+) Ta (.*)$" "\\2" message "${exit_row}")
   set(exit_message_${number} "${message}")
 endforeach()
-set(exit_message_0 "Warnings")
+# A warning ends no run: the status stays 0.
+set(exit_message_0 "Warning only")
 
 # A line's text as a line of the manual page: \ as \e, each {name} in
 # italics ({what} as "file: action:", {cfgline} as "3 or 4").
@@ -42,7 +44,6 @@ file(STRINGS ${explanation_table} table_lines ENCODING UTF-8)
 set(ids "")
 set(rows "")
 set(names "")
-set(exits_seen "")
 set(tab "\t")
 foreach(table_line IN LISTS table_lines)
   if(table_line MATCHES "^#" OR table_line STREQUAL "")
@@ -82,8 +83,6 @@ foreach(table_line IN LISTS table_lines)
       message(FATAL_ERROR "${explanation_table}: ${name}: exit status ${exit} is not in the "
         "EXIT STATUS table of ${explanation_manual}")
     endif()
-    list(APPEND exits_seen ${exit})
-    list(APPEND exit_rows_${exit} ${name})
   endforeach()
   string(APPEND ids "  k${name},\n")
   set(exits_text_of_${name} "${exits_text}")
@@ -103,20 +102,39 @@ file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/rt/explanation_ids.inc
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/rt/explanation_rows.inc
   CONTENT "${generated_notice}${rows}" @ONLY)
 
-# DIAGNOSTICS: a list item for each exit status, with its lines, each
-# followed by the manual's words, one sentence a line.
-list(REMOVE_DUPLICATES exits_seen)
-list(SORT exits_seen COMPARE NATURAL)
-set(QUILMB_DIAGNOSTICS_ROWS ".Bl -tag -width Ds")
-foreach(exit IN LISTS exits_seen)
-  string(APPEND QUILMB_DIAGNOSTICS_ROWS
-    "\n.It ${exit_message_${exit}} Pq exit status ${exit}\n.Bl -dash")
-  foreach(name IN LISTS exit_rows_${exit})
+# DIAGNOSTICS: a subsection for each group of man/explanation-groups.tsv, by
+# what the sysop does about a line, with its lines, each followed by the
+# report's messages and exit statuses it comes with, and the manual's words,
+# one sentence a line. A group whose every row this platform never gives is
+# left out.
+include(${CMAKE_CURRENT_LIST_DIR}/explanation_groups.cmake)
+set(explanation_groups_file ${PROJECT_SOURCE_DIR}/man/explanation-groups.tsv)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${explanation_groups_file})
+explanation_groups(${explanation_groups_file} "${names}" group_problems)
+if(NOT group_problems STREQUAL "")
+  message(FATAL_ERROR "${explanation_groups_file}:\n${group_problems}")
+endif()
+set(QUILMB_DIAGNOSTICS_ROWS "")
+foreach(group IN LISTS explanation_group_ids)
+  set(items "")
+  foreach(name IN LISTS explanation_group_rows_${group})
     if(left_out_of_manual_${name})
       continue()
     endif()
     manual_words("quilmb: ${line_of_${name}}" line)
-    string(APPEND QUILMB_DIAGNOSTICS_ROWS "\n.It\n${line}\n.Pp")
+    string(APPEND items "\n.It\n${line}\n.Pp")
+    string(REPLACE " " ";" exits "${exits_text_of_${name}}")
+    list(LENGTH exits exit_count)
+    set(exit_index 0)
+    foreach(exit IN LISTS exits)
+      math(EXPR exit_index "${exit_index} + 1")
+      if(exit_index EQUAL exit_count)
+        set(after ".")
+      else()
+        set(after ", or")
+      endif()
+      string(APPEND items "\n.Sy ${exit_message_${exit}} ,\nexit status ${exit}${after}")
+    endforeach()
     # Sentence by sentence, without a list: the words hold semicolons.
     set(rest "${words_of_${name}}")
     while(NOT rest STREQUAL "")
@@ -131,9 +149,12 @@ foreach(exit IN LISTS exits_seen)
         string(SUBSTRING "${rest}" ${end} -1 rest)
       endif()
       manual_words("${sentence}" sentence)
-      string(APPEND QUILMB_DIAGNOSTICS_ROWS "\n${sentence}")
+      string(APPEND items "\n${sentence}")
     endwhile()
   endforeach()
-  string(APPEND QUILMB_DIAGNOSTICS_ROWS "\n.El")
+  if(NOT items STREQUAL "")
+    string(APPEND QUILMB_DIAGNOSTICS_ROWS
+      ".Ss ${explanation_group_title_${group}}\n.Bl -dash${items}\n.El\n")
+  endif()
 endforeach()
-string(APPEND QUILMB_DIAGNOSTICS_ROWS "\n.El")
+string(STRIP "${QUILMB_DIAGNOSTICS_ROWS}" QUILMB_DIAGNOSTICS_ROWS)

@@ -5,10 +5,18 @@ include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-# The manual pages show the version of project().
+# The manual pages show the version of project(), and the paths of the install.
 include(cmake/platform_manual.cmake)
-quilmb_platform_manual(linux ${PROJECT_BINARY_DIR}/quilmb.1)
-configure_file(man/quilmb-example-users.1.in quilmb-example-users.1 @ONLY)
+set(QUILMB_BINDIR @QUILMB_BINDIR@)
+set(QUILMB_DOCDIR @QUILMB_DOCDIR@)
+quilmb_platform_manual(linux ${PROJECT_BINARY_DIR}/manual-template/quilmb.1)
+configure_file(man/quilmb-example-users.1.in manual-template/quilmb-example-users.1 @ONLY)
+unset(QUILMB_BINDIR)
+unset(QUILMB_DOCDIR)
+foreach(page quilmb quilmb-example-users)
+  quilmb_prefixed_manual(${PROJECT_BINARY_DIR}/manual-template/${page}.1
+    ${PROJECT_BINARY_DIR}/${page}.1)
+endforeach()
 
 install(TARGETS quilmb RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The example board's generator, under a name of the package's own; with the
@@ -16,8 +24,6 @@ install(TARGETS quilmb RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # package alone.
 install(PROGRAMS $<TARGET_FILE:make-example-users> DESTINATION ${CMAKE_INSTALL_BINDIR}
   RENAME quilmb-example-users)
-install(FILES ${PROJECT_BINARY_DIR}/quilmb.1 ${PROJECT_BINARY_DIR}/quilmb-example-users.1
-  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES examples/board/QUILMB.CFG DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # The systemd units, the service's ExecStart the program where this install

@@ -37,3 +37,26 @@ function(quilmb_platform_manual platform output)
   endforeach()
   file(CONFIGURE OUTPUT ${output} CONTENT "${text}" @ONLY)
 endfunction()
+
+# The Linux manual pages name the programs and files where the install puts
+# them (@QUILMB_BINDIR@, @QUILMB_DOCDIR@). Each page is first made with those
+# two left as they are (TEMPLATE); the build's own page, which the tests read,
+# then gets the configured prefix's, and the installed page the prefix of the
+# install that writes it (cmake --install --prefix, a package's /usr), filled
+# in as that install runs.
+#   quilmb_prefixed_manual(TEMPLATE BUILD_PAGE)
+function(quilmb_prefixed_manual template build_page)
+  set(QUILMB_BINDIR ${CMAKE_INSTALL_FULL_BINDIR})
+  set(QUILMB_DOCDIR ${CMAKE_INSTALL_FULL_DOCDIR})
+  configure_file(${template} ${build_page} @ONLY)
+  get_filename_component(name ${template} NAME)
+  # Made apart for each destination, so that installs at once (cpack's and a
+  # test's) share no file.
+  install(CODE "set(QUILMB_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    set(QUILMB_DOCDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}\")
+    string(MD5 destination \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+    set(page \"${PROJECT_BINARY_DIR}/installed-manual/\${destination}/${name}\")
+    configure_file(\"${template}\" \"\${page}\" @ONLY)
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1\" TYPE FILE
+      PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ FILES \"\${page}\")")
+endfunction()

@@ -210,9 +210,7 @@ TEST(CheckCommand, RootsCheckOfTheUsersBoardIsTheUsers) {
 // the run on standard error.
 TEST(CheckCommand, AReadOnlyFileSystemIsFoundAndExplained) {
   Board board;
-  BoardSetup setup;
-  setup.bulletin_base = "BULLETIN/STATS";
-  set_up(board, setup);
+  set_up(board, BulletinFolder{"BULLETIN", '/', true});
   const std::string bulletins = board.path("BULLETIN");
   if (mount(bulletins.c_str(), bulletins.c_str(), nullptr, MS_BIND, nullptr) != 0) {
     GTEST_SKIP() << "no bind mount here: " << std::strerror(errno);

@@ -1,5 +1,6 @@
-// The options answer and touch nothing; an option quilmb does not know stops
-// it before it reads or writes a file; other arguments leave the run as it is.
+// The options answer and touch nothing; an option quilmb does not know, an
+// empty -C and an argument that is no option stop it before it reads or
+// writes a file.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -44,10 +45,15 @@ TEST(CommandLine, EachArgumentAnswersRunsOrStopsAsTheOptionsSay) {
       {{"-V"}, kVersion, ""},
       {{"--version"}, kVersion, ""},
       {{"--"}, kRuns, ""},
-      {{"--", "--chek"}, kRuns, ""},
-      {{"1"}, kRuns, ""},
-      {{"/path"}, kRuns, ""},
-      {{"-"}, kRuns, ""},
+      {{"chek"}, kStops, misuse("extra operand 'chek'")},
+      {{"--check", "chek"}, kStops, misuse("extra operand 'chek'")},
+      {{"--", "--chek"}, kStops, misuse("extra operand '--chek'")},
+      {{"1"}, kStops, misuse("extra operand '1'")},
+      {{"/path"}, kStops, misuse("extra operand '/path'")},
+      {{"-"}, kStops, misuse("extra operand '-'")},
+      {{"-q", "\x1b[2J"}, kStops, misuse("extra operand '\\x1B[2J'")},
+      {{"-C", ""}, kStops, misuse("option '--directory' needs a directory name")},
+      {{"--directory=", "--check"}, kStops, misuse("option '--directory' needs a directory name")},
   };
   for (const auto& c : cases) {
     const std::string shown = ::testing::PrintToString(c.arguments);

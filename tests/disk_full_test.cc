@@ -52,18 +52,18 @@ class TinyDisk {
 };
 
 TEST(DiskFull, ABulletinTheDiskCannotTakeLeavesTheOldOnes) {
-  BoardSetup setup;
-  setup.bulletin_base = "disk/STATS";
+  const BulletinFolder disk_folder{"disk", '/', true};
   Board undisturbed;
-  set_up(undisturbed, setup);
+  set_up(undisturbed, disk_folder);
   const Board::Result normal = run(Launch(undisturbed.dir()));
   ASSERT_EQ(normal.exit_code, 0) << normal.output;
 
   Board board;
+  // The mount point, before the board's bulletins go onto the tiny disk.
   std::filesystem::create_directory(board.path("disk"));
   const TinyDisk disk(board.path("disk"));
   if (!disk.mounted()) GTEST_SKIP() << "no tmpfs could be mounted here: " << disk.refusal();
-  set_up(board, setup);
+  set_up(board, disk_folder);
   disk.fill("filler");
   const Snapshot before = snapshot(board);
 

@@ -3,8 +3,14 @@
 // ones there are, and the manual page must give the lines that explain each (made from the
 // explanation table, whose every row tests/explanations_test.cc provokes). The manual page's
 // options are the program's, and it quotes the bulletins' fixed texts as the layout writes them.
+// The README is the sysop's book: its nightly line comes early and names the package's program,
+// its links lead to its own headings, and it counts the lines of each mail as runs write them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -14,6 +20,9 @@
 
 #include "board.h"
 #include "bulletin/layout.h"
+#include "launch.h"
+#include "reliability.h"
+#include "standard_error.h"
 #include "cli/options.h"
 #include "rt/error.h"
 
@@ -55,15 +64,19 @@ ExitTable manual_exit_table(const std::string& manual) {
   return table;
 }
 
-// The messages under which DIAGNOSTICS gives the lines of the explanation
-// table: ".It File not found Pq exit status 53", error numbers only.
+// The messages and exit statuses that DIAGNOSTICS gives after each line of the
+// explanation table: ".Sy File not found ," then "exit status 53." (or
+// "exit status 68, or" before the next), error numbers only.
 ExitTable manual_explained_messages(const std::string& manual) {
-  static const std::regex item(R"(\.It (.+) Pq exit status ([0-9]+))");
+  static const std::regex message(R"(\.Sy (.+) ,)");
+  static const std::regex status(R"(exit status ([0-9]+)(?:\.|, or))");
   ExitTable messages;
-  for (const std::string& line : manual_section(manual, "DIAGNOSTICS")) {
-    std::smatch match;
-    if (std::regex_match(line, match, item) && is_error_number(std::stoi(match[2]))) {
-      messages[std::stoi(match[2])] = match[1];
+  const std::vector<std::string> lines = manual_section(manual, "DIAGNOSTICS");
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    std::smatch said, number;
+    if (std::regex_match(lines[i], said, message) &&
+        std::regex_match(lines[i + 1], number, status) && is_error_number(std::stoi(number[1]))) {
+      messages[std::stoi(number[1])] = said[1];
     }
   }
   return messages;
@@ -214,6 +227,132 @@ TEST(Documentation, TheManualPageAndTheReadmeQuoteTheBulletinsFixedTexts) {
     if (in_readme) {
       EXPECT_NE(readme.find(quoted), std::string::npos) << quoted;
     }
+  }
+}
+
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The setup of a board leads to the board user's nightly line, with the
+// package's program, within the first 200 lines; /usr/local/bin is named only
+// in the paragraph of the install by hand, whose route it is.
+TEST(Readme, TheNightlyLineComesEarlyAndNamesThePackagesProgram) {
+  const std::vector<std::string> lines = lines_of(testing::read_file(kSourceDir + "/README.md"));
+  const std::string nightly = "echo '30 4 * * * /usr/bin/quilmb -q -C /srv/bbs --log=quilmb.log' | crontab -u bbs -";
+  const auto at = std::find(lines.begin(), lines.end(), nightly);
+  ASSERT_NE(at, lines.end()) << "the README does not say: " << nightly;
+  EXPECT_LE(at - lines.begin() + 1, 200) << "the nightly line comes too late";
+
+  bool by_hand = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].empty()) by_hand = false;
+    if (lines[i].starts_with("**By hand**")) by_hand = true;
+    if (lines[i].find("/usr/local/bin/quilmb") != std::string::npos) {
+      EXPECT_TRUE(by_hand) << "line " << i + 1 << " names the install by hand's program: "
+                           << lines[i];
+    }
+  }
+}
+
+// A heading's anchor, as the README's host makes it: lower case, blanks as
+// hyphens, other marks left out.
+std::string anchor_of(std::string_view heading) {
+  std::string anchor;
+  for (const char c : heading) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || c == '-' || c == '_') anchor += static_cast<char>(std::tolower(byte));
+    else if (c == ' ') anchor += '-';
+  }
+  return anchor;
+}
+
+TEST(Readme, EveryLinkToAHeadingFindsIt) {
+  const std::string readme = testing::read_file(kSourceDir + "/README.md");
+  std::set<std::string> anchors;
+  for (const std::string& line : lines_of(readme)) {
+    const std::size_t marks = line.find_first_not_of('#');
+    if (marks > 0 && marks != std::string::npos && line[marks] == ' ') {
+      anchors.insert(anchor_of(std::string_view(line).substr(marks + 1)));
+    }
+  }
+  static const std::regex link(R"(\]\(#([^)]+)\))");
+  int links = 0;
+  for (std::sregex_iterator it(readme.begin(), readme.end(), link), end; it != end; ++it) {
+    EXPECT_TRUE(anchors.contains((*it)[1].str())) << "no heading for #" << (*it)[1];
+    ++links;
+  }
+  EXPECT_GT(links, 0) << "the README's contents link to no heading";
+}
+
+// The count the README gives in its bullet that begins with `opening`: the
+// N of "**N lines**".
+int readme_mail_lines(const std::string& readme, const std::string& opening) {
+  const std::size_t bullet = readme.find("\n- " + opening);
+  if (bullet == std::string::npos) return -1;
+  const std::size_t bold = readme.find("**", bullet);
+  return bold == std::string::npos ? -1 : std::atoi(readme.c_str() + bold + 2);
+}
+
+using testing::Board;
+using testing::Launch;
+
+struct MailCase {
+  std::string readme_opening;  // the README's bullet for the case
+  std::function<void(const Board&)> prepare;
+  std::function<std::vector<std::string>(const Board&)> arguments;
+};
+
+std::vector<std::string> nightly_arguments(const Board& board) {
+  return {"-q", "-C", board.dir(), "--log=quilmb.log"};
+}
+
+// Each case of the README's list of what cron mails, run as the board user's
+// nightly line: standard output and standard error are the mail.
+TEST(Readme, EachMailHasTheLinesTheReadmeCounts) {
+  if (testing::program_is_windows()) GTEST_SKIP() << "the mail is cron's, which the Windows build has not";
+  const std::string readme = testing::read_file(kSourceDir + "/README.md");
+  const auto no_user_file = [](const Board& board) {
+    std::filesystem::remove(board.path("USERS.DAT"));
+  };
+  const std::vector<MailCase> cases = {
+      {"A run that fails mails", no_user_file, nightly_arguments},
+      {"A run that fails before it reaches the board", [](const Board&) {},
+       [](const Board& board) {
+         return std::vector<std::string>{"-q", "-C", board.path("missing"), "--log=quilmb.log"};
+       }},
+      {"A run that fails and cannot write its log",
+       [&](const Board& board) {
+         no_user_file(board);
+         std::filesystem::create_directory(board.path("quilmb.log"));
+       },
+       nightly_arguments},
+      {"A run that succeeds mails", [](const Board& board) { board.write("USERS.DAT", ""); },
+       nightly_arguments},
+      {"A mistyped option", [](const Board&) {},
+       [](const Board& board) {
+         std::vector<std::string> arguments = nightly_arguments(board);
+         arguments.push_back("--chek");
+         return arguments;
+       }},
+  };
+  for (const MailCase& c : cases) {
+    SCOPED_TRACE(c.readme_opening);
+    const int counted = readme_mail_lines(readme, c.readme_opening);
+    ASSERT_GT(counted, 0) << "the README counts no lines for this case";
+    Board board;
+    testing::set_up(board);
+    c.prepare(board);
+    Launch launch(board.dir());
+    const std::vector<std::string> arguments = c.arguments(board);
+    launch.command.insert(launch.command.end(), arguments.begin(), arguments.end());
+    const testing::CaughtRun run = testing::run_with_error_to_file(launch);
+    const std::string mail = run.result.output + run.error;
+    EXPECT_EQ(std::count(mail.begin(), mail.end(), '\n'), counted) << mail;
   }
 }
 

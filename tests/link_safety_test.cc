@@ -39,8 +39,7 @@ TEST(LinkSafety, RootsRunNeverStepsFromNobodysLinkToRootsFile) {
   ASSERT_EQ(chmod(private_dir.path("secret").c_str(), 0600), 0);
   const Snapshot root_files = snapshot(private_dir);
 
-  BoardSetup in_bull;
-  in_bull.bulletin_base = "BULL\\STATS";
+  const BulletinFolder in_bull{"BULL", '\\', true};
   Board normal;
   set_up(normal, in_bull);
   const std::string shown = run(Launch(normal.dir())).output;
@@ -119,11 +118,7 @@ TEST(LinkSafety, BulletinsRootsRunMakesInTheUsersDirectoryAreTheUsers) {
   for (const bool users_board : {true, false}) {
     SCOPED_TRACE(users_board ? "a board of the user's" : "root's board, BULL nobody's");
     Board board;
-    BoardSetup setup;
-    setup.bulletin_base = "BULL\\STATS";
-    setup.old_bulletins = false;
-    set_up(board, setup);
-    std::filesystem::create_directory(board.path("BULL"));
+    set_up(board, BulletinFolder{"BULL"});
     if (users_board) {
       give_to(board, user);
     } else {

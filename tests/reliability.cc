@@ -34,6 +34,18 @@ void set_up(const Board& board, const BoardSetup& setup) {
   }
 }
 
+BoardSetup BulletinFolder::setup() const {
+  BoardSetup setup;
+  setup.bulletin_base = name + separator + "STATS";
+  setup.old_bulletins = old_bulletins;
+  return setup;
+}
+
+void set_up(const Board& board, const BulletinFolder& folder) {
+  set_up(board, folder.setup());
+  std::filesystem::create_directories(board.path(folder.name));
+}
+
 std::string users_file(std::size_t records, const std::vector<std::string>& dates) {
   std::string users;
   users.reserve(records * 256);

@@ -25,6 +25,21 @@ struct BoardSetup {
   bool old_bulletins = true;
 };
 void set_up(const Board& board, const BoardSetup& setup = {});
+
+// A board whose bulletins are in a folder of their own below it: line 4 of
+// QUILMB.CFG names the folder, the separator and STATS (a DOS name takes
+// either separator), and the folder is made, the old bulletins in it when
+// old_bulletins is set.
+struct BulletinFolder {
+  std::string name;
+  char separator = '\\';
+  bool old_bulletins = false;
+
+  // The setup set_up makes the board by: its bulletin_base names the
+  // bulletins.
+  BoardSetup setup() const;
+};
+void set_up(const Board& board, const BulletinFolder& folder);
 std::string users_file(std::size_t records, const std::vector<std::string>& dates);
 
 // Every entry below the board: files with their bytes, directories as "/",

@@ -175,8 +175,7 @@ TEST(RootDecision, WhoMayWriteDecidesWhomTheRunBecomes) {
        ": chmod g-w USERS.DAT, or trust the group: --trust-group=" + shared.name()},
       {"root's, the bulletins in V's directory",
        [&](const Board& b) {
-         b.write("QUILMB.CFG", config_with("Root's", "", "BULL\\STATS"));
-         std::filesystem::create_directory(b.path("BULL"));
+         set_up(b, BulletinFolder{"BULL"});
          own(b, "BULL", v.id(), v.id());
        },
        {},
@@ -451,8 +450,7 @@ TEST(RootDecision, RefusalsNameTheUserAndTheOwner) {
            " read it and search each directory on its way, or correct the name"},
       {"the bulletins' directory root's, mode 0555",
        [](const Board& b) {
-         b.write("QUILMB.CFG", config_with("U's", "", "BULLETIN\\STATS"));
-         std::filesystem::create_directory(b.path("BULLETIN"));
+         set_up(b, BulletinFolder{"BULLETIN"});
          own(b, "BULLETIN", 0, 0);
          chmod(b.path("BULLETIN").c_str(), 0555);
        },

@@ -244,11 +244,8 @@ TEST(RootRun, TheBoardUsersAbsoluteLinkIsFollowed) {
   const TestUser user;
   const ProgramCopy program;
   Board reference;
-  BoardSetup in_bulletin;
-  in_bulletin.bulletin_base = "BULLETIN/STATS";
-  in_bulletin.old_bulletins = false;
+  const BulletinFolder in_bulletin{"BULLETIN", '/'};
   set_up(reference, in_bulletin);
-  std::filesystem::create_directory(reference.path("BULLETIN"));
   ASSERT_EQ(run(Launch(reference.dir())).exit_code, 0);
 
   for (const bool as_root : {true, false}) {
@@ -259,7 +256,6 @@ TEST(RootRun, TheBoardUsersAbsoluteLinkIsFollowed) {
     give_to(www, user);
     Board board;
     set_up(board, in_bulletin);
-    std::filesystem::create_directory(board.path("BULLETIN"));
     std::filesystem::create_symlink(www.path("stats.ans"), board.path("BULLETIN/STATS.ANS"));
     std::filesystem::create_symlink(www.path("stats.bbs"), board.path("BULLETIN/STATS.BBS"));
     give_to(board, user);
@@ -314,17 +310,14 @@ TEST(RootRun, RootsRunBecomesTheBoardsUser) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Board board;
-    BoardSetup setup;
-    setup.bulletin_base = "BULL/STATS";
-    setup.old_bulletins = false;
-    set_up(board, setup);
-    std::filesystem::create_directories(board.path("BULL"));
+    const BulletinFolder folder{"BULL", '/'};
+    set_up(board, folder);
     c.make(board);
     const Board::Result result = run(Launch(board.dir()));
     EXPECT_EQ(result.exit_code, c.exit_code) << result.output;
     if (c.exit_code != 0) continue;
     for (const char* suffix : {".ANS", ".BBS"}) {
-      const std::string made = board.path(setup.bulletin_base + suffix);
+      const std::string made = board.path(folder.setup().bulletin_base + suffix);
       EXPECT_EQ(owner_of(made), id) << made;
       EXPECT_EQ(group_of(made), id) << made;
     }
@@ -468,9 +461,7 @@ TEST(RootRun, SwapsUnderThousandsOfRunsChangeNothingOfRoots) {
   for (const bool users_board : {true, false}) {
     SCOPED_TRACE(users_board ? "a board of the user's" : "root's sticky board");
     Board board;
-    BoardSetup setup;
-    setup.bulletin_base = "BULL\\STATS";
-    set_up(board, setup);
+    set_up(board, BulletinFolder{"BULL", '\\', true});
     std::filesystem::create_directory_symlink(roots.path("bulletins"), board.path("BULL.swap"));
     std::vector<std::pair<std::string, std::string>> pairs = {{"BULL", "BULL.swap"}};
     if (users_board) {

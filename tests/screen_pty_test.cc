@@ -119,6 +119,32 @@ TEST(ScreenOnTerminal, AMissingConfigurationWaitsForAKeyUnderItsReport) {
   EXPECT_EQ(session.row_text(2), blank_row());
 }
 
+// A word left over on the command line is refused before the screen is
+// taken: the two lines on the terminal as they are, no banner, no wait for a
+// key, and the bulletins as they were.
+TEST(ScreenOnTerminal, AStrayWordDrawsNothingAndWaitsForNoKey) {
+  Board board;
+  board.write("QUILMB.CFG", config_text({"The Quiet Harbour BBS", "unused", "", "STATS",
+                                         "Welcome, caller!", "See you soon."}));
+  board.write("USERS.DAT", user_record("01-01-80") + user_record("12-20-26"));
+  board.write("STATS.ANS", "old");
+  board.write("STATS.BBS", "old");
+  std::vector<std::string> argv = command({});
+  argv.push_back("chek");
+  PtySession session({argv, board.dir()});
+
+  EXPECT_EQ(session.wait_for_exit(), 2);
+  const std::string lines[] = {"quilmb: extra operand 'chek'",
+                               "Try 'quilmb --help' for more information."};
+  for (int row = 1; row <= 2; ++row) {
+    const std::string& line = lines[row - 1];
+    EXPECT_EQ(session.row_text(row), line + std::string(80 - line.size(), ' '));
+  }
+  for (int row = 3; row <= 25; ++row) EXPECT_EQ(session.row_text(row), blank_row()) << row;
+  EXPECT_EQ(board.read("STATS.ANS"), "old");
+  EXPECT_EQ(board.read("STATS.BBS"), "old");
+}
+
 TEST(ScreenOnTerminal, ARunEndedBySignalGivesTheTerminalBack) {
   // QUILMB.CFG as a FIFO holds the run in its configuration stage.
   Board board;

@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "cli/command_line.h"
-#include "rt/safe_text.h"
 
 namespace {
 
@@ -139,12 +138,12 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (!read_count(option.value, records)) {
-      return usage_fault("invalid number of records '" + quilmb::rt::safe_text(option.value) + "'");
+      return usage_fault("invalid number of records " + quilmb::cli::quoted_argument(option.value));
     }
   }
   if (line.operands.empty()) return usage_fault("missing file operand");
   if (line.operands.size() > 1) {
-    return usage_fault("extra operand '" + quilmb::rt::safe_text(line.operands[1]) + "'");
+    return usage_fault(quilmb::cli::extra_operand_fault(line.operands[1]));
   }
   const char* path = line.operands[0].data();
   if (!write_users(path, records)) {

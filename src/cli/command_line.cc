@@ -6,8 +6,6 @@ namespace quilmb::cli {
 
 namespace {
 
-std::string quoted(std::string_view text) { return "'" + rt::safe_text(text) + "'"; }
-
 const OptionRule* long_rule(std::string_view name, std::span<const OptionRule> rules) {
   for (const OptionRule& rule : rules) {
     if (rule.long_name == name) return &rule;
@@ -51,21 +49,23 @@ class Reader {
     const std::string_view name = text.substr(0, equals);
     const OptionRule* rule = long_rule(name, rules_);
     if (rule == nullptr) {
-      line_.fault = "unrecognized option " + quoted("--" + std::string(text));
+      line_.fault = "unrecognized option " + quoted_argument("--" + std::string(text));
     } else if (equals != std::string_view::npos) {
       if (rule->takes_value) {
-        line_.options.push_back({rule, text.substr(equals + 1)});
+        take(rule, text.substr(equals + 1));
       } else {
-        line_.fault = "option " + quoted("--" + std::string(name)) + " doesn't allow an argument";
+        line_.fault =
+            "option " + quoted_argument("--" + std::string(name)) + " doesn't allow an argument";
       }
     } else if (rule->takes_value) {
       if (next_ < arguments_.size()) {
-        line_.options.push_back({rule, arguments_[next_++]});
+        take(rule, arguments_[next_++]);
       } else {
-        line_.fault = "option " + quoted("--" + std::string(name)) + " requires an argument";
+        line_.fault =
+            "option " + quoted_argument("--" + std::string(name)) + " requires an argument";
       }
     } else {
-      line_.options.push_back({rule, {}});
+      take(rule, {});
     }
   }
 
@@ -74,22 +74,27 @@ class Reader {
     for (std::size_t i = 0; i < letters.size(); ++i) {
       const OptionRule* rule = short_rule(letters[i], rules_);
       if (rule == nullptr) {
-        line_.fault = "invalid option -- " + quoted(letters.substr(i, 1));
+        line_.fault = "invalid option -- " + quoted_argument(letters.substr(i, 1));
         return;
       }
       if (!rule->takes_value) {
-        line_.options.push_back({rule, {}});
+        take(rule, {});
       } else if (i + 1 < letters.size()) {
-        line_.options.push_back({rule, letters.substr(i + 1)});
+        take(rule, letters.substr(i + 1));
         return;
       } else if (next_ < arguments_.size()) {
-        line_.options.push_back({rule, arguments_[next_++]});
+        take(rule, arguments_[next_++]);
         return;
       } else {
-        line_.fault = "option requires an argument -- " + quoted(letters.substr(i, 1));
+        line_.fault = "option requires an argument -- " + quoted_argument(letters.substr(i, 1));
         return;
       }
     }
+  }
+
+  // The option of rule, one of rules_, with its value.
+  void take(const OptionRule* rule, std::string_view value) {
+    line_.options.push_back({rule, static_cast<std::size_t>(rule - rules_.data()), value});
   }
 
   std::span<const char* const> arguments_;
@@ -103,6 +108,15 @@ class Reader {
 CommandLine read_command_line(std::span<const char* const> arguments,
                               std::span<const OptionRule> rules) {
   return Reader(arguments, rules).read();
+}
+
+std::string quoted_argument(std::string_view argument) {
+  if (argument.size() <= kLongestArgumentShown) return "'" + rt::safe_text(argument) + "'";
+  return "'" + rt::safe_text(argument.substr(0, kLongestArgumentShown)) + "'...";
+}
+
+std::string extra_operand_fault(std::string_view operand) {
+  return "extra operand " + quoted_argument(operand);
 }
 
 std::string fault_report(std::string_view program, std::string_view fault) {

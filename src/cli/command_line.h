@@ -22,6 +22,7 @@ struct OptionRule {
 
 struct GivenOption {
   const OptionRule* rule;
+  std::size_t index;       // of rule among the rules given, for a table of their actions
   std::string_view value;  // empty for an option that takes none
 };
 
@@ -29,14 +30,26 @@ struct CommandLine {
   std::vector<GivenOption> options;  // in the order given
   std::vector<std::string_view> operands;
   // What is wrong with the arguments, as GNU programs word it ("unrecognized
-  // option '--chek'"), bytes outside printable ASCII as \xNN; empty when
-  // nothing is. Options and operands after the first fault are not read.
+  // option '--chek'"), the argument quoted as quoted_argument quotes it;
+  // empty when nothing is. Options and operands after the first fault are
+  // not read.
   std::string fault;
 };
 
 // The arguments exclude the program name; the views point into them.
 CommandLine read_command_line(std::span<const char* const> arguments,
                               std::span<const OptionRule> rules);
+
+// An argument as a fault shows it: in single quotes, bytes outside printable
+// ASCII as \xNN, and only its first kLongestArgumentShown bytes, "..." after
+// the quote telling that more followed. A board's event or a cron line may
+// pass anything, and the line stays short enough for a mail or a log.
+inline constexpr std::size_t kLongestArgumentShown = 64;
+std::string quoted_argument(std::string_view argument);
+
+// The fault of an operand where a program takes none, or no more:
+// "extra operand 'NODE1'".
+std::string extra_operand_fault(std::string_view operand);
 
 // The two lines for standard error after a fault:
 // "PROGRAM: FAULT" and "Try 'PROGRAM --help' for more information."

@@ -53,6 +53,8 @@ TEST(ReadCommandLine, ReadsOptionsAndOperandsAsGnuProgramsDo) {
     const CommandLine line = read_command_line(c.arguments, kRules);
     EXPECT_EQ(line.fault, "") << ::testing::PrintToString(c.arguments);
     EXPECT_EQ(shown(line), c.expected) << ::testing::PrintToString(c.arguments);
+    // The index finds the rule's row in a table laid out as the rules are.
+    for (const GivenOption& option : line.options) EXPECT_EQ(&kRules.at(option.index), option.rule);
   }
 }
 
@@ -86,6 +88,35 @@ TEST(ReadCommandLine, AFaultIsWordedAsGnuProgramsWordIt) {
   for (const auto& c : cases) {
     EXPECT_EQ(read_command_line(c.arguments, kRules).fault, c.fault)
         << ::testing::PrintToString(c.arguments);
+  }
+}
+
+// An argument of any length makes a fault line of a bounded one: its first
+// 64 bytes, and "..." where more followed.
+TEST(ReadCommandLine, AFaultShowsTheStartOfALongArgument) {
+  const std::string at_most(kLongestArgumentShown, 'a');
+  const std::string escapes(kLongestArgumentShown + 1, '\x1b');
+  std::string escapes_shown;
+  for (std::size_t i = 0; i < kLongestArgumentShown; ++i) escapes_shown += "\\x1B";
+  const struct {
+    std::string argument;
+    std::string shown;
+  } cases[] = {
+      {at_most, "'" + at_most + "'"},
+      {at_most + "b", "'" + at_most + "'..."},
+      {std::string(100'000, 'c'), "'" + std::string(kLongestArgumentShown, 'c') + "'..."},
+      {escapes, "'" + escapes_shown + "'..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument.size());
+    EXPECT_EQ(quoted_argument(c.argument), c.shown);
+    EXPECT_EQ(extra_operand_fault(c.argument), "extra operand " + c.shown);
+    const std::string option = "--" + c.argument;
+    const std::vector<const char*> arguments = {option.c_str()};
+    const std::string fault = read_command_line(arguments, kRules).fault;
+    EXPECT_TRUE(fault.starts_with("unrecognized option '--")) << fault;
+    EXPECT_LE(fault.size(),
+              std::string("unrecognized option ''...").size() + 4 * kLongestArgumentShown);
   }
 }
 

@@ -1,48 +1,73 @@
 #include "cli/options.h"
 
 #include <array>
+#include <optional>
 
 namespace quilmb::cli {
 
 namespace {
 
-constexpr std::array<OptionRule, 3> kModeOptions = {{
-    {"check", '\0', false},
-    {"help", 'h', false},
-    {"version", 'V', false},
-}};
-// What each of kModeOptions asks for.
-constexpr std::array<Mode, kModeOptions.size()> kModes = {Mode::kCheck, Mode::kHelp,
-                                                          Mode::kVersion};
+// What an option does to the request, given its value: the fault when the
+// value will not do, else nothing.
+using Action = std::optional<std::string> (*)(Request& request, std::string_view value);
 
-// The options that say where the board is, each with the field it sets.
-struct BoardOption {
+struct Option {
   OptionRule rule;
-  std::string BoardPlace::*field;
+  Action take;
 };
-const std::array<BoardOption, 3> kBoardOptions = {{
-    {{"directory", 'C', true}, &BoardPlace::directory},
-    {{"trust-group", '\0', true}, &BoardPlace::trust_group},
-    {{"user", '\0', true}, &BoardPlace::user},
+
+// The first of --check, --help and --version decides.
+template <Mode mode>
+std::optional<std::string> choose(Request& request, std::string_view) {
+  if (request.mode == Mode::kRun) request.mode = mode;
+  return std::nullopt;
+}
+
+// The value of an option that names a file or a directory, into field. An
+// empty one (an unset variable in a cron line) names nothing: it is refused
+// with fault, never taken for the current directory or for no log.
+std::optional<std::string> name_into(std::string& field, std::string_view value,
+                                     std::string_view fault) {
+  if (value.empty()) return std::string(fault);
+  field = value;
+  return std::nullopt;
+}
+
+template <std::string BoardPlace::*field>
+std::optional<std::string> set_place(Request& request, std::string_view value) {
+  request.board.*field = value;
+  return std::nullopt;
+}
+
+// Every option with what it does: the modes, the board's place, then what
+// the run shows and keeps.
+constexpr std::array<Option, 8> kOptions = {{
+    {{"check", '\0', false}, choose<Mode::kCheck>},
+    {{"help", 'h', false}, choose<Mode::kHelp>},
+    {{"version", 'V', false}, choose<Mode::kVersion>},
+    {{"directory", 'C', true},
+     [](Request& request, std::string_view value) {
+       return name_into(request.board.directory, value,
+                        "option '--directory' needs a directory name");
+     }},
+    {{"trust-group", '\0', true}, set_place<&BoardPlace::trust_group>},
+    {{"user", '\0', true}, set_place<&BoardPlace::user>},
+    {{"log", '\0', true},
+     [](Request& request, std::string_view value) {
+       return name_into(request.log, value, "option '--log' needs a file name");
+     }},
+    {{"quiet", 'q', false},
+     [](Request& request, std::string_view) -> std::optional<std::string> {
+       request.quiet = true;
+       return std::nullopt;
+     }},
 }};
 
-// The options that shape what the run shows and keeps: --log and --quiet.
-constexpr std::array<OptionRule, 2> kRunOptions = {{
-    {"log", '\0', true},
-    {"quiet", 'q', false},
-}};
-
-constexpr std::size_t kOptionCount =
-    kModeOptions.size() + kBoardOptions.size() + kRunOptions.size();
-
-// Every option, the modes first, then the board's, then the run's.
-const std::array<OptionRule, kOptionCount> kOptions = [] {
-  std::array<OptionRule, kOptionCount> all{};
-  std::size_t at = 0;
-  for (const OptionRule& rule : kModeOptions) all[at++] = rule;
-  for (const BoardOption& option : kBoardOptions) all[at++] = option.rule;
-  for (const OptionRule& rule : kRunOptions) all[at++] = rule;
-  return all;
+// The rules of kOptions, in its order, for the reader.
+constexpr std::array<OptionRule, kOptions.size()> kRules = [] {
+  std::array<OptionRule, kOptions.size()> rules{};
+  for (std::size_t i = 0; i < kOptions.size(); ++i) rules[i] = kOptions[i].rule;
+  return rules;
 }();
 
 Request misused(std::string_view fault) {
@@ -54,27 +79,19 @@ Request misused(std::string_view fault) {
 
 }  // namespace
 
-std::span<const OptionRule> quilmb_options() { return kOptions; }
+std::span<const OptionRule> quilmb_options() { return kRules; }
 
 Request request_of(std::span<const char* const> arguments) {
-  const CommandLine line = read_command_line(arguments, kOptions);
+  const CommandLine line = read_command_line(arguments, kRules);
   if (!line.fault.empty()) return misused(line.fault);
   Request request;
-  bool mode_given = false;
   for (const GivenOption& given : line.options) {
-    const auto index = static_cast<std::size_t>(given.rule - kOptions.data());
-    if (given.rule->long_name == "quiet") {
-      request.quiet = true;
-    } else if (given.rule->long_name == "log") {
-      if (given.value.empty()) return misused("option '--log' needs a file name");
-      request.log = given.value;
-    } else if (index >= kModes.size()) {
-      request.board.*kBoardOptions[index - kModes.size()].field = std::string(given.value);
-    } else if (!mode_given) {
-      request.mode = kModes[index];
-      mode_given = true;
-    }
+    if (auto fault = kOptions[given.index].take(request, given.value)) return misused(*fault);
   }
+  // --help and --version answer whatever else is there, as GNU programs do;
+  // a run takes no operand.
+  const bool runs = request.mode == Mode::kRun || request.mode == Mode::kCheck;
+  if (runs && !line.operands.empty()) return misused(extra_operand_fault(line.operands.front()));
   return request;
 }
 
@@ -116,13 +133,13 @@ std::string help_text() {
          "  -h, --help               show this help and exit\n"
          "  -V, --version            show the version and exit\n"
          "\n"
-         "Arguments that are not options, such as a node number that a board's\n"
-         "event passes, are ignored, and so is every argument after \"--\". Any\n"
-         "other option ends quilmb with status 2 before it reads or writes a file.\n"
+         "An option quilmb does not know, and an argument that is no option (a\n"
+         "node number that a board's event passes, or any argument after \"--\"),\n"
+         "end quilmb with status 2 before it reads or writes a file.\n"
          "\n" +
          std::string(environment_help()) +
-         "Exit status: 0 when both bulletins are written; 2 for an option it does\n"
-         "not know; else the error number of the report (53 File not found,\n"
+         "Exit status: 0 when both bulletins are written; 2 for a command line it\n"
+         "cannot take; else the error number of the report (53 File not found,\n"
          "75 Path/File access error, ...). A failure also says on standard error,\n"
          "in one line, its cause and what to do (on a terminal, once the screen\n"
          "is given back).\n"

@@ -1,10 +1,9 @@
 // What quilmb's command line asks for. Its modes are --check, --help (-h)
 // and --version (-V); -C (--directory), --trust-group and --user say where
 // the board is and whom root's run may trust there; --log and --quiet (-q)
-// shape what the run shows and keeps. An argument that is no option is
-// ignored, since a board's event may pass arguments of its own (a node
-// number, a path). Any other option is a typo, and nothing is read or
-// written.
+// shape what the run shows and keeps. An option it does not know is a typo,
+// and so is an argument that is no option (a word left over, a node number a
+// board's event passes): nothing is read or written.
 #pragma once
 
 #include <span>
@@ -23,7 +22,7 @@ std::span<const OptionRule> quilmb_options();
 // Where the board is, and whom root's run on it may trust; each given once
 // at most counts as the last one given.
 struct BoardPlace {
-  std::string directory;    // -C: a host path; empty for the current directory
+  std::string directory;    // -C: a host path; empty for the current directory (no -C)
   std::string trust_group;  // --trust-group: a group that may write the board
   std::string user;         // --user: the user the board must be of
 };
@@ -37,8 +36,10 @@ struct Request {
 };
 
 // From the arguments (program name excluded): an option quilmb does not know
-// anywhere makes it kMisused, and so does an empty --log; else the first of
-// --check, --help and --version decides, and kRun when none is there.
+// anywhere makes it kMisused, and so does an empty -C or --log; else the
+// first of --check, --help and --version decides, and kRun when none is
+// there. An operand makes a run or --check kMisused; --help and --version
+// answer beside one, as GNU programs do.
 Request request_of(std::span<const char* const> arguments);
 
 // "quilmb VERSION", the copyright and the licence line.

@@ -7,14 +7,13 @@
 namespace quilmb::cli {
 namespace {
 
-TEST(Options, TheFirstOptionDecidesAndOperandsAreIgnored) {
+TEST(Options, TheFirstOptionDecides) {
   const struct {
     std::vector<const char*> arguments;
     Mode expected;
   } cases[] = {
       {{}, Mode::kRun},
-      {{"NODE1", "/srv/bbs", "-"}, Mode::kRun},
-      {{"--", "--chek", "-h"}, Mode::kRun},
+      {{"--"}, Mode::kRun},
       {{"--version"}, Mode::kVersion},
       {{"-V"}, Mode::kVersion},
       {{"/event", "--help"}, Mode::kHelp},
@@ -23,12 +22,46 @@ TEST(Options, TheFirstOptionDecidesAndOperandsAreIgnored) {
       {{"-Vh"}, Mode::kVersion},
       {{"--check", "--help"}, Mode::kCheck},
       {{"--help", "--version"}, Mode::kHelp},
-      {{"--check", "--", "--help"}, Mode::kCheck},
   };
   for (const auto& c : cases) {
     const Request request = request_of(c.arguments);
     EXPECT_EQ(request.mode, c.expected) << ::testing::PrintToString(c.arguments);
     EXPECT_EQ(request.complaint, "") << ::testing::PrintToString(c.arguments);
+  }
+}
+
+// A word left over stops a run and the check, as GNU programs stop; the
+// help and the version answer beside it. An option's fault is found first.
+TEST(Options, AnOperandStopsARunButNotTheHelp) {
+  const std::string long_word(100, 'w');
+  const struct {
+    std::vector<const char*> arguments;
+    Mode mode;
+    std::string fault;  // for kMisused
+  } cases[] = {
+      {{"chek"}, Mode::kMisused, "extra operand 'chek'"},
+      {{"NODE1", "/srv/bbs", "-"}, Mode::kMisused, "extra operand 'NODE1'"},
+      {{"-"}, Mode::kMisused, "extra operand '-'"},
+      {{""}, Mode::kMisused, "extra operand ''"},
+      {{"--check", "NODE1"}, Mode::kMisused, "extra operand 'NODE1'"},
+      {{"--", "--chek", "-h"}, Mode::kMisused, "extra operand '--chek'"},
+      {{"--check", "--", "--help"}, Mode::kMisused, "extra operand '--help'"},
+      {{"--", "-q"}, Mode::kMisused, "extra operand '-q'"},
+      {{"-q", "\x1b]0;owned\a"}, Mode::kMisused, "extra operand '\\x1B]0;owned\\x07'"},
+      {{long_word.c_str()}, Mode::kMisused, "extra operand '" + long_word.substr(0, 64) + "'..."},
+      {{"chek", "--chek"}, Mode::kMisused, "unrecognized option '--chek'"},
+      {{"/event", "--help"}, Mode::kHelp, ""},
+      {{"NODE1", "-hV"}, Mode::kHelp, ""},
+      {{"--version", "chek"}, Mode::kVersion, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const Request request = request_of(c.arguments);
+    EXPECT_EQ(request.mode, c.mode);
+    EXPECT_EQ(request.complaint,
+              c.fault.empty()
+                  ? ""
+                  : "quilmb: " + c.fault + "\nTry 'quilmb --help' for more information.\n");
   }
 }
 
@@ -43,10 +76,9 @@ TEST(Options, QuietAndLogGoWithAnyMode) {
   } cases[] = {
       {{"-q"}, Mode::kRun, true, ""},
       {{"--quiet", "--log=quilmb.log"}, Mode::kRun, true, "quilmb.log"},
-      {{"--log", "a.log", "NODE1", "--log=/var/log/b.log"}, Mode::kRun, false, "/var/log/b.log"},
+      {{"--log", "a.log", "--log=/var/log/b.log"}, Mode::kRun, false, "/var/log/b.log"},
       {{"-qV"}, Mode::kVersion, true, ""},
       {{"--log=x", "--check"}, Mode::kCheck, false, "x"},
-      {{"--", "-q"}, Mode::kRun, false, ""},
   };
   for (const auto& c : cases) {
     const Request request = request_of(c.arguments);
@@ -70,6 +102,10 @@ TEST(Options, AnOptionNotKnownIsMisuse) {
       {{"--check=now"}, "quilmb: option '--check' doesn't allow an argument\n"},
       {{"--log"}, "quilmb: option '--log' requires an argument\n"},
       {{"--log=", "-q"}, "quilmb: option '--log' needs a file name\n"},
+      // An unset variable in `-C "$BOARD"` names no directory, not this one.
+      {{"-C", ""}, "quilmb: option '--directory' needs a directory name\n"},
+      {{"--check", "--directory="}, "quilmb: option '--directory' needs a directory name\n"},
+      {{"-C", "", "--help"}, "quilmb: option '--directory' needs a directory name\n"},
       {{"--quiet=yes"}, "quilmb: option '--quiet' doesn't allow an argument\n"},
   };
   for (const auto& c : cases) {
@@ -89,7 +125,7 @@ TEST(Options, TheBoardsPlaceIsTakenBesideTheMode) {
   } cases[] = {
       {{"-C", "/srv/bbs"}, Mode::kRun, {"/srv/bbs", "", ""}},
       {{"-C/srv/a", "--directory=/srv/b", "--check"}, Mode::kCheck, {"/srv/b", "", ""}},
-      {{"--trust-group=bbs", "--user=sysop", "NODE1"}, Mode::kRun, {"", "bbs", "sysop"}},
+      {{"--trust-group=bbs", "--user=sysop"}, Mode::kRun, {"", "bbs", "sysop"}},
       {{"--user", "sysop", "--help"}, Mode::kHelp, {"", "", "sysop"}},
   };
   for (const auto& c : cases) {

@@ -19,15 +19,14 @@ TEST_F(FilesTest, DrivesPathsAndNames) {
     const char* name;
     int number;
   } cases[] = {
-      {"Q:USERS.DAT", rt::kDeviceUnavailable},  // no drive Q:
+      {"Q:USERS.DAT", rt::kDeviceUnavailable},    // no drive Q:
       {"Q:\\BBS\\USERS.DAT", rt::kPathNotFound},  // as on Linux: a separator after Q:
-      {"NOWHERE\\USERS.DAT", rt::kPathNotFound},
-      {"USERS.DAT", rt::kFileNotFound},
-      {"US|ERS.DAT", rt::kBadFileName},
-      {".", rt::kPathFileAccessError},  // a directory
+      {"NOWHERE\\USERS.DAT", rt::kPathNotFound}, {"USERS.DAT", rt::kFileNotFound},
+      {"US|ERS.DAT", rt::kBadFileName},          {".", rt::kPathFileAccessError},  // a directory
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(rt::error_of([&] { ReadFile::open(RunWalks(), c.name); }).number(), c.number) << c.name;
+    EXPECT_EQ(rt::error_of([&] { ReadFile::open(RunWalks(), c.name); }).number(), c.number)
+        << c.name;
   }
   EXPECT_EQ(rt::error_of([] { ReadFile::open(RunWalks(), "."); }).reason(), "Is a directory");
   EXPECT_EQ(rt::error_of([] { Replacement::create(RunWalks(), "Q:\\STATS.ANS"); }).number(),

@@ -1,12 +1,15 @@
 // A replacement's sequence, the same on every platform: the target found and
-// refused, the new file made and named, the leftovers cleared, the bytes
-// written and flushed, the rename tried again while another run holds the
-// target, and the new file removed on any failure or by a signal. The calls
-// themselves are the platform's (replacement_primitives.h).
+// refused, the new file made and named, the leftovers listed, judged and
+// removed, the bytes written and flushed, the rename tried again while
+// another run holds the target, and the new file removed on any failure or by
+// a signal. The calls themselves are the platform's, or a test's fake
+// (NewFileCalls, replacement_primitives.h).
 #include "system/replacement.h"
 
 #include <atomic>
 #include <csignal>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -73,7 +76,7 @@ bool is_new_file_name_of(std::basic_string_view<Char> entry,
 
 // The run has its two bulletins under way at once.
 struct PendingSlot {
-  const NewFile* file = nullptr;
+  const NewFileCalls* file = nullptr;
   std::uint64_t ticket = 0;
   volatile std::sig_atomic_t armed = 0;
 };
@@ -83,7 +86,7 @@ std::uint64_t last_ticket = 0;
 
 // With PendingHeld held. Returns the ticket that disarms it again; 0 when
 // every slot is taken.
-std::uint64_t arm_pending(const NewFile& file) {
+std::uint64_t arm_pending(const NewFileCalls& file) {
   for (PendingSlot& slot : pending) {
     if (slot.armed) continue;
     slot.file = &file;
@@ -132,17 +135,21 @@ bool is_leftover(const LeftoverCandidate& candidate, FileTime new_file_made) {
 // ---- Replacement
 
 struct Replacement::State {
-  State(std::string_view dos_name, NewFile file) : name(dos_name), file(std::move(file)) {}
+  State(std::string_view dos_name, std::unique_ptr<NewFileCalls> file)
+      : name(dos_name), file(std::move(file)) {}
   ~State() { abandon(); }
   State(const State&) = delete;
   State& operator=(const State&) = delete;
 
   void make_new_file();
-  // Gives the new file a name not taken yet by make_entry(tried), and arms it
+  // Gives the new file a name not taken yet by make_entry(name), and arms it
   // for removal: a signal that ends the run must find it armed from the
   // moment it has the name.
   template <typename MakeEntry>
   void name_new_file(MakeEntry&& make_entry);
+  // Removes the entries beside the target named as new files of it, not this
+  // one, that is_leftover accepts against the new file's own time.
+  void clear_leftovers() const noexcept;
   // Runs body as operation on the new file; on any failure the new file is
   // removed first.
   template <typename Body>
@@ -151,29 +158,46 @@ struct Replacement::State {
   void abandon() noexcept;
 
   std::string name;  // as the run built it
-  NewFile file;
-  bool open = false;  // made, and neither put in place nor abandoned
+  std::unique_ptr<NewFileCalls> file;
+  EntryName new_name;  // empty while it has none
+  bool open = false;   // made, and neither put in place nor abandoned
   bool flushed = false;
   std::uint64_t pending_ticket = 0;
 };
 
 void Replacement::State::make_new_file() {
-  if (!file.make_unnamed()) {
-    name_new_file([&](unsigned tried) { return file.make_named(tried); });
+  if (!file->make_unnamed()) {
+    name_new_file([&](const EntryName& entry) { return file->make_named(entry); });
   }
   open = true;
 }
 
 template <typename MakeEntry>
 void Replacement::State::name_new_file(MakeEntry&& make_entry) {
+  const EntryName target = file->target_name();
   for (unsigned tried = 0; tried < kMostNewFileNames; ++tried) {
+    EntryName entry = new_file_name(target, file->process(), tried);
     const PendingHeld held;
-    if (make_entry(tried)) {
-      pending_ticket = arm_pending(file);
+    if (make_entry(entry)) {
+      new_name = std::move(entry);
+      pending_ticket = arm_pending(*file);
       return;
     }
   }
-  NewFile::fail_every_name_taken();
+  file->fail_every_name_taken();
+}
+
+// The whole listing first, then each entry looked at: the removals do not
+// change the listing under way.
+void Replacement::State::clear_leftovers() const noexcept {
+  const std::optional<FileTime> made = file->made_at();
+  if (!made) return;
+  const EntryName target = file->target_name();
+  for (const EntryName& entry : file->entries_beside()) {
+    if (entry == new_name || !is_new_file_name(entry, target)) continue;
+    file->remove_entry_if(
+        entry, [&](const LeftoverCandidate& candidate) { return is_leftover(candidate, *made); });
+  }
 }
 
 template <typename Body>
@@ -188,18 +212,27 @@ void Replacement::State::abandoning_on_failure(rt::Operation operation, Body&& b
 
 void Replacement::State::abandon() noexcept {
   const PendingHeld held;
-  file.discard();
+  file->discard();
   disarm_pending(std::exchange(pending_ticket, 0));
   open = false;
 }
 
 Replacement Replacement::create(const RunWalks& walks, std::string_view dos_name) {
+  return create(dos_name, [&walks](std::string_view name) -> std::unique_ptr<NewFileCalls> {
+    return NewFile::for_target(walks, name);
+  });
+}
+
+Replacement Replacement::create(
+    std::string_view dos_name,
+    const std::function<std::unique_ptr<NewFileCalls>(std::string_view dos_name)>& new_file) {
   return opening(dos_name, [&] {
-    NewFile file = NewFile::for_target(walks, dos_name);
-    return rt::knowing_file_exists(file.target_exists(), [&] {
+    std::unique_ptr<NewFileCalls> file = new_file(dos_name);
+    const bool target_exists = file->target_exists();
+    return rt::knowing_file_exists(target_exists, [&] {
       Replacement replacement(make_platform_part<State>(dos_name, std::move(file)));
       replacement.state_->make_new_file();
-      replacement.state_->file.clear_leftovers();
+      replacement.state_->clear_leftovers();
       return replacement;
     });
   });
@@ -212,20 +245,20 @@ ReplacementTarget Replacement::probe(const RunWalks& walks, std::string_view dos
 void Replacement::write(std::string_view bytes) {
   State& replacement = state(rt::Operation::kWrite);
   if (!replacement.open) rt::fail(rt::kIllegalFunctionCall, rt::Operation::kWrite);
-  replacement.abandoning_on_failure(rt::Operation::kWrite, [&] { replacement.file.write(bytes); });
+  replacement.abandoning_on_failure(rt::Operation::kWrite, [&] { replacement.file->write(bytes); });
 }
 
 void Replacement::start_flush() noexcept {
-  if (state_ && state_->open) state_->file.start_flush();
+  if (state_ && state_->open) state_->file->start_flush();
 }
 
 void Replacement::flush() {
   State& replacement = state(rt::Operation::kFlush);
   if (!replacement.open) rt::fail(rt::kIllegalFunctionCall, rt::Operation::kFlush);
   replacement.abandoning_on_failure(rt::Operation::kReplace,
-                                    [&] { replacement.file.take_old_ones_attributes(); });
+                                    [&] { replacement.file->take_old_ones_attributes(); });
   replacement.abandoning_on_failure(rt::Operation::kFlush,
-                                    [&] { replacement.file.flush_to_disk(); });
+                                    [&] { replacement.file->flush_to_disk(); });
   replacement.flushed = true;
 }
 
@@ -238,10 +271,10 @@ void Replacement::put_in_place(DirectoryFlush& directories) {
   if (!replacement.open || !replacement.flushed) {
     rt::fail(rt::kIllegalFunctionCall, rt::Operation::kReplace);
   }
-  NewFile& file = replacement.file;
+  NewFileCalls& file = *replacement.file;
   replacement.abandoning_on_failure(rt::Operation::kReplace, [&] {
     if (file.unnamed()) {
-      replacement.name_new_file([&](unsigned tried) { return file.give_name(tried); });
+      replacement.name_new_file([&](const EntryName& entry) { return file.give_name(entry); });
     }
     const PendingHeld held;
     file.ready_for_rename();

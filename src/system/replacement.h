@@ -4,6 +4,8 @@
 // RunError with the operation that failed; the stage is added by the caller.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,9 @@
 #include "system/run_walks.h"
 
 namespace quilmb::system {
+
+// What a replacement asks of the file system (replacement_primitives.h).
+class NewFileCalls;
 
 // Directories whose entries replacements changed, flushed to the disk
 // together: once each, however many files were put in place in them. Whatever
@@ -62,6 +67,11 @@ class Replacement {
   // replaced, the link stays. A failure of this or of any call below names
   // the file by dos_name.
   static Replacement create(const RunWalks& walks, std::string_view dos_name);
+  // create's sequence on the new file that new_file gives for dos_name: the
+  // platform's in create, a fake directory's in the sequence's tests.
+  static Replacement create(
+      std::string_view dos_name,
+      const std::function<std::unique_ptr<NewFileCalls>(std::string_view dos_name)>& new_file);
   // Makes every check of create (on Linux also the access the new file's
   // directory needs) but creates nothing.
   static ReplacementTarget probe(const RunWalks& walks, std::string_view dos_name);

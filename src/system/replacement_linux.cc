@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -123,10 +126,10 @@ void DirectoryFlush::flush() noexcept {
 struct NewFile::Platform {
   Platform(WalkEnd target, std::string user);
 
-  // Gives the new file the name of try `tried` by make_entry(entry) (0, or -1
-  // and errno): false when it is taken.
+  // Gives the new file the name entry by make_entry() (0, or -1 and errno):
+  // false when it is taken.
   template <typename MakeEntry>
-  bool named(unsigned tried, MakeEntry&& make_entry);
+  bool named(const EntryName& entry, MakeEntry&& make_entry);
 
   Descriptor dir;  // the target's directory
   struct stat dir_info {};
@@ -170,16 +173,15 @@ NewFile::Platform::Platform(WalkEnd target, std::string user)
 }
 
 template <typename MakeEntry>
-bool NewFile::Platform::named(unsigned tried, MakeEntry&& make_entry) {
-  std::string entry = new_file_name(target_name, static_cast<std::uint32_t>(getpid()), tried);
-  if (retry_on_interrupt([&] { return make_entry(entry.c_str()); }) != 0) return false;
-  new_name = std::move(entry);
+bool NewFile::Platform::named(const EntryName& entry, MakeEntry&& make_entry) {
+  if (retry_on_interrupt(make_entry) != 0) return false;
+  new_name = entry;
   return true;
 }
 
-NewFile NewFile::for_target(const RunWalks& walks, std::string_view dos_name) {
-  return NewFile(make_platform_part<Platform>(replaceable_target(walks, dos_name),
-                                              walks.platform().user_name));
+std::unique_ptr<NewFile> NewFile::for_target(const RunWalks& walks, std::string_view dos_name) {
+  return std::unique_ptr<NewFile>(new NewFile(make_platform_part<Platform>(
+      replaceable_target(walks, dos_name), walks.platform().user_name)));
 }
 
 ReplacementTarget NewFile::probe(const RunWalks& walks, std::string_view dos_name) {
@@ -199,6 +201,10 @@ ReplacementTarget NewFile::probe(const RunWalks& walks, std::string_view dos_nam
 
 bool NewFile::target_exists() const { return platform_->target_exists; }
 
+EntryName NewFile::target_name() const { return platform_->target_name; }
+
+std::uint32_t NewFile::process() const { return static_cast<std::uint32_t>(getpid()); }
+
 // The file is named through /proc when complete; without it, a named file
 // from the start.
 bool NewFile::make_unnamed() {
@@ -217,10 +223,11 @@ bool NewFile::make_unnamed() {
   return false;
 }
 
-bool NewFile::make_named(unsigned tried) {
+bool NewFile::make_named(const EntryName& entry) {
   Platform& file = *platform_;
-  if (file.named(tried, [&](const char* entry) {
-        file.fd = ::openat(file.dir.get(), entry, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+  if (file.named(entry, [&] {
+        file.fd =
+            ::openat(file.dir.get(), entry.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
         return file.fd < 0 ? -1 : 0;
       })) {
     return true;
@@ -229,11 +236,11 @@ bool NewFile::make_named(unsigned tried) {
   return false;
 }
 
-bool NewFile::give_name(unsigned tried) {
+bool NewFile::give_name(const EntryName& entry) {
   Platform& file = *platform_;
   const std::string from = descriptor_path(file.fd);
-  if (file.named(tried, [&](const char* entry) {
-        return ::linkat(AT_FDCWD, from.c_str(), file.dir.get(), entry, AT_SYMLINK_FOLLOW);
+  if (file.named(entry, [&] {
+        return ::linkat(AT_FDCWD, from.c_str(), file.dir.get(), entry.c_str(), AT_SYMLINK_FOLLOW);
       })) {
     file.unnamed = false;
     return true;
@@ -244,7 +251,7 @@ bool NewFile::give_name(unsigned tried) {
 
 bool NewFile::unnamed() const { return platform_->unnamed; }
 
-void NewFile::fail_every_name_taken() { fail_making_new_file(EEXIST); }
+void NewFile::fail_every_name_taken() const { fail_making_new_file(EEXIST); }
 
 void NewFile::write(std::string_view bytes) {
   const int fd = platform_->fd;
@@ -319,28 +326,31 @@ void NewFile::discard() noexcept {
   file.new_name.clear();
 }
 
-// Both ages by the same call, so that a layer between the run and the system
-// that shifts times shifts both alike.
-void NewFile::clear_leftovers() const noexcept {
-  const Platform& file = *platform_;
+// The new file's age and the entries' by the same call, so that a layer
+// between the run and the system that shifts times shifts both alike.
+std::optional<FileTime> NewFile::made_at() const noexcept {
   struct stat fresh;
-  if (fstatat(file.fd, "", &fresh, AT_EMPTY_PATH) != 0) return;
-  DIR* listing = listing_of(file.dir.get());
-  if (listing == nullptr) return;
-  std::vector<std::string> candidates;
-  while (const dirent* entry = readdir(listing)) {
-    if (is_new_file_name(entry->d_name, file.target_name) && entry->d_name != file.new_name) {
-      candidates.emplace_back(entry->d_name);
-    }
-  }
+  if (fstatat(platform_->fd, "", &fresh, AT_EMPTY_PATH) != 0) return std::nullopt;
+  return changed_at(fresh);
+}
+
+std::vector<EntryName> NewFile::entries_beside() const noexcept {
+  std::vector<EntryName> entries;
+  DIR* listing = listing_of(platform_->dir.get());
+  if (listing == nullptr) return entries;
+  while (const dirent* entry = readdir(listing)) entries.emplace_back(entry->d_name);
   closedir(listing);
-  for (const std::string& candidate : candidates) {
-    struct stat info;
-    if (fstatat(file.dir.get(), candidate.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        is_leftover({S_ISREG(info.st_mode), info.st_uid == geteuid(), changed_at(info)},
-                    changed_at(fresh))) {
-      unlinkat(file.dir.get(), candidate.c_str(), 0);
-    }
+  return entries;
+}
+
+void NewFile::remove_entry_if(
+    const EntryName& entry,
+    const std::function<bool(const LeftoverCandidate&)>& leftover) const noexcept {
+  const int dir = platform_->dir.get();
+  struct stat info;
+  if (fstatat(dir, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+      leftover({S_ISREG(info.st_mode), info.st_uid == geteuid(), changed_at(info)})) {
+    unlinkat(dir, entry.c_str(), 0);
   }
 }
 

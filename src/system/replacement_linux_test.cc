@@ -151,7 +151,8 @@ TEST_F(FilesTest, DirectoryWithoutWriteAccessIsRefused) {
   }
   fs::create_directory("locked");
   fs::permissions("locked", static_cast<fs::perms>(0555));
-  const rt::RunError error = rt::error_of([] { Replacement::create(RunWalks(), "LOCKED\\STATS.BBS"); });
+  const rt::RunError error =
+      rt::error_of([] { Replacement::create(RunWalks(), "LOCKED\\STATS.BBS"); });
   EXPECT_EQ(error.number(), rt::kPathFileAccessError);
   EXPECT_EQ(error.place().operation, rt::Operation::kOpen);
 }

@@ -9,9 +9,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -165,26 +168,6 @@ Target replaceable_target(std::string_view dos_name) {
   return target;
 }
 
-// Removes the file at path if is_leftover holds for it against the new
-// file's time `made`; a reparse point is no plain file, and Windows has no
-// owner to check. It is looked at and removed through one handle, so what
-// goes is what was looked at.
-void remove_if_leftover(const std::wstring& path, FileTime made) noexcept {
-  const HANDLE file = CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  FILE_BASIC_INFO info;
-  if (GetFileInformationByHandleEx(file, FileBasicInfo, &info, sizeof info) &&
-      is_leftover(
-          {(info.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0,
-           true, FileTime(info.LastWriteTime.QuadPart)},
-          made)) {
-    set_deletion(file, Mark::kPlain, true);
-  }
-  CloseHandle(file);
-}
-
 // Held by the event thread's removal and by the replacement's steps with the
 // table of new files under way (PendingHeld).
 std::mutex pending_lock;
@@ -233,7 +216,6 @@ struct NewFile::Platform {
   DWORD attributes;  // the old bulletin's that the new one takes
   HANDLE handle = INVALID_HANDLE_VALUE;
   Mark mark = Mark::kNone;
-  std::wstring new_name;
   std::wstring new_path;  // empty once put in place or abandoned
 };
 
@@ -264,8 +246,9 @@ DWORD NewFile::Platform::replace_target() {
              : GetLastError();
 }
 
-NewFile NewFile::for_target(const RunWalks&, std::string_view dos_name) {
-  return NewFile(make_platform_part<Platform>(replaceable_target(dos_name)));
+std::unique_ptr<NewFile> NewFile::for_target(const RunWalks&, std::string_view dos_name) {
+  return std::unique_ptr<NewFile>(
+      new NewFile(make_platform_part<Platform>(replaceable_target(dos_name))));
 }
 
 ReplacementTarget NewFile::probe(const RunWalks&, std::string_view dos_name) {
@@ -275,31 +258,33 @@ ReplacementTarget NewFile::probe(const RunWalks&, std::string_view dos_name) {
 
 bool NewFile::target_exists() const { return platform_->target_exists; }
 
+EntryName NewFile::target_name() const { return platform_->target_name; }
+
+std::uint32_t NewFile::process() const { return GetCurrentProcessId(); }
+
 bool NewFile::make_unnamed() { return false; }
 
 // Write-through, so that the rename through this handle reaches the disk
 // before it returns.
-bool NewFile::make_named(unsigned tried) {
+bool NewFile::make_named(const EntryName& entry) {
   Platform& file = *platform_;
-  std::wstring name = new_file_name(file.target_name, GetCurrentProcessId(), tried);
   file.handle =
-      CreateFileW((file.dir + name).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
+      CreateFileW((file.dir + entry).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
                   CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_WRITE_THROUGH, nullptr);
   if (file.handle == INVALID_HANDLE_VALUE) {
     if (GetLastError() == ERROR_FILE_EXISTS) return false;
     fail_for_last_error();
   }
-  file.new_path = file.dir + name;
-  file.new_name = std::move(name);
+  file.new_path = file.dir + entry;
   file.mark = marked_for_deletion(file.handle);
   return true;
 }
 
-bool NewFile::give_name(unsigned) { return true; }
+bool NewFile::give_name(const EntryName&) { return true; }
 
 bool NewFile::unnamed() const { return false; }
 
-void NewFile::fail_every_name_taken() { throw windows_error(ERROR_FILE_EXISTS); }
+void NewFile::fail_every_name_taken() const { throw windows_error(ERROR_FILE_EXISTS); }
 
 void NewFile::write(std::string_view bytes) {
   const HANDLE handle = platform_->handle;
@@ -380,25 +365,46 @@ void NewFile::discard() noexcept {
 }
 
 // The leftovers of a power cut, or of a kill before the system took the mark
-// (or where it takes none).
-void NewFile::clear_leftovers() const noexcept {
-  const Platform& file = *platform_;
+// (or where it takes none), are known by the new file's time.
+std::optional<FileTime> NewFile::made_at() const noexcept {
   FILE_BASIC_INFO fresh;
-  if (!GetFileInformationByHandleEx(file.handle, FileBasicInfo, &fresh, sizeof fresh)) return;
+  if (!GetFileInformationByHandleEx(platform_->handle, FileBasicInfo, &fresh, sizeof fresh)) {
+    return std::nullopt;
+  }
+  return FileTime(fresh.LastWriteTime.QuadPart);
+}
+
+// Only the names that start with ".", as a new file's do.
+std::vector<EntryName> NewFile::entries_beside() const noexcept {
+  std::vector<EntryName> entries;
   WIN32_FIND_DATAW found;
-  const HANDLE listing = FindFirstFileExW((file.dir + L".*").c_str(), FindExInfoBasic, &found,
+  const HANDLE listing = FindFirstFileExW((platform_->dir + L".*").c_str(), FindExInfoBasic, &found,
                                           FindExSearchNameMatch, nullptr, 0);
-  if (listing == INVALID_HANDLE_VALUE) return;
-  std::vector<std::wstring> candidates;
+  if (listing == INVALID_HANDLE_VALUE) return entries;
   do {
-    if (is_new_file_name(found.cFileName, file.target_name) && found.cFileName != file.new_name) {
-      candidates.push_back(file.dir + found.cFileName);
-    }
+    entries.emplace_back(found.cFileName);
   } while (FindNextFileW(listing, &found));
   FindClose(listing);
-  for (const std::wstring& candidate : candidates) {
-    remove_if_leftover(candidate, FileTime(fresh.LastWriteTime.QuadPart));
+  return entries;
+}
+
+// A reparse point is no plain file, and Windows has no owner to check. The
+// entry is looked at and removed through one handle.
+void NewFile::remove_entry_if(
+    const EntryName& entry,
+    const std::function<bool(const LeftoverCandidate&)>& leftover) const noexcept {
+  const HANDLE file = CreateFileW((platform_->dir + entry).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  FILE_BASIC_INFO info;
+  if (GetFileInformationByHandleEx(file, FileBasicInfo, &info, sizeof info) &&
+      leftover(
+          {(info.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0,
+           true, FileTime(info.LastWriteTime.QuadPart)})) {
+    set_deletion(file, Mark::kPlain, true);
   }
+  CloseHandle(file);
 }
 
 }  // namespace quilmb::system

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # cmake --install into a temporary prefix gives the program and the example
-# board's generator, their manual pages showing this version, the systemd
-# units, the example board's configuration and the copyright file, nothing
+# board's generator, their manual pages showing this version and naming the
+# files where this install put them, the systemd units, the example board's configuration and the copyright file, nothing
 # else, and the installed program runs the example board.
 . "$(dirname "$0")/helpers.sh"
 prefix=$scratch/prefix
@@ -19,5 +19,15 @@ for page in quilmb quilmb-example-users; do
   grep -qx "\.Os quilmb $QUILMB_VERSION" "$prefix/share/man/man1/$page.1" ||
     fail "the manual page $page.1 does not show version $QUILMB_VERSION"
 done
+# The examples a sysop copies name this install's program and configuration.
+page=$prefix/share/man/man1/quilmb.1
+grep -qF "30 4 * * * $prefix/bin/quilmb -q -C /srv/bbs --log=quilmb.log" "$page" ||
+  fail "quilmb.1's nightly line does not name $prefix/bin/quilmb"
+grep -qF "cp $prefix/share/doc/quilmb/examples/QUILMB.CFG " "$page" ||
+  fail "quilmb.1 does not copy the configuration from $prefix/share/doc/quilmb"
+grep -qF "cp $prefix/share/doc/quilmb/examples/QUILMB.CFG ." "$prefix/share/man/man1/quilmb-example-users.1" ||
+  fail "quilmb-example-users.1 does not copy the configuration from $prefix/share/doc/quilmb"
+! grep -E '(/usr/local|@)[A-Za-z_]*(bin|BINDIR|DOCDIR)' "$page" ||
+  fail "quilmb.1 names another install's paths"
 
 runs_like_build "$prefix/bin/quilmb"

@@ -1,0 +1,57 @@
+# The groups of the manual page's DIAGNOSTICS, man/explanation-groups.tsv:
+# what the sysop does about a line, and which rows of man/explanations.tsv
+# each group gathers. A group is a line "=ID<TAB>title", in the order the
+# manual gives them; a row is "NAME<TAB>ID". Every row of the explanation
+# table is in exactly one group, and every group holds a row, so that a new
+# row cannot be left out of the manual.
+#   explanation_groups(GROUPS_FILE "NAME;..." PROBLEMS)
+# sets, in the caller's scope, explanation_group_ids (in order),
+# explanation_group_title_<ID>, explanation_group_rows_<ID> (in the order of
+# this file) and PROBLEMS: one line for each fault found, empty when
+# there is none.
+function(explanation_groups groups_file names problems_out)
+  set(problems "")
+  set(ids "")
+  set(grouped "")
+  file(STRINGS ${groups_file} group_lines ENCODING UTF-8)
+  foreach(group_line IN LISTS group_lines)
+    if(group_line MATCHES "^#" OR group_line STREQUAL "")
+      continue()
+    elseif(group_line MATCHES "^=([a-z-]+)\t([^\t]+)$")
+      if(CMAKE_MATCH_1 IN_LIST ids)
+        string(APPEND problems "the group ${CMAKE_MATCH_1} comes twice\n")
+      endif()
+      list(APPEND ids ${CMAKE_MATCH_1})
+      set(title_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+    elseif(group_line MATCHES "^([A-Za-z]+)\t([a-z-]+)$")
+      set(name ${CMAKE_MATCH_1})
+      set(id ${CMAKE_MATCH_2})
+      if(NOT id IN_LIST ids)
+        string(APPEND problems "${name}: no group ${id} above it\n")
+      elseif(NOT name IN_LIST names)
+        string(APPEND problems "${name}: no such row in the explanation table\n")
+      elseif(name IN_LIST grouped)
+        string(APPEND problems "${name}: in more than one group\n")
+      else()
+        list(APPEND grouped ${name})
+        list(APPEND rows_${id} ${name})
+      endif()
+    else()
+      string(APPEND problems "not \"=ID<TAB>title\" nor \"NAME<TAB>ID\": ${group_line}\n")
+    endif()
+  endforeach()
+  foreach(name IN LISTS names)
+    if(NOT name IN_LIST grouped)
+      string(APPEND problems "${name}: in no group; give it one\n")
+    endif()
+  endforeach()
+  foreach(id IN LISTS ids)
+    if(NOT DEFINED rows_${id})
+      string(APPEND problems "the group ${id} holds no row\n")
+    endif()
+    set(explanation_group_title_${id} "${title_${id}}" PARENT_SCOPE)
+    set(explanation_group_rows_${id} "${rows_${id}}" PARENT_SCOPE)
+  endforeach()
+  set(explanation_group_ids "${ids}" PARENT_SCOPE)
+  set(${problems_out} "${problems}" PARENT_SCOPE)
+endfunction()
