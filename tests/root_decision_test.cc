@@ -255,7 +255,11 @@ TEST(RootDecision, AGroupOthersMayJoinCountsAsShared) {
     give_to(board, u);
     chmod(board.dir().c_str(), 0775);
     chmod(board.path("QUILMB.CFG").c_str(), 0664);
-    ASSERT_EQ(run(Launch(board.dir())).exit_code, 0) << "U's board, U's group alone";
+    const CaughtRun alone = run_with_error_to_file(Launch(board.dir()));
+    if (has(alone.error, "the user database cannot say who is in it")) {
+      GTEST_SKIP() << "this system's user database cannot be listed in full: " << alone.error;
+    }
+    ASSERT_EQ(alone.result.exit_code, 0) << "U's board, U's group alone: " << alone.error;
     EXPECT_EQ(owner_of(board.path("STATS.BBS")), u.id());
     const Snapshot before = snapshot(board);
     const DatabaseLine added(c.file, c.line);
