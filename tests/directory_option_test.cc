@@ -64,5 +64,28 @@ TEST(DirectoryOption, NamesAHostDirectoryInItsExactCase) {
   }
 }
 
+// A -C that names no directory, or one below a missing one, is Path not found
+// on every build, said before anything is read or written.
+TEST(DirectoryOption, AMissingDirectoryIsPathNotFound) {
+  Board parent;
+  const std::vector<std::string> entries = parent.entries();
+  for (const std::string& directory : {std::string("missing"), parent.path("gone/deeper")}) {
+    SCOPED_TRACE(directory);
+    Launch launch(parent.dir());
+    launch.command.push_back("--directory=" + directory);
+    const CaughtRun caught = run_with_error_to_file(launch);
+    EXPECT_EQ(caught.result.exit_code, 76) << caught.result.output;
+    EXPECT_TRUE(caught.result.output.ends_with(report("Path not found", "0011:0000")))
+        << caught.result.output;
+    // Linux names a relative one by the path it reached.
+    EXPECT_TRUE(caught.error.starts_with("quilmb: ")) << caught.error;
+    EXPECT_NE(caught.error.find(directory + ": cannot enter: "), std::string::npos)
+        << caught.error;
+    EXPECT_TRUE(caught.error.ends_with("correct -C, or the permissions on the way\n"))
+        << caught.error;
+    EXPECT_EQ(parent.entries(), entries);
+  }
+}
+
 }  // namespace
 }  // namespace quilmb::testing

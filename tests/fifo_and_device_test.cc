@@ -1,11 +1,14 @@
-// A configuration or user file that is not a regular file: a FIFO that no
-// one writes, or a device. The run ends at once with "Path/File access
-// error"; timeout(1) turns a run that would wait for ever into a failure.
+// A configuration, user file or bulletin that is not a regular file: a FIFO
+// that no one writes, or a device; on Windows a FIFO of the host's reached
+// through wine's drive of the host's root too. The run ends at once with
+// "Path/File access error"; timeout(1) turns a run that would wait for ever
+// into a failure.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -24,12 +27,15 @@ TEST(FifoAndDevice, AFifoOrADeviceEndsTheRunAtOnce) {
   Board normal;
   set_up(normal);
   const std::string shown = run(Launch(normal.dir())).output;
+  const auto make_fifo = [](const std::string& p) { mkfifo(p.c_str(), 0600); };
+  const bool windows = program_is_windows();
   const struct {
     std::string what;
     std::string file;
     std::function<void(const std::string&)> make;
     int states;  // display states drawn before the failure
     std::string place;
+    bool through_host_root = false;  // line 3 names the board's directory by Z:
   } cases[] = {
       {"QUILMB.CFG a FIFO", "QUILMB.CFG", [](const std::string& p) { mkfifo(p.c_str(), 0600); },
        0, "0101:0000"},
@@ -38,11 +44,19 @@ TEST(FifoAndDevice, AFifoOrADeviceEndsTheRunAtOnce) {
       {"USERS.DAT a link to /dev/zero", "USERS.DAT",
        [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); }, 1,
        "0201:0000"},
+      {"STATS.ANS a FIFO", "STATS.ANS", make_fifo, 2, "0401:0000"},
+      {"USERS.DAT a FIFO named through Z:", "USERS.DAT", make_fifo, 1, "0201:0000", true},
   };
   for (const auto& c : cases) {
+    if (c.through_host_root && !windows) continue;
     SCOPED_TRACE(c.what);
     Board board;
-    set_up(board);
+    BoardSetup setup;
+    if (c.through_host_root) {
+      setup.users_path = "Z:" + board.dir() + "/";
+      std::replace(setup.users_path.begin(), setup.users_path.end(), '/', '\\');
+    }
+    set_up(board, setup);
     std::filesystem::remove(board.path(c.file));
     c.make(board.path(c.file));
     // A snapshot would read the FIFO: the entries and the bulletins instead.
@@ -54,7 +68,9 @@ TEST(FifoAndDevice, AFifoOrADeviceEndsTheRunAtOnce) {
     EXPECT_EQ(result.output,
               display_part(shown, c.states) + report("Path/File access error", c.place));
     EXPECT_EQ(board.entries(), entries);
-    EXPECT_EQ(board.read("STATS.ANS"), kOldAnsi);
+    if (c.file != "STATS.ANS") {
+      EXPECT_EQ(board.read("STATS.ANS"), kOldAnsi);
+    }
     EXPECT_EQ(board.read("STATS.BBS"), kOldPlain);
   }
 }

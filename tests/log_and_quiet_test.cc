@@ -114,10 +114,10 @@ TEST(QuietAndLog, ALogThatIsNoPlainFileOfItsOwnIsLeftAlone) {
     bool posix_only;
   } cases[] = {
       {"a FIFO", "quilmb.log", [](const Board& b) { mkfifo(b.path("quilmb.log").c_str(), 0600); },
-       "Not a regular file", true},
+       "Not a regular file", false},
       {"a directory", "quilmb.log",
        [](const Board& b) { std::filesystem::create_directory(b.path("quilmb.log")); },
-       "Is a directory", true},
+       "Is a directory", false},
       {"a link to the user file", "quilmb.log",
        [](const Board& b) { std::filesystem::create_symlink("USERS.DAT", b.path("quilmb.log")); },
        "the same file as USERS.DAT", true},
@@ -131,11 +131,12 @@ TEST(QuietAndLog, ALogThatIsNoPlainFileOfItsOwnIsLeftAlone) {
        [](const Board& b) {
          std::filesystem::create_hard_link(b.path("QUILMB.CFG"), b.path("old.cfg"));
        },
-       "the same file as QUILMB.CFG", true},
+       "the same file as QUILMB.CFG", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.posix_only && program_is_windows()) continue;  // no FIFOs or links the run reads
+    // A Windows link is no Unix one, which wine follows unseen.
+    if (c.posix_only && program_is_windows()) continue;
     Board board;
     set_up(board);
     c.make(board);

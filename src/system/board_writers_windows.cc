@@ -9,8 +9,9 @@
 
 #include "rt/access_writers.h"
 #include "rt/error.h"
-#include "system/dos_names_windows.h"
 #include "system/os_error.h"
+#include "system/read_file_windows.h"
+#include "system/safe_walk_windows.h"
 
 namespace quilmb::system {
 
@@ -62,18 +63,16 @@ Token process_token() {
   return token;
 }
 
-// Who besides the trusted may change the file or folder; none for a
-// missing file.
-std::vector<std::string> writers_of(const std::string& name, bool directory,
+// Who besides the trusted may change the file or folder open as handle,
+// named name, by what that very handle shows.
+std::vector<std::string> writers_of(HANDLE handle, const std::string& name, bool directory,
                                     const std::vector<std::string>& trusted) {
   PSID owner = nullptr;
   PACL list = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  std::wstring wide = wide_name(name);
-  const DWORD code = GetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT,
-                                           OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                                           &owner, nullptr, &list, nullptr, &descriptor);
-  if (code == ERROR_FILE_NOT_FOUND && !directory) return {};
+  const DWORD code = GetSecurityInfo(handle, SE_FILE_OBJECT,
+                                     OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                     &owner, nullptr, &list, nullptr, &descriptor);
   if (code != ERROR_SUCCESS) {
     SetLastError(code);
     rt::about_file(name, [] { fail_for_last_error(); });
@@ -100,26 +99,50 @@ std::vector<std::string> writers_of(const std::string& name, bool directory,
 
 }  // namespace
 
-void refuse_board_others_may_write(std::string_view config_name) {
+bool is_trusted_owner(HANDLE handle) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                      nullptr, &descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  const std::string sid = owner != nullptr ? sid_text(owner) : "";
+  LocalFree(descriptor);
+  if (sid.empty() || sid == "?") return false;
+  for (const std::string& trusted : kAlwaysTrusted) {
+    if (sid == trusted) return true;
+  }
+  return sid == process_token().user;
+}
+
+std::optional<FoundFile> refuse_board_others_may_write(std::string_view config_name) {
   const Token token = process_token();
-  if (!token.elevated) return;
+  if (!token.elevated) return std::nullopt;
   std::vector<std::string> trusted = kAlwaysTrusted;
   trusted.push_back(token.user);
   trusted.push_back("");  // no owner shown: the list decides
-  rt::at_operation(rt::Operation::kBecomeBoardUser, 0, [&] {
-    for (const auto& [name, directory] :
-         {std::pair<std::string, bool>{".", true}, {std::string(config_name), false}}) {
-      const std::vector<std::string> writers = writers_of(name, directory, trusted);
-      if (writers.empty()) continue;
-      std::string names;
-      for (const std::string& writer : writers) {
-        names += (names.empty() ? "" : ", ") + account_name(writer);
-      }
-      rt::about_file(name, [&] {
-        rt::fail(rt::kPathFileAccessError, rt::Explanation::kBoardWritableByOthers,
-                 {{"writers", names}, {"sid", writers.front()}});
-      });
+  const auto refuse_others = [&](HANDLE handle, const std::string& name, bool directory) {
+    const std::vector<std::string> writers = writers_of(handle, name, directory, trusted);
+    if (writers.empty()) return;
+    std::string names;
+    for (const std::string& writer : writers) {
+      names += (names.empty() ? "" : ", ") + account_name(writer);
     }
+    rt::about_file(name, [&] {
+      rt::fail(rt::kPathFileAccessError, rt::Explanation::kBoardWritableByOthers,
+               {{"writers", names}, {"sid", writers.front()}});
+    });
+  };
+  return rt::at_operation(rt::Operation::kBecomeBoardUser, 0, [&] {
+    const OwnedHandle folder(
+        CreateFileW(L".", READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!folder.valid()) rt::about_file(".", [] { fail_for_last_error(); });
+    refuse_others(folder.get(), ".", true);
+    // The configuration is judged on the handle it is then read through.
+    return found_and_judged(config_name, [&](HANDLE config) {
+      refuse_others(config, std::string(config_name), false);
+    });
   });
 }
 

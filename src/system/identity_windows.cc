@@ -8,6 +8,7 @@
 #include "system/board_writers_windows.h"
 #include "system/identity.h"
 #include "system/os_error.h"
+#include "system/os_error_windows.h"
 
 namespace quilmb::system {
 
@@ -28,12 +29,16 @@ EnteredBoard enter_board(const cli::BoardPlace& place, std::string_view config_n
   if (!place.directory.empty()) {
     rt::at_operation(rt::Operation::kEnterBoard, 0, [&] {
       rt::about_file(place.directory, [&] {
-        if (!SetCurrentDirectoryW(wide_path(place.directory).c_str())) fail_for_last_error();
+        // The system says a missing last folder is a missing file; it is a
+        // path not found, as a missing folder on the way is.
+        if (!SetCurrentDirectoryW(wide_path(place.directory).c_str())) {
+          const DWORD code = GetLastError();
+          throw windows_error(code == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : code);
+        }
       });
     });
   }
-  refuse_board_others_may_write(config_name);
-  return {};
+  return {BoardUser{}, refuse_board_others_may_write(config_name)};
 }
 
 }  // namespace quilmb::system

@@ -1,49 +1,62 @@
-// The log on Windows: the entry opened as itself (a link's own, which the log
-// never follows), known to be a file on the disk before a byte is written.
+// The log on Windows: reached by the walk (safe_walk_windows.h), its entry
+// looked at as itself (a link's own, which the log never follows), known to
+// be a file on the disk before a byte is written, and written through the
+// handle it was known by; a new one created in the walk's folder.
 #include <windows.h>
+#include <winternl.h>
 
-#include "system/dos_names.h"
 #include "system/dos_names_windows.h"
 #include "system/log_file.h"
 #include "system/os_error.h"
+#include "system/safe_walk_windows.h"
 
 namespace quilmb::system {
 
 namespace {
 
-struct OwnedHandle {
-  HANDLE handle;
-  ~OwnedHandle() {
-    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-  }
-};
-
-bool same_file(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
-  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-         a.nFileIndexLow == b.nFileIndexLow;
-}
+constexpr ACCESS_MASK kLogAccess = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES;
+constexpr DWORD kLogSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 // The run's own files may not be the log; one that cannot be looked at is
-// no file the run read or wrote. Each is opened as itself, never through a
-// link, so that a name swapped for a link since the run cannot make this
-// look reach a pipe, a device or a share's host; a run's file that is a
-// link is so never taken for the log, wherever it leads.
-void refuse_run_files(const BY_HANDLE_FILE_INFORMATION& log,
-                      std::span<const std::string> run_files) {
+// no file the run read or wrote. Each is walked to as itself, never through
+// a last link, so that a name swapped for a link since the run cannot make
+// this look reach a pipe, a device or a share's host; a run's file that is
+// a link is so never taken for the log, wherever it leads.
+void refuse_run_files(HANDLE log, std::span<const std::string> run_files) {
+  FileIdentity log_identity;
+  if (!identity_of(log, &log_identity)) fail_for_last_error();
   for (const std::string& name : run_files) {
     bool same = false;
     try {
-      check_dos_name(name);
-      const OwnedHandle file{CreateFileW(wide_name(name).c_str(), FILE_READ_ATTRIBUTES,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
-      BY_HANDLE_FILE_INFORMATION info{};
-      same = file.handle != INVALID_HANDLE_VALUE &&
-             GetFileInformationByHandle(file.handle, &info) && same_file(info, log);
+      const WalkEnd end = walk_to_entry(name, LastStep::kAsItself);
+      FileIdentity identity;
+      same =
+          end.entry.valid() && identity_of(end.entry.get(), &identity) && identity == log_identity;
     } catch (const rt::RunError&) {
     }
     if (same) fail_with_reason(rt::kPathFileAccessError, "the same file as " + name);
   }
+}
+
+// The log at the walk's end, or none when a file took the free name first.
+OwnedHandle opened_log(const WalkEnd& end, std::string_view log_name) {
+  DWORD error = ERROR_SUCCESS;
+  if (end.entry.valid()) {
+    if ((end.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      fail_with_reason(rt::kPathFileAccessError, kIsADirectory);
+    }
+    if (!is_plain_file(end.entry.get())) {
+      fail_with_reason(rt::kPathFileAccessError, kNotARegularFile);
+    }
+    OwnedHandle log = reopened(end.entry, kLogAccess, kLogSharing,
+                               FILE_OPEN_REPARSE_POINT | FILE_NON_DIRECTORY_FILE, &error);
+    if (!log.valid()) throw file_error(error, log_name);
+    return log;
+  }
+  OwnedHandle log =
+      created_in(end.dir, end.name, kLogAccess, kLogSharing, FILE_ATTRIBUTE_NORMAL, 0, &error);
+  if (!log.valid() && error != ERROR_FILE_EXISTS) throw file_error(error, log_name);
+  return log;
 }
 
 }  // namespace
@@ -51,21 +64,15 @@ void refuse_run_files(const BY_HANDLE_FILE_INFORMATION& log,
 void append_to_log(const RunWalks&, std::string_view log_name,
                    std::span<const std::string> run_files, std::string_view line) {
   opening(log_name, [&] {
-    check_dos_name(log_name);
-    const OwnedHandle log{CreateFileW(wide_name(log_name).c_str(), FILE_APPEND_DATA,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
-    if (log.handle == INVALID_HANDLE_VALUE) throw file_error(GetLastError(), log_name);
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (GetFileType(log.handle) != FILE_TYPE_DISK ||
-        !GetFileInformationByHandle(log.handle, &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
-      fail_with_reason(rt::kPathFileAccessError, kNotARegularFile);
-    }
-    refuse_run_files(info, run_files);
+    // A name taken between the walk and the creation is walked again, once.
+    OwnedHandle log = opened_log(walk_to_entry(log_name, LastStep::kAsItself), log_name);
+    if (!log.valid()) log = opened_log(walk_to_entry(log_name, LastStep::kAsItself), log_name);
+    if (!log.valid()) throw file_error(ERROR_FILE_EXISTS, log_name);
+    if (!is_plain_file(log.get())) fail_with_reason(rt::kPathFileAccessError, kNotARegularFile);
+    refuse_run_files(log.get(), run_files);
     while (!line.empty()) {
       DWORD written = 0;
-      if (!WriteFile(log.handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr)) {
+      if (!WriteFile(log.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr)) {
         fail_for_last_error();
       }
       if (written == 0) fail_with_reason(rt::kDiskFull, "the disk is full");

@@ -21,6 +21,7 @@ class FoundFile {
   struct Platform;
   explicit FoundFile(PlatformPart<Platform> part) : part_(std::move(part)) {}
   const Platform& platform() const { return *part_; }
+  Platform& platform() { return *part_; }
 
  private:
   PlatformPart<Platform> part_;

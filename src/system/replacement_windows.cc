@@ -1,11 +1,14 @@
-// A replacement's calls on Windows, the wide ones: a new file beside the
-// target, marked for deletion while it is written so that the system removes
-// it if the run dies, flushed, then renamed over the target by its handle.
+// A replacement's calls on Windows: the target's folder reached by the walk
+// (safe_walk_windows.h) and the target looked at in it as itself; a new file
+// made in that folder by its handle, marked for deletion while it is written
+// so that the system removes it if the run dies, flushed, then renamed over
+// the target by its handle, the target named in the folder's handle.
 // Where the system refuses a call by handle, the way before it: a new file
 // not marked, moved over the target by name with write-through.
 #include "system/replacement_windows.h"
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <cstring>
@@ -25,6 +28,7 @@
 #include "system/os_error_windows.h"
 #include "system/replacement.h"
 #include "system/replacement_primitives.h"
+#include "system/safe_walk_windows.h"
 
 namespace quilmb::system {
 
@@ -36,14 +40,15 @@ constexpr std::size_t kLargestCall = std::size_t{1} << 30;
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-// MinGW's headers hold these two classes behind a version test that no
-// _WIN32_WINNT passes; they follow FileIdExtdDirectoryRestartInfo, as in
+// MinGW's headers hold this class behind a version test that no
+// _WIN32_WINNT passes; it follows FileIdExtdDirectoryRestartInfo, as in
 // Windows' own (Windows 10 1607 and later).
 constexpr auto kFileDispositionInfoEx =
     static_cast<FILE_INFO_BY_HANDLE_CLASS>(FileIdExtdDirectoryRestartInfo + 1);
-constexpr auto kFileRenameInfoEx =
-    static_cast<FILE_INFO_BY_HANDLE_CLASS>(FileIdExtdDirectoryRestartInfo + 2);
 static_assert(FileIdExtdDirectoryRestartInfo == 20);
+// The system's class of a rename with flags (Windows 10 1607 and later),
+// which MinGW's headers lack.
+constexpr auto kFileRenameInformationEx = static_cast<FILE_INFORMATION_CLASS>(65);
 
 // Whether code says that the system, or the file system, has no such call or
 // flag, rather than refusing this file.
@@ -85,10 +90,11 @@ Mark marked_for_deletion(HANDLE file) {
   return Mark::kNone;
 }
 
-// Renames the file of handle over target; ERROR_SUCCESS or the error code.
-// With POSIX semantics a target that others hold open with delete sharing
-// is replaced too, and they keep the old file.
-DWORD renamed_by_handle(HANDLE file, const std::wstring& target, bool posix) {
+// Renames the file of handle over the entry target of the folder dir, named
+// in that folder's handle so that no path is looked up again; ERROR_SUCCESS
+// or the error code. With POSIX semantics a target that others hold open
+// with delete sharing is replaced too, and they keep the old file.
+DWORD renamed_by_handle(HANDLE file, HANDLE dir, const std::wstring& target, bool posix) {
   // FileName is the struct's last member; its one element holds the NUL.
   std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
   auto* info = new (buffer.data()) FILE_RENAME_INFO{};
@@ -97,11 +103,16 @@ DWORD renamed_by_handle(HANDLE file, const std::wstring& target, bool posix) {
   } else {
     info->ReplaceIfExists = TRUE;
   }
+  info->RootDirectory = dir;
   info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
   std::memcpy(info->FileName, target.c_str(), (target.size() + 1) * sizeof(wchar_t));
-  const BOOL renamed = SetFileInformationByHandle(file, posix ? kFileRenameInfoEx : FileRenameInfo,
-                                                  info, static_cast<DWORD>(buffer.size()));
-  return renamed ? ERROR_SUCCESS : GetLastError();
+  // The system's own call: the plain one would take the name for a path
+  // from the current directory.
+  IO_STATUS_BLOCK status_block{};
+  const NTSTATUS status =
+      NtSetInformationFile(file, &status_block, info, static_cast<ULONG>(buffer.size()),
+                           posix ? kFileRenameInformationEx : FileRenameInformation);
+  return status >= 0 ? ERROR_SUCCESS : RtlNtStatusToDosError(status);
 }
 
 // ---- The target
@@ -109,53 +120,48 @@ DWORD renamed_by_handle(HANDLE file, const std::wstring& target, bool posix) {
 // Why a bulletin could not be moved over: the system may report a target held
 // open without delete sharing as access denied, so a test opening for
 // deletion tells a sharing violation (Permission denied) from a refusal.
-DWORD move_refusal(DWORD code, const std::wstring& target) {
+DWORD move_refusal(DWORD code, const OwnedHandle& dir, const std::wstring& target_name) {
   if (code != ERROR_ACCESS_DENIED) return code;
-  const HANDLE probe =
-      CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (probe == INVALID_HANDLE_VALUE) return GetLastError();
-  CloseHandle(probe);
-  return code;
+  DWORD error = ERROR_SUCCESS;
+  const OwnedHandle probe = opened_in(dir, target_name, DELETE, &error);
+  return probe.valid() ? code : error;
 }
 
 // Whether a refused rename may pass when tried again: a sharing violation;
 // or access denied, which a target pending deletion, or open in another run
 // between its rename and its close, gives as well as a lasting refusal. A
 // target made read-only or a directory meanwhile is refused for good.
-bool may_pass_later(DWORD code, const std::wstring& target) {
+bool may_pass_later(DWORD code, const OwnedHandle& dir, const std::wstring& target_name) {
   if (code == ERROR_SHARING_VIOLATION) return true;
   if (code != ERROR_ACCESS_DENIED) return false;
-  const DWORD attributes = GetFileAttributesW(target.c_str());
-  return attributes == INVALID_FILE_ATTRIBUTES ||
-         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+  DWORD error = ERROR_SUCCESS;
+  const OwnedHandle target = opened_in(dir, target_name, FILE_READ_ATTRIBUTES, &error);
+  FILE_BASIC_INFO info{};
+  return !target.valid() ||
+         !GetFileInformationByHandleEx(target.get(), FileBasicInfo, &info, sizeof info) ||
+         (info.FileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0;
 }
 
-std::string directory_of(const std::string& path) {
-  const std::size_t at = path.find_last_of("\\/");
-  if (at != std::string::npos) return path.substr(0, at + 1);
-  return dos::has_drive_letter(path) ? path.substr(0, 2) : std::string();
-}
-
-// The target as create finds it, refused as create refuses it.
+// The target as create finds it, refused as create refuses it: its folder
+// and itself as the walk found them.
 struct Target {
   std::string path;
+  WalkEnd end;
   bool exists = false;
   DWORD attributes = 0;
 };
 
 Target replaceable_target(std::string_view dos_name) {
   check_dos_name(dos_name);
-  Target target{std::string(dos_name)};
+  Target target;
+  target.path = dos_name;
   if (dos::is_separator(target.path.back())) {
     fail_with_reason(rt::kPathFileAccessError, kIsADirectory);
   }
-  target.attributes = GetFileAttributesW(wide_name(target.path).c_str());
-  target.exists = target.attributes != INVALID_FILE_ATTRIBUTES;
-  if (!target.exists && GetLastError() != ERROR_FILE_NOT_FOUND) {
-    throw file_error(GetLastError(), target.path);
-  }
+  target.end = walk_to_entry(dos_name, LastStep::kAsItself);
+  target.exists = target.end.entry.valid();
   if (!target.exists) return target;
+  target.attributes = target.end.attributes;
   // A directory, or a bulletin with the read-only attribute, is left alone.
   rt::knowing_file_exists(true, [&] {
     if ((target.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -203,15 +209,16 @@ PendingHeld::~PendingHeld() { pending_lock.unlock(); }
 // written and marked for deletion until it is put in place, and open to
 // deletion so that a console event can remove it while it is open.
 struct NewFile::Platform {
-  explicit Platform(const Target& target);
+  explicit Platform(Target target);
 
   // Puts the new file over the target the first way the system takes:
   // ERROR_SUCCESS, or the error code of the way that refused.
   DWORD replace_target();
 
-  std::wstring dir;          // the target's directory as the name gives it, for the wide calls
-  std::wstring target_name;  // the target's file name
-  std::wstring target_path;  // the whole name, for the wide calls
+  OwnedHandle dir_handle;     // the target's folder, as the walk reached it
+  std::wstring dir;          // its path, for the calls by name
+  std::wstring target_name;  // the target's name in it
+  std::wstring target_path;  // the whole name, for the calls by name
   bool target_exists;
   DWORD attributes;  // the old bulletin's that the new one takes
   HANDLE handle = INVALID_HANDLE_VALUE;
@@ -219,13 +226,13 @@ struct NewFile::Platform {
   std::wstring new_path;  // empty once put in place or abandoned
 };
 
-NewFile::Platform::Platform(const Target& target)
-    : dir(wide_name(directory_of(target.path))),
-      target_path(wide_name(target.path)),
+NewFile::Platform::Platform(Target target)
+    : dir_handle(std::move(target.end.dir)),
+      dir(std::move(target.end.dir_path)),
+      target_name(std::move(target.end.name)),
+      target_path(dir + target_name),
       target_exists(target.exists),
-      attributes(target.exists ? target.attributes & kKeptAttributes : 0) {
-  target_name = target_path.substr(dir.size());
-}
+      attributes(target.exists ? target.attributes & kKeptAttributes : 0) {}
 
 DWORD NewFile::Platform::replace_target() {
   HandleCalls& calls = handle_calls();
@@ -233,7 +240,7 @@ DWORD NewFile::Platform::replace_target() {
     for (const bool posix : {true, false}) {
       bool& taken = posix ? calls.posix_rename : calls.rename;
       if (!taken) continue;
-      const DWORD code = renamed_by_handle(handle, target_path, posix);
+      const DWORD code = renamed_by_handle(handle, dir_handle.get(), target_name, posix);
       if (!call_not_taken(code)) return code;
       taken = false;
     }
@@ -268,12 +275,13 @@ bool NewFile::make_unnamed() { return false; }
 // before it returns.
 bool NewFile::make_named(const EntryName& entry) {
   Platform& file = *platform_;
-  file.handle =
-      CreateFileW((file.dir + entry).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
-                  CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_WRITE_THROUGH, nullptr);
+  DWORD error = ERROR_SUCCESS;
+  file.handle = created_in(file.dir_handle, entry, GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
+                           FILE_ATTRIBUTE_HIDDEN, FILE_WRITE_THROUGH, &error)
+                    .release();
   if (file.handle == INVALID_HANDLE_VALUE) {
-    if (GetLastError() == ERROR_FILE_EXISTS) return false;
-    fail_for_last_error();
+    if (error == ERROR_FILE_EXISTS) return false;
+    throw windows_error(error);
   }
   file.new_path = file.dir + entry;
   file.mark = marked_for_deletion(file.handle);
@@ -332,8 +340,8 @@ bool NewFile::renamed_over_target(std::chrono::milliseconds wait) {
   Platform& file = *platform_;
   const DWORD code = file.replace_target();
   if (code == ERROR_SUCCESS) return true;
-  if (wait.count() == 0 || !may_pass_later(code, file.target_path)) {
-    throw windows_error(move_refusal(code, file.target_path));
+  if (wait.count() == 0 || !may_pass_later(code, file.dir_handle, file.target_name)) {
+    throw windows_error(move_refusal(code, file.dir_handle, file.target_name));
   }
   Sleep(static_cast<DWORD>(wait.count()));
   return false;
@@ -389,22 +397,22 @@ std::vector<EntryName> NewFile::entries_beside() const noexcept {
 }
 
 // A reparse point is no plain file, and Windows has no owner to check. The
-// entry is looked at and removed through one handle.
+// entry is looked at, as itself in the target's folder, and removed through
+// one handle.
 void NewFile::remove_entry_if(
     const EntryName& entry,
     const std::function<bool(const LeftoverCandidate&)>& leftover) const noexcept {
-  const HANDLE file = CreateFileW((platform_->dir + entry).c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD error = ERROR_SUCCESS;
+  const OwnedHandle file =
+      opened_in(platform_->dir_handle, entry, DELETE | FILE_READ_ATTRIBUTES, &error);
+  if (!file.valid()) return;
   FILE_BASIC_INFO info;
-  if (GetFileInformationByHandleEx(file, FileBasicInfo, &info, sizeof info) &&
+  if (GetFileInformationByHandleEx(file.get(), FileBasicInfo, &info, sizeof info) &&
       leftover(
           {(info.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0,
            true, FileTime(info.LastWriteTime.QuadPart)})) {
-    set_deletion(file, Mark::kPlain, true);
+    set_deletion(file.get(), Mark::kPlain, true);
   }
-  CloseHandle(file);
 }
 
 }  // namespace quilmb::system

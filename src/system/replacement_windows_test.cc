@@ -92,6 +92,20 @@ TEST_F(ReplacementTest, KeepsTheOldAttributesAndIsNotLeftHidden) {
   });
 }
 
+// A bulletin in a folder below the current one, named in another case than
+// its file's: the rename through the folder's handle is taken (wine takes
+// the plain one) and puts the new bytes in that very file, not beside it
+// nor in the current folder.
+TEST_F(ReplacementTest, TheRenameByHandleReplacesTheFileInItsFolder) {
+  handle_calls() = kWays[1].calls;
+  fs::create_directory("BULL");
+  make_file("BULL/STATS.ANS", "old");
+  replace("bull\\stats.ans", "new ansi");
+  EXPECT_TRUE(handle_calls().rename);
+  EXPECT_EQ(contents_of("BULL/STATS.ANS"), "new ansi");
+  EXPECT_EQ(tree_of(), (std::set<std::string>{"BULL", "BULL/STATS.ANS"}));
+}
+
 // Each refusal leaves the old bulletin as it was and no new file; a bulletin
 // the board holds open is refused once the retries are over, a read-only one
 // at once.

@@ -40,7 +40,7 @@ grep -qF "quilmb $QUILMB_VERSION" "$scratch/root/quilmb.txt" ||
 # Windows' own DLLs only: no C++, GCC or thread library of MinGW's.
 for program in "$QUILMB_BUILD_DIR/quilmb.exe" "$scratch/root/quilmb.exe"; do
   imports=$("$QUILMB_OBJDUMP" -p "$program" | sed -n 's/^\s*DLL Name: //p' | sort | tr '\n' ' ')
-  [ "$imports" = "ADVAPI32.dll KERNEL32.dll msvcrt.dll " ] || fail "$program imports: $imports"
+  [ "$imports" = "ADVAPI32.dll KERNEL32.dll msvcrt.dll ntdll.dll " ] || fail "$program imports: $imports"
 done
 
 # The zip's program, stripped, still runs: a board without QUILMB.CFG.
