@@ -2,6 +2,8 @@
 // case, the run then working there as if started in it; what it cannot
 // enter stops the run before anything is read.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -61,6 +63,31 @@ TEST(DirectoryOption, NamesAHostDirectoryInItsExactCase) {
           << caught.result.output;
       EXPECT_EQ(caught.error, c.error);
     }
+  }
+}
+
+// Root's refusal names the board as -C gave it, as the sysop would type it
+// again, whatever the run's current directory became.
+TEST(DirectoryOption, RootsRefusalNamesTheBoardAsGiven) {
+  if (program_is_windows()) GTEST_SKIP() << "a Windows run never decides whose board it is";
+  if (geteuid() != 0) GTEST_SKIP() << "only root's run decides on the board";
+  Board parent;
+  std::filesystem::create_directory(parent.path("Board"));
+  Board reference;
+  set_up(reference);
+  for (const char* name : {"QUILMB.CFG", "USERS.DAT"}) {
+    std::filesystem::copy_file(reference.path(name), parent.path("Board/") + name);
+  }
+  ASSERT_EQ(chmod(parent.path("Board/QUILMB.CFG").c_str(), 0666), 0);
+  for (const std::string& given : {std::string("Board"), parent.path("Board") + "/"}) {
+    SCOPED_TRACE(given);
+    Launch launch(parent.dir());
+    launch.command.insert(launch.command.end(), {"-C", given});
+    const CaughtRun caught = run_with_error_to_file(launch);
+    EXPECT_EQ(caught.result.exit_code, 75);
+    EXPECT_TRUE(caught.error.starts_with("quilmb: " + given +
+                                         ": cannot become its owner: everyone may write"))
+        << caught.error;
   }
 }
 

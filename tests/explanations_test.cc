@@ -38,6 +38,11 @@ const std::set<std::string_view> kProvokedElsewhere = {
     "IdentityRefused",  // RootRun.AnIdentityNotTakenEndsTheRunBeforeAnythingIsRead
     // The user's name is the test's own: RootDecision.RefusalsNameTheUserAndTheOwner
     "ReadRefusedAsUser", "WriteRefusedAsUser",
+    // Permissions.AWriteRefusalSaysWhoseItIsAndTheCommandThatFixesIt, as a user
+    "WriteRefusedAsOwner",
+    // A user's own run: OpenToEveryone.TheUsersOwnRunAndTheCheckWarnWithTheFix and
+    // OpenToEveryone.ASharedDirectoryIsNoPlaceForTheBoard
+    "OpenToEveryone", "OpenToEveryoneDirectory", "OpenToEveryoneShared",
     "BoardUnreachable",  // DirectoryOption.NamesAHostDirectoryInItsExactCase
 };
 
@@ -48,7 +53,8 @@ struct Case {
   std::vector<std::string> env;            // the run's settings, faults included
   int exit_code;
   std::string place;  // of the report line; none for a warning
-  // The line after "quilmb: ", and Windows' where its words differ.
+  // The line after "quilmb: ", and Windows' where its words differ; {board}
+  // stands for the board's directory, as the run started in it.
   std::string line;
   On on = On::kBoth;
   std::string windows_line = "";
@@ -350,7 +356,7 @@ const std::vector<Case>& cases() {
        {},
        75,
        "0010:0000",
-       ".: cannot become its owner: user 54321 has no entry in the user database; give the"
+       "{board}: cannot become its owner: user 54321 has no entry in the user database; give the"
        " board directory and QUILMB.CFG to a user the system knows, not nobody",
        On::kPosix,
        "",
@@ -361,7 +367,7 @@ const std::vector<Case>& cases() {
        {},
        75,
        "0010:0000",
-       ".: cannot become its owner: everyone may write QUILMB.CFG; root's run stays root only"
+       "{board}: cannot become its owner: everyone may write QUILMB.CFG; root's run stays root only"
        " where root alone may write the board, and becomes the board's user only where that user"
        " and root alone may: chmod o-w QUILMB.CFG",
        On::kPosix,
@@ -525,9 +531,12 @@ std::string case_name(const ::testing::TestParamInfo<Case>& info) {
   return std::string(row) + (earlier == 0 ? "" : std::to_string(earlier + 1));
 }
 
-std::string expected_line(const Case& c) {
-  return "quilmb: " + (program_is_windows() && !c.windows_line.empty() ? c.windows_line : c.line) +
-         "\n";
+std::string expected_line(const Case& c, const Board& board) {
+  std::string line = program_is_windows() && !c.windows_line.empty() ? c.windows_line : c.line;
+  if (const std::size_t at = line.find("{board}"); at != std::string::npos) {
+    line.replace(at, std::string_view("{board}").size(), board.dir());
+  }
+  return "quilmb: " + line + "\n";
 }
 
 // The case's board, and its run's launch.
@@ -557,7 +566,7 @@ TEST_P(Explanations, StandardErrorSaysTheCauseBesideTheSameReport) {
   EXPECT_EQ(caught.result.exit_code, c.exit_code);
   EXPECT_TRUE(comes_with(row_of(c.row), c.exit_code))
       << row_of(c.row).name << " does not list exit status " << c.exit_code;
-  EXPECT_EQ(caught.error, expected_line(c));
+  EXPECT_EQ(caught.error, expected_line(c, board));
   if (c.place.empty()) {
     EXPECT_EQ(caught.result.output.find(" in module QUILMB10 "), std::string::npos);
   } else {
@@ -594,7 +603,7 @@ TEST_P(Explanations, OnATerminalTheLineComesAfterTheKeyAndTheScreen) {
     session.send("x");
   }
   ASSERT_EQ(session.wait_for_exit(), c.exit_code);
-  std::string line = expected_line(c);
+  std::string line = expected_line(c, board);
   line.pop_back();
   std::string packed = line;
   std::erase(packed, ' ');

@@ -84,6 +84,61 @@ TEST(QuietAndLog, AQuietRunShowsOnlyAFailureAndTheLogKeepsEachRun) {
                                           ", exit 53; " + missing_users_cause() + "\n"}));
 }
 
+// The log tells a bulletin the run made from nothing from one it put over
+// an old one: the first night's run created both.
+TEST(QuietAndLog, TheLogSaysWhichBulletinsWereCreatedAndWhichReplaced) {
+  Board board;
+  BoardSetup first_night;
+  first_night.old_bulletins = false;
+  set_up(board, first_night);
+  const Launch logging = with_arguments(board, {"-q", "--log=quilmb.log"});
+  ASSERT_EQ(run(logging).exit_code, 0);
+  ASSERT_EQ(run(logging).exit_code, 0);
+  std::filesystem::remove(board.path("STATS.ANS"));
+  ASSERT_EQ(run(logging).exit_code, 0);
+  EXPECT_EQ(logged(board),
+            (std::vector<std::string>{
+                " quilmb " QUILMB_VERSION ": 16 users counted; STATS.ANS and STATS.BBS created\n",
+                kGoodOutcome,
+                " quilmb " QUILMB_VERSION
+                ": 16 users counted; STATS.ANS created and STATS.BBS replaced\n"}));
+}
+
+// A run that ended before the board is the board's user's logs nothing, and
+// says why in the words of its own kind of run: only root's run had a user
+// to become.
+TEST(QuietAndLog, ARunEndedBeforeTheBoardSaysWhyNothingIsLogged) {
+  // A Windows run stays as it started: the test's own user is the run's.
+  const bool root = geteuid() == 0 && !program_is_windows();
+  if (root && !setpriv_found()) GTEST_SKIP() << "setpriv (util-linux) is needed to run as nobody";
+  const ProgramCopy program;
+  const auto last_line = [](const std::string& lines) {
+    const std::size_t start = lines.rfind('\n', lines.size() - 2);
+    return lines.substr(start == std::string::npos ? 0 : start + 1);
+  };
+  Board board;
+  set_up(board);
+  if (root) give_to_nobody(board);
+  // -C names no directory: the run ends before the board, whoever runs it.
+  const std::vector<std::string> arguments = {"-q", "--log=quilmb.log", "-C", "missing"};
+  Launch own(board.dir());
+  own.command = program.command();
+  own.command.insert(own.command.end(), arguments.begin(), arguments.end());
+  if (root) own.prefix = as_user(kNobody);
+  const CaughtRun own_run = run_with_error_to_file(own);
+  EXPECT_NE(own_run.result.exit_code, 0) << own_run.error;
+  EXPECT_EQ(last_line(own_run.error),
+            "quilmb: quilmb.log: nothing logged: the run ended before it reached the board\n");
+  EXPECT_FALSE(board.exists("quilmb.log"));
+
+  if (!root) GTEST_SKIP() << "only root's run on Linux becomes the board's user";
+  const CaughtRun roots = run_with_error_to_file(with_arguments(board, arguments));
+  EXPECT_EQ(roots.result.exit_code, 76);
+  EXPECT_EQ(last_line(roots.error),
+            "quilmb: quilmb.log: nothing logged: the run ended before it became the board's user\n");
+  EXPECT_FALSE(board.exists("quilmb.log"));
+}
+
 // Without -q the stream is the run's as ever; the log is made with the
 // umask's mode.
 TEST(QuietAndLog, WithoutQuietTheStreamStaysAndANewLogTakesTheUmask) {

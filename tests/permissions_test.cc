@@ -2,6 +2,7 @@
 // apply: as root the tests switch to nobody (65534) with setpriv and give the
 // board to that user; as anyone else they run as they are.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "launch.h"
 #include "other_users.h"
 #include "reliability.h"
+#include "standard_error.h"
 
 namespace quilmb::testing {
 namespace {
@@ -87,6 +89,62 @@ TEST(Permissions, RefusedAccessReportsAndLosesNothing) {
     allow_everything(board);
     EXPECT_EQ(differences(snapshot(board), before), std::vector<std::string>{});
   }
+}
+
+// A bulletin or bulletin directory the run's user may not write: the line
+// names its owner and gives it to the run's user, or, where the run's user
+// owns it, gives the owner write permission.
+TEST(Permissions, AWriteRefusalSaysWhoseItIsAndTheCommandThatFixesIt) {
+  const bool root = geteuid() == 0;
+  if (root && !setpriv_found()) GTEST_SKIP() << "setpriv (util-linux) is needed to run as nobody";
+  const ProgramCopy program;
+  const passwd* entry = getpwuid(root ? kNobody : geteuid());
+  ASSERT_NE(entry, nullptr);
+  const std::string user = entry->pw_name;
+  const struct Case {
+    std::string what;
+    std::function<void(const Board&)> refuse;
+    std::string line;
+    bool needs_root = false;
+  } cases[] = {
+      {"the board's directory root's, mode 0755",
+       [](const Board& b) {
+         ASSERT_EQ(lchown(b.dir().c_str(), 0, 0), 0);
+         chmod(b.dir().c_str(), 0755);
+       },
+       "STATS.ANS: cannot replace: Permission denied; " + user +
+           " cannot write . (root's, mode 0755): chown " + user + " .",
+       true},
+      {"a bulletin root's, mode 0644",
+       [](const Board& b) {
+         ASSERT_EQ(lchown(b.path("STATS.ANS").c_str(), 0, 0), 0);
+         chmod(b.path("STATS.ANS").c_str(), 0644);
+       },
+       "STATS.ANS: cannot replace: Permission denied; " + user +
+           " cannot write STATS.ANS (root's, mode 0644): chown " + user + " STATS.ANS",
+       true},
+      {"the board's directory the user's own, mode 0555",
+       [](const Board& b) { chmod(b.dir().c_str(), 0555); },
+       "STATS.ANS: cannot replace: Permission denied; . is " + user +
+           "'s own, mode 0555, without write permission for its owner: chmod u+w ."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needs_root && !root) continue;
+    Board board;
+    set_up(board);
+    if (root) give_to_nobody(board);
+    c.refuse(board);
+    Launch launch(board.dir());
+    launch.command = program.command();
+    launch.command.push_back("-q");
+    if (root) launch.prefix = as_user(kNobody);
+    const CaughtRun caught = run_with_error_to_file(launch);
+    allow_everything(board);
+    EXPECT_EQ(caught.result.exit_code, 75);
+    EXPECT_EQ(caught.error, "quilmb: " + c.line + "\n");
+  }
+  if (!root) GTEST_SKIP() << "only root can give the board to another user: ran the own case alone";
 }
 
 }  // namespace

@@ -364,7 +364,7 @@ TEST(RootRun, AnIdentityNotTakenEndsTheRunBeforeAnythingIsRead) {
     const CaughtRun caught = run_with_error_to_file(launch);
     EXPECT_EQ(caught.result.exit_code, 75);
     EXPECT_EQ(caught.result.output, banner + report("Path/File access error", "0010:0000"));
-    EXPECT_EQ(caught.error, "quilmb: .: cannot become its owner: " + c.reason +
+    EXPECT_EQ(caught.error, "quilmb: " + board.dir() + ": cannot become its owner: " + c.reason +
                                 "; give the board directory and QUILMB.CFG to a user the system"
                                 " knows, with a group of its own (as root, in the board's"
                                 " directory: chown -R bbs:bbs ., bbs being that user and"

@@ -14,9 +14,12 @@ namespace quilmb::testing {
 
 namespace {
 
-// Runs the rest of the command with standard error sent to path.
-std::vector<std::string> error_to(const std::string& path) {
-  return {"sh", "-c", "exec \"$@\" 2>'" + path + "'", "sh"};
+// The launch's command, and what it had in front of it (another user),
+// with standard error sent to path.
+std::vector<std::string> error_to(const std::string& path, const Launch& launch) {
+  std::vector<std::string> prefix = {"sh", "-c", "exec \"$@\" 2>'" + path + "'", "sh"};
+  prefix.insert(prefix.end(), launch.prefix.begin(), launch.prefix.end());
+  return prefix;
 }
 
 }  // namespace
@@ -24,7 +27,7 @@ std::vector<std::string> error_to(const std::string& path) {
 CaughtRun run_with_error_to_file(Launch launch) {
   const rt::ScratchDirectory scratch("stderr");
   const std::string path = (scratch.path() / "error").string();
-  launch.prefix = error_to(path);
+  launch.prefix = error_to(path, launch);
   return {run(launch), read_file(path)};
 }
 
@@ -33,7 +36,7 @@ CaughtRun run_with_error_to_terminal(Launch launch) {
   if (openpty(&controller, &terminal, nullptr, nullptr, nullptr) != 0) {
     throw std::runtime_error("openpty");
   }
-  launch.prefix = error_to(ttyname(terminal));
+  launch.prefix = error_to(ttyname(terminal), launch);
   CaughtRun caught{run(launch), ""};
   fcntl(controller, F_SETFL, O_NONBLOCK);
   char buffer[4096];

@@ -13,7 +13,8 @@ struct CaughtRun {
   std::string error;  // what the run wrote to standard error
 };
 
-// Standard error to a file outside the run's directory.
+// Standard error to a file outside the run's directory; the launch's prefix
+// (another user) stays in front of its command.
 CaughtRun run_with_error_to_file(Launch launch);
 
 // Standard error to a terminal (standard output stays a pipe).

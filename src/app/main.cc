@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
     case Mode::kHelp: return show(cli::help_text());
     case Mode::kCheck: {
       system::FdOutput standard_output(system::kStandardOutput);
-      return check::check_board(standard_output, request.board);
+      system::FdOutput standard_error(system::kStandardError);
+      return check::check_board(standard_output, standard_error, request.board);
     }
     case Mode::kRun: break;
   }

@@ -8,6 +8,7 @@
 #include "rt/report.h"
 #include "run/stages.h"
 #include "stats/age_stats.h"
+#include "stats/open_to_everyone_warning.h"
 
 namespace quilmb::app {
 
@@ -15,8 +16,10 @@ namespace {
 
 // The lines for standard error of a run that succeeded.
 std::string warnings_of(const run::RunOutcome& outcome) {
-  if (!outcome.counts || !outcome.files || !stats::shows_no_users(*outcome.counts)) return "";
-  return rt::warning_text(rt::Explanation::kUsersNone, outcome.files->users_file);
+  std::string lines;
+  for (const auto& found : outcome.open_to_everyone) lines += stats::open_to_everyone_warning(found);
+  if (!outcome.counts || !outcome.files || !stats::shows_no_users(*outcome.counts)) return lines;
+  return lines + rt::warning_text(rt::Explanation::kUsersNone, outcome.files->users_file);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "app/run_log.h"
 
+#include <algorithm>
 #include <new>
 
 #include "rt/report.h"
 #include "rt/safe_text.h"
 #include "stats/age_stats.h"
 #include "system/clock.h"
+#include "system/identity.h"
 #include "system/log_file.h"
 
 namespace quilmb::app {
@@ -29,12 +31,18 @@ std::string outcome_of(const run::RunOutcome& outcome) {
   }
   std::string told =
       std::to_string(outcome.counts ? stats::users_counted(*outcome.counts) : 0) + " users counted";
-  const auto& replaced = outcome.bulletins_made;
-  for (std::size_t i = 0; i < replaced.size(); ++i) {
+  // "A and B created", or "A created and B replaced".
+  const auto& made = outcome.bulletins_made;
+  const auto verb = [&](const std::string& name) {
+    const auto& created = outcome.bulletins_created;
+    return std::find(created.begin(), created.end(), name) != created.end() ? " created"
+                                                                            : " replaced";
+  };
+  for (std::size_t i = 0; i < made.size(); ++i) {
     told += i == 0 ? "; " : " and ";
-    told += rt::safe_text(replaced[i]);
+    told += rt::safe_text(made[i]);
+    if (i + 1 == made.size() || verb(made[i + 1]) != verb(made[i])) told += verb(made[i]);
   }
-  if (!replaced.empty()) told += " replaced";
   return told;
 }
 
@@ -57,7 +65,10 @@ void log_run(const system::RunWalks& walks, std::string_view log_name, std::stri
   const std::string board_user = run::became_user(outcome);
   if (!outcome.board_user || !outcome.board_user->decided) {
     warn_after_the_end(report_end,
-                       shown + "nothing logged: the run ended before it became the board's user\n",
+                       shown + "nothing logged: the run ended before it " +
+                           (system::may_become_board_user() ? "became the board's user"
+                                                            : "reached the board") +
+                           "\n",
                        board_user);
     return;
   }

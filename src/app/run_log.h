@@ -13,7 +13,7 @@ namespace quilmb::app {
 
 // The line for a run that ended as outcome tells, ended by LF: the local time,
 // "quilmb VERSION" (and "as USER" when root's run became a user), then the
-// users counted and the bulletins replaced, or the report line, the exit
+// users counted and the bulletins created or replaced, or the report line, the exit
 // status and the explanation's cause and what to do.
 std::string log_line(std::string_view local_time, std::string_view version,
                      const run::RunOutcome& outcome);
@@ -21,8 +21,9 @@ std::string log_line(std::string_view local_time, std::string_view version,
 // Appends the line to log_name, found by the run's walks as its final user
 // finds it, or says on standard error, as report_end asks, why it did not:
 // the run ended before it decided whose run it is (a log of root's would be
-// opened in a board another user decides), or the log refused. The run's
-// outcome stays as it is.
+// opened in a board another user decides), or, where it becomes nobody,
+// before it reached the board's directory, where the log is; or the log
+// refused. The run's outcome stays as it is.
 void log_run(const system::RunWalks& walks, std::string_view log_name, std::string_view version,
              const run::RunOutcome& outcome, const ReportEnd& report_end);
 

@@ -42,6 +42,11 @@ TEST(RunLog, TheLineTellsTheOutcomeOnOneLine) {
   // A bulletin's name is the configuration's bytes: nothing in it may break the line.
   run::RunOutcome odd_name = succeeded;
   odd_name.bulletins_made = {"\x82T.ANS"};
+  // The first run, and one that found only the plain bulletin there.
+  run::RunOutcome first = succeeded;
+  first.bulletins_created = {"STATS.ANS", "STATS.BBS"};
+  run::RunOutcome ansi_new = succeeded;
+  ansi_new.bulletins_created = {"STATS.ANS"};
 
   rt::RunError missing(rt::kFileNotFound, rt::Operation::kOpen);
   missing.at_stage(rt::Stage::kScan);
@@ -60,6 +65,11 @@ TEST(RunLog, TheLineTellsTheOutcomeOnOneLine) {
        "replaced\n"},
       {"an odd name", odd_name,
        "2026-12-22 04:30:00 quilmb 1.0: 191 users counted; \\x82T.ANS replaced\n"},
+      {"the first run", first,
+       "2026-12-22 04:30:00 quilmb 1.0: 191 users counted; STATS.ANS and STATS.BBS created\n"},
+      {"a new ANSI bulletin beside an old plain one", ansi_new,
+       "2026-12-22 04:30:00 quilmb 1.0: 191 users counted; STATS.ANS created and STATS.BBS "
+       "replaced\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(log_line("2026-12-22 04:30:00", "1.0", c.outcome), c.line) << c.what;

@@ -32,9 +32,9 @@ Bulletins bulletins_of(const std::string& bulletin_base) {
 // beside the ANSI one. A failure of the plain one is held back until the ANSI
 // one is in place, and a failure of the ANSI one abandons the plain one too,
 // so that every outcome is that of the ANSI bulletin put in place first.
-void write_bulletins(const system::RunWalks& walks, const stats::ConfigLines& config,
-                     const stats::AgeStats& stats, const Bulletins& bulletins,
-                     const std::function<void()>& plain_stage_begins) {
+system::Placed write_bulletins(const system::RunWalks& walks, const stats::ConfigLines& config,
+                               const stats::AgeStats& stats, const Bulletins& bulletins,
+                               const std::function<void(system::Placed)>& plain_stage_begins) {
   using rt::in_stage;
   const Bulletin& ansi_bulletin = bulletins[0];
   const Bulletin& plain_bulletin = bulletins[1];
@@ -58,11 +58,12 @@ void write_bulletins(const system::RunWalks& walks, const stats::ConfigLines& co
 
   in_stage(ansi_bulletin.stage, [&] { ansi.flush(); });
   plain_step([&] { plain->flush(); });
-  in_stage(ansi_bulletin.stage, [&] { ansi.put_in_place(replaced); });
+  const system::Placed ansi_placed =
+      in_stage(ansi_bulletin.stage, [&] { return ansi.put_in_place(replaced); });
 
-  plain_stage_begins();
+  plain_stage_begins(ansi_placed);
   if (plain_failure) std::rethrow_exception(plain_failure);
-  in_stage(plain_bulletin.stage, [&] { plain->put_in_place(replaced); });
+  return in_stage(plain_bulletin.stage, [&] { return plain->put_in_place(replaced); });
 }
 
 }  // namespace quilmb::bulletin

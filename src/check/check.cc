@@ -19,6 +19,7 @@
 #include "stats/age.h"
 #include "stats/config.h"
 #include "stats/date_survey.h"
+#include "stats/open_to_everyone_warning.h"
 #include "stats/scan.h"
 #include "system/identity.h"
 #include "system/replacement.h"
@@ -290,7 +291,7 @@ class Account final : public run::Watcher, public run::ProbingSink {
 
 }  // namespace
 
-int check_board(rt::Output& out, const cli::BoardPlace& place) {
+int check_board(rt::Output& out, rt::Output& warnings, const cli::BoardPlace& place) {
   run::RunOutcome outcome;
   try {
     line(out, "quilmb --check: what a run here would do; nothing is written");
@@ -298,6 +299,10 @@ int check_board(rt::Output& out, const cli::BoardPlace& place) {
     Account account(out, walks);
     run::Watcher* const watchers[] = {&account};
     run::run_stages(place, watchers, account, outcome, walks);
+    for (const auto& found : outcome.open_to_everyone) {
+      warnings.write(stats::open_to_everyone_warning(found));
+    }
+    warnings.flush();
   } catch (const std::bad_alloc&) {
     // The check itself ran out of memory: it stops as a run does then.
     outcome.ran_out_of_memory();

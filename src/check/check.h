@@ -10,11 +10,12 @@
 
 namespace quilmb::check {
 
-// Writes the account to out; returns the error number the run would end
-// with, 0 when it would succeed. Memory running out in the check itself ends
-// it as it ends a run: the report of Out of string space, when it can still
-// be written, and its number.
-int check_board(rt::Output& out, const cli::BoardPlace& place = {});
+// Writes the account to out, and the warnings a run would give of what
+// everyone may write to warnings (standard error); returns the error number
+// the run would end with, 0 when it would succeed. Memory running out in the
+// check itself ends it as it ends a run: the report of Out of string space,
+// when it can still be written, and its number.
+int check_board(rt::Output& out, rt::Output& warnings, const cli::BoardPlace& place = {});
 
 // Whether the bytes hold a sequence from 128 up that is well-formed UTF-8:
 // text written on Linux, which callers see byte by byte in code page 437.

@@ -55,7 +55,8 @@ TEST(CheckBoard, MemoryRunningOutEndsTheCheckAsItEndsARun) {
   for (const int failing_write : {1, 3, 6}) {
     SCOPED_TRACE(failing_write);
     OutputOutOfMemoryAt out(failing_write);
-    EXPECT_EQ(check_board(out), 14);
+    rt::StringOutput warnings;
+    EXPECT_EQ(check_board(out, warnings), 14);
     EXPECT_TRUE(out.text.ends_with(
         "the check ran out of memory and stops: Out of string space in module QUILMB10 at"
         " address 0000:0000; exit status 14\n"))

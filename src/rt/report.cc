@@ -150,8 +150,10 @@ std::string explanation_text(const RunError& error) {
   return filled_in(line_of(explanation_of(error)), values);
 }
 
-std::string warning_text(Explanation warning, std::string_view file) {
-  return filled_in(line_of(warning), {{"file", safe_text(file)}});
+std::string warning_text(Explanation warning, std::string_view file, const Facts& facts) {
+  Facts values = {{"file", safe_text(file)}};
+  for (const Fact& fact : facts) values.push_back({fact.name, safe_text(fact.value)});
+  return filled_in(line_of(warning), values);
 }
 
 }  // namespace quilmb::rt

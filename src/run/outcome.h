@@ -12,6 +12,7 @@
 #include "rt/error.h"
 #include "stats/age_stats.h"
 #include "system/identity.h"
+#include "system/open_to_everyone.h"
 
 namespace quilmb::run {
 
@@ -29,6 +30,11 @@ struct RunOutcome {
   std::optional<ConfiguredFiles> files;     // once the configuration is read
   std::optional<stats::AgeStats> counts;    // once the users are counted and shared out
   std::vector<std::string> bulletins_made;  // the bulletins in place, in the order they were
+  // Those of bulletins_made that are new: no file of the name was there.
+  std::vector<std::string> bulletins_created;
+  // What everyone may write of what a run that is not root's read and
+  // wrote in, as the stages' walks found it.
+  std::vector<system::OpenToEveryone> open_to_everyone;
   std::optional<rt::RunError> failure;      // the first failure, which ends the run
 
   // Memory ran out: the run ends with Out of string space, whatever it met

@@ -9,6 +9,7 @@
 #include "stats/scan.h"
 #include "stats/shares.h"
 #include "system/identity.h"
+#include "system/open_to_everyone.h"
 
 namespace quilmb::run {
 
@@ -32,7 +33,12 @@ class Sequence final : public BulletinSteps {
  public:
   Sequence(Pass pass, const cli::BoardPlace& place, std::span<Watcher* const> watchers,
            RunOutcome& outcome, system::RunWalks& walks)
-      : pass_(pass), place_(place), watchers_(watchers), outcome_(outcome), walks_(walks) {}
+      : pass_(pass),
+        place_(place),
+        watchers_(watchers),
+        outcome_(outcome),
+        walks_(walks),
+        open_to_everyone_(walks) {}
 
   void run(const TakeBulletins& take) {
     try {
@@ -40,6 +46,7 @@ class Sequence final : public BulletinSteps {
     } catch (const rt::RunError& error) {
       fail(error);  // the run's pass: the first failure ends it
     }
+    outcome_.open_to_everyone = open_to_everyone_.found();
     tell([&](Watcher& w) { w.ended(outcome_); });
   }
 
@@ -47,8 +54,9 @@ class Sequence final : public BulletinSteps {
   bool step(const bulletin::Bulletin& bulletin, const std::function<void()>& body) override {
     return !failure_of(bulletin.stage, body);
   }
-  void made(const bulletin::Bulletin& bulletin) override {
+  void made(const bulletin::Bulletin& bulletin, system::Placed placed) override {
     outcome_.bulletins_made.push_back(bulletin.name);
+    if (placed == system::Placed::kCreated) outcome_.bulletins_created.push_back(bulletin.name);
     tell([&](Watcher& w) { w.bulletin_made(bulletin); });
   }
 
@@ -93,6 +101,7 @@ class Sequence final : public BulletinSteps {
   const std::span<Watcher* const> watchers_;
   RunOutcome& outcome_;
   system::RunWalks& walks_;
+  const system::OpenToEveryoneWatch open_to_everyone_;
 };
 
 // Each stage's body does the stage's work alone; what it made is kept in
@@ -169,11 +178,12 @@ void ReplacingSink::take(const bulletin::Bulletins& bulletins, const stats::Conf
   const bulletin::Bulletin& ansi = bulletins[0];
   const bulletin::Bulletin& plain = bulletins[1];
   steps.begins(ansi);
-  bulletin::write_bulletins(walks_, config, counts, bulletins, [&] {
-    steps.made(ansi);
-    steps.begins(plain);
-  });
-  steps.made(plain);
+  const system::Placed plain_placed =
+      bulletin::write_bulletins(walks_, config, counts, bulletins, [&](system::Placed ansi_placed) {
+        steps.made(ansi, ansi_placed);
+        steps.begins(plain);
+      });
+  steps.made(plain, plain_placed);
 }
 
 void run_stages(const cli::BoardPlace& place, std::span<Watcher* const> watchers,

@@ -13,6 +13,7 @@
 #include "run/watcher.h"
 #include "stats/age_stats.h"
 #include "stats/config_lines.h"
+#include "system/replacement.h"
 #include "system/run_walks.h"
 
 namespace quilmb::run {
@@ -26,8 +27,8 @@ class BulletinSteps {
   // Runs step in the bulletin's stage. A failure leaves the run's pass as a
   // RunError; in --check's it is told and false returned.
   virtual bool step(const bulletin::Bulletin& bulletin, const std::function<void()>& step) = 0;
-  // Tells the watchers that the bulletin is in place.
-  virtual void made(const bulletin::Bulletin& bulletin) = 0;
+  // Tells the watchers that the bulletin is in place, new or over the old one.
+  virtual void made(const bulletin::Bulletin& bulletin, system::Placed placed) = 0;
 };
 
 // The run's sink: both bulletins replaced, the ANSI one first, each told as

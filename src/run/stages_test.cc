@@ -87,6 +87,7 @@ TEST(Stages, TheRunsWatchersSeeEachStageInOrderAndTheOutcome) {
   board.enter();
   write("QUILMB.CFG", kGoodConfig);
   write("USERS.DAT", users(3));
+  write("STATS.BBS", "an old plain bulletin, and no ANSI one");
   Recording watcher;
   Watcher* const watchers[] = {&watcher};
   system::RunWalks walks;
@@ -110,6 +111,7 @@ TEST(Stages, TheRunsWatchersSeeEachStageInOrderAndTheOutcome) {
     EXPECT_EQ(told->files->users_file, "USERS.DAT");
     EXPECT_EQ(told->files->config_path, "QUILMB.CFG");
     EXPECT_EQ(told->bulletins_made, (std::vector<std::string>{"STATS.ANS", "STATS.BBS"}));
+    EXPECT_EQ(told->bulletins_created, std::vector<std::string>{"STATS.ANS"});
     EXPECT_EQ(exit_status(*told), 0);
     EXPECT_EQ(files_named(*told),
               (std::vector<std::string>{"QUILMB.CFG", "USERS.DAT", "STATS.ANS", "STATS.BBS"}));

@@ -36,6 +36,11 @@ struct EnteredBoard {
   std::optional<FoundFile> config;
 };
 
+// Whether this run is one that may become the board's user once it has
+// decided on the board: root's on Linux. A user's own run, and every run on
+// Windows, stays as it started.
+bool may_become_board_user();
+
 // Enters the board's directory, place.directory (a host path) or the
 // current one, and makes it the run's current directory. A run that is
 // not root's stops there. Root's run opens the directory, the way to it

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -309,6 +310,12 @@ void enter(const Descriptor& dir) {
   if (retry_on_interrupt([&] { return fchdir(dir.get()); }) != 0) fail_for(errno);
 }
 
+// The board as the sysop gave it, for the lines that name it: -C's path, or
+// the directory the run started in.
+std::string board_as_given(const cli::BoardPlace& place) {
+  return place.directory.empty() ? board_path(place) : place.directory;
+}
+
 // What root's run opened, and what the decision takes from it.
 struct Opened {
   std::string path;
@@ -396,8 +403,8 @@ void judge_later_walks(RunWalks& walks, std::optional<Id> trusted_group) {
 
 // Root's run after the decision to become user: as that user, the board
 // and its configuration reached again, and required to be the ones judged.
-EnteredBoard become(const Decision& decision, Opened& opened, std::string_view config_name,
-                    RunWalks& walks) {
+EnteredBoard become(const Decision& decision, Opened& opened, const cli::BoardPlace& place,
+                    std::string_view config_name, RunWalks& walks) {
   BoardUser user;
   user.became = true;
   user.user = decision.user;
@@ -406,9 +413,14 @@ EnteredBoard become(const Decision& decision, Opened& opened, std::string_view c
   user.named = decision.named;
   user.decided_by =
       opened.facts.directory_owner != kRoot || decision.named ? "." : std::string(config_name);
-  rt::about_file(user.decided_by, [&] { take_identity(user); });
-  // What root listed is not the user's to see.
-  walks = RunWalks();
+  rt::about_file(user.decided_by == "." ? board_as_given(place) : user.decided_by,
+                 [&] { take_identity(user); });
+  // What root listed is not the user's to see; the run's watcher stays.
+  {
+    const RunWalks::Platform& shared = walks.platform();
+    const std::lock_guard<std::mutex> hold(shared.listings_lock);
+    shared.listings.clear();
+  }
   walks.platform().user_name = user.name;
   WalkEnd board = reach_directory(walks, opened.path);
   if (!same_file(board.dir_info, opened.board.dir_info)) fail_swapped(opened.path);
@@ -434,7 +446,7 @@ EnteredBoard enter_as_root(const cli::BoardPlace& place, std::string_view config
       fail_refused(decision.reason, decision.todo,
                    decision.because_of_writers ? rt::Explanation::kOthersMayWrite
                                                : rt::Explanation::kBoardRefused);
-    case Decision::Outcome::kBecome: return become(decision, opened, config_name, walks);
+    case Decision::Outcome::kBecome: return become(decision, opened, place, config_name, walks);
     case Decision::Outcome::kStayRoot: judge_later_walks(walks, opened.facts.trusted_group); break;
     case Decision::Outcome::kConfigMissing: break;
   }
@@ -446,11 +458,14 @@ EnteredBoard enter_as_root(const cli::BoardPlace& place, std::string_view config
 
 }  // namespace
 
+bool may_become_board_user() { return geteuid() == 0; }
+
 EnteredBoard enter_board(const cli::BoardPlace& place, std::string_view config_name,
                          RunWalks& walks) {
   return rt::at_operation(rt::Operation::kBecomeBoardUser, 0, [&] {
-    if (geteuid() == 0)
-      return rt::about_file(".", [&] { return enter_as_root(place, config_name, walks); });
+    if (may_become_board_user())
+      return rt::about_file(board_as_given(place),
+                            [&] { return enter_as_root(place, config_name, walks); });
     if (!place.directory.empty()) enter(reach_directory(walks, board_path(place)).dir);
     return EnteredBoard{};
   });

@@ -266,7 +266,7 @@ void Replacement::flush() {
 // disarmed, so that a removal never finds it by its name just before the
 // rename and deletes it, by then the bulletin, after. A failure lets it go
 // by scope before the new file is abandoned.
-void Replacement::put_in_place(DirectoryFlush& directories) {
+Placed Replacement::put_in_place(DirectoryFlush& directories) {
   State& replacement = state(rt::Operation::kReplace);
   if (!replacement.open || !replacement.flushed) {
     rt::fail(rt::kIllegalFunctionCall, rt::Operation::kReplace);
@@ -287,6 +287,7 @@ void Replacement::put_in_place(DirectoryFlush& directories) {
     disarm_pending(std::exchange(replacement.pending_ticket, 0));
     file.in_place(directories);
   });
+  return file.target_exists() ? Placed::kReplaced : Placed::kCreated;
 }
 
 void remove_pending_replacements() noexcept {

@@ -47,6 +47,10 @@ struct ReplacementTarget {
   bool exists = false;
 };
 
+// What putting a replacement in place did: made the target, which did not
+// exist when the replacement was created, or put a new file over the old one.
+enum class Placed { kCreated, kReplaced };
+
 // A bulletin written whole to a new file in its target's directory and put in
 // the target's place only when complete and flushed to the disk. On Linux the
 // new file has no name until then where the file system allows (O_TMPFILE);
@@ -91,7 +95,7 @@ class Replacement {
   // the target at once; the directory's new entry is left to directories.
   // On Windows a rename refused while another run replaces the same target
   // is tried again for about a second.
-  void put_in_place(DirectoryFlush& directories);
+  Placed put_in_place(DirectoryFlush& directories);
 
  private:
   // The new file, where it is in the sequence and its place in the table of

@@ -302,8 +302,14 @@ std::optional<FirstByCase> listed(int dir) {
   return first;
 }
 
-WalkEnd judged(const RunWalks& walks, WalkEnd end, bool entry_read) {
+// The walk's end told to the run's watcher, then to its judge.
+void judge_file(const RunWalks& walks, const WalkEnd& end, bool entry_read) {
+  if (walks.platform().watcher) walks.platform().watcher(end, entry_read);
   if (walks.platform().judge) walks.platform().judge(end, entry_read);
+}
+
+WalkEnd judged(const RunWalks& walks, WalkEnd end, bool entry_read) {
+  judge_file(walks, end, entry_read);
   return end;
 }
 
@@ -361,21 +367,29 @@ std::string octal_mode(mode_t mode) {
 
 }  // namespace
 
-void explain_refusal(const std::string& user, int err, const std::string& path,
+void explain_refusal(const std::string& run_user, int err, const std::string& path,
                      const struct stat& info, Access access) {
-  if (user.empty() || (err != EACCES && err != EPERM)) return;
-  rt::fail(rt::kPathFileAccessError, std::strerror(err),
-           access == Access::kWrite ? rt::Explanation::kWriteRefusedAsUser
-                                    : rt::Explanation::kReadRefusedAsUser,
+  if (err != EACCES && err != EPERM) return;
+  const bool own_run = run_user.empty();
+  // Root's own run is refused only where something stronger than
+  // permissions stands in the way; a user's own run names that user.
+  if (own_run && (geteuid() == 0 || access != Access::kWrite)) return;
+  const std::string user = own_run ? owner_name(geteuid()) : run_user;
+  rt::Explanation row = access == Access::kRead ? rt::Explanation::kReadRefusedAsUser
+                                                : rt::Explanation::kWriteRefusedAsUser;
+  if (access == Access::kWrite && info.st_uid == geteuid()) {
+    // Its owner may give itself write permission; else nothing it can change is in the way.
+    if ((info.st_mode & S_IWUSR) != 0) return;
+    row = rt::Explanation::kWriteRefusedAsOwner;
+  }
+  rt::fail(rt::kPathFileAccessError, std::strerror(err), row,
            {{"user", user},
             {"entry", path},
             {"owner", owner_name(info.st_uid)},
             {"mode", octal_mode(info.st_mode & 07777)}});
 }
 
-void judge_file_read(const RunWalks& walks, const WalkEnd& end) {
-  if (walks.platform().judge) walks.platform().judge(end, true);
-}
+void judge_file_read(const RunWalks& walks, const WalkEnd& end) { judge_file(walks, end, true); }
 
 WalkEnd walk_to_entry(const RunWalks& walks, std::string_view dos_name) {
   check_dos_name(dos_name);

@@ -66,6 +66,7 @@ using WalkJudge = std::function<void(const WalkEnd& end, bool entry_read)>;
 // What the walks of one run share.
 struct RunWalks::Platform {
   WalkJudge judge;        // root's run that stays root: every walk's end judged
+  WalkJudge watcher;      // told of the same ends before the judge: it only looks
   std::string user_name;  // root's run that became a user: whom a refusal names
   // Each directory listed once for its case-insensitive matches, by device,
   // inode and last change (so that one changed since is listed again), each
@@ -114,11 +115,13 @@ void judge_file_read(const RunWalks& walks, const WalkEnd& end);
 FoundFile found_file(WalkEnd end);
 FoundFile found_file(std::function<WalkEnd()> reach);
 
-// Where root's run became user (the name walks keep; empty for none) and
-// err is a refusal (EACCES, EPERM): fails
-// with Path/File access error, explained with that user and the owner and
-// mode of the entry at path that refused, for reading (or searching) or for
-// writing. Else returns, and the caller fails as it does.
+// Where err is a refusal (EACCES, EPERM) of the run that became user (the
+// name walks keep), for reading (or searching) or for writing, or of a
+// user's own run (user empty) for writing: fails with Path/File access
+// error, explained with that user and the owner and mode of the entry at
+// path that refused: the owner to give it to, or, where the run's user owns
+// it without write permission, the chmod that gives it. Else returns, and
+// the caller fails as it does.
 enum class Access { kRead, kWrite };
 void explain_refusal(const std::string& user, int err, const std::string& path,
                      const struct stat& info, Access access);
