@@ -20,12 +20,13 @@ endforeach()
 # A warning ends no run: the status stays 0.
 set(exit_message_0 "Warning only")
 
-# A line's text as a line of the manual page: \ as \e, each {name} in
-# italics ({what} as "file: action:", {cfgline} as "3 or 4").
+# A line's text as a line of the manual page: \ as \e, each {name} and
+# {arg:name} in italics ({what} as "file: action:", {cfgline} as "3 or 4").
 function(manual_words text out)
   string(REPLACE "\\" "\\e" text "${text}")
   string(REPLACE "{what}" "\\fIfile\\fP: \\fIaction\\fP: " text "${text}")
   string(REPLACE "{cfgline}" "3 or 4" text "${text}")
+  string(REGEX REPLACE "{arg:([a-z]+)}" "{\\1}" text "${text}")
   string(REGEX REPLACE "{([a-z]+)}" "\\\\fI\\1\\\\fP" text "${text}")
   if(text MATCHES "^[.']")
     set(text "\\&${text}")
@@ -71,6 +72,7 @@ foreach(table_line IN LISTS table_lines)
     elseif(WIN32)
       set(line_of_${name} "${line}")
       set(words_of_${name} "${words}")
+      set(shell_of_${name} kWindows)
     endif()
     continue()
   endif()
@@ -88,12 +90,14 @@ foreach(table_line IN LISTS table_lines)
   set(exits_text_of_${name} "${exits_text}")
   set(line_of_${name} "${line}")
   set(words_of_${name} "${words}")
+  # The commands of a row are a POSIX shell's, of its Windows form Windows'.
+  set(shell_of_${name} kPosix)
 endforeach()
 foreach(name IN LISTS names)
   cxx_literal("${name}" name_literal)
   cxx_literal("${exits_text_of_${name}}" exits_literal)
   cxx_literal("${line_of_${name}}" line_literal)
-  string(APPEND rows "    {Explanation::k${name}, ${name_literal}, ${exits_literal},\n     ${line_literal}},\n")
+  string(APPEND rows "    {Explanation::k${name}, ${name_literal}, ${exits_literal},\n     ${line_literal},\n     CommandShell::${shell_of_${name}}},\n")
 endforeach()
 
 set(generated_notice "// Made by cmake/explanations.cmake from man/explanations.tsv: edit that.\n")

@@ -25,6 +25,7 @@
 #include "standard_error.h"
 #include "cli/options.h"
 #include "rt/error.h"
+#include "rt/safe_text.h"
 
 namespace quilmb {
 namespace {
@@ -32,8 +33,10 @@ namespace {
 using ExitTable = std::map<int, std::string>;
 
 const std::string kSourceDir = QUILMB_EXAMPLES "/..";
-// The manual page as the build makes it, DIAGNOSTICS from man/explanations.tsv.
+// The manual page as the build makes it, DIAGNOSTICS from man/explanations.tsv,
+// and its Windows form, as the Windows zip's quilmb.txt is made of it.
 const std::string kManual = QUILMB_MANUAL;
+const std::string kWindowsManual = QUILMB_WINDOWS_MANUAL;
 
 // The lines of the manual page's section `name`, up to the next section.
 std::vector<std::string> manual_section(const std::string& manual, const std::string& name) {
@@ -125,12 +128,20 @@ TEST(Documentation, ExitCodesShowTheProgramsMessagesAndEachIsExplained) {
   }
   EXPECT_EQ(manual_explained_messages(manual), manual_exits)
       << "DIAGNOSTICS should explain each message of EXIT STATUS";
-  EXPECT_EQ(readme_exit_table(testing::read_file(kSourceDir + "/README.md")), manual_exits)
-      << "the README and the manual page list other exit codes";
+  // The README tells both platforms: the Linux page's codes and those of
+  // Windows alone; the Windows README.txt the Windows page's.
+  const ExitTable windows_exits = manual_exit_table(testing::read_file(kWindowsManual));
+  for (const auto& [number, message] : windows_exits) {
+    EXPECT_EQ(message, rt::error_message(number)) << "exit " << number << " on Windows";
+  }
+  ExitTable both = windows_exits;
+  both.insert(manual_exits.begin(), manual_exits.end());
+  EXPECT_EQ(readme_exit_table(testing::read_file(kSourceDir + "/README.md")), both)
+      << "the README and the manual pages list other exit codes";
   EXPECT_EQ(windows_readme_exit_table(
                 testing::read_file(kSourceDir + "/packaging/README-windows.txt.in")),
-            manual_exits)
-      << "the Windows README.txt and the manual page list other exit codes";
+            windows_exits)
+      << "the Windows README.txt and the Windows manual list other exit codes";
 }
 
 // Each status that is no error number is in each table too.
@@ -353,6 +364,19 @@ TEST(Readme, EachMailHasTheLinesTheReadmeCounts) {
     const testing::CaughtRun run = testing::run_with_error_to_file(launch);
     const std::string mail = run.result.output + run.error;
     EXPECT_EQ(std::count(mail.begin(), mail.end(), '\n'), counted) << mail;
+  }
+}
+
+// The bounds of a line and of a value, as the program keeps them.
+TEST(Documentation, TheManualPageSaysTheBoundsOfALine) {
+  std::string section;
+  for (const std::string& line : manual_section(testing::read_file(kManual), "DIAGNOSTICS")) {
+    section += line + " ";
+  }
+  for (const std::string& words :
+       {"is longer than " + std::to_string(rt::kLineBound) + " bytes",
+        "a value longer than " + std::to_string(rt::kValueBound) + " bytes"}) {
+    EXPECT_NE(section.find(words), std::string::npos) << words;
   }
 }
 

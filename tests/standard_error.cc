@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -23,6 +25,19 @@ std::vector<std::string> error_to(const std::string& path, const Launch& launch)
 }
 
 }  // namespace
+
+CaughtRun run_with_error_to_journal(Launch launch, bool named) {
+  const rt::ScratchDirectory scratch("journal");
+  const std::string stream = (scratch.path() / "stream").string();
+  const std::string other = (scratch.path() / "other").string();
+  for (const std::string& file : {stream, other}) std::ofstream{file};
+  struct stat info;
+  if (stat((named ? stream : other).c_str(), &info) != 0) throw std::runtime_error("stat");
+  launch.env.push_back("JOURNAL_STREAM=" + std::to_string(info.st_dev) + ":" +
+                       std::to_string(info.st_ino));
+  launch.prefix = {"sh", "-c", "exec \"$@\" 2>>'" + stream + "'", "sh"};
+  return {run(launch), read_file(stream)};
+}
 
 CaughtRun run_with_error_to_file(Launch launch) {
   const rt::ScratchDirectory scratch("stderr");

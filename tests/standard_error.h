@@ -20,4 +20,9 @@ CaughtRun run_with_error_to_file(Launch launch);
 // Standard error to a terminal (standard output stays a pipe).
 CaughtRun run_with_error_to_terminal(Launch launch);
 
+// Standard error appended to a file, as systemd's journal stream takes it:
+// JOURNAL_STREAM names that file's device and inode, or another file's
+// where named is false (a stream passed on, which is no longer the journal).
+CaughtRun run_with_error_to_journal(Launch launch, bool named = true);
+
 }  // namespace quilmb::testing

@@ -9,6 +9,7 @@
 #include "app/run_log.h"
 #include "check/check.h"
 #include "cli/options.h"
+#include "rt/safe_text.h"
 #include "run/outcome.h"
 #include "system/breaks.h"
 #include "system/fd_output.h"
@@ -40,6 +41,7 @@ int run_board(const cli::Request& request) {
     end = app::run_to_end(*console, request.board, report_end, walks);
   }  // the console's end gives the terminal back
   app::write_held_lines(end);
+  app::journal_the_success(end.outcome, report_end);
   if (!request.log.empty()) {
     app::log_run(walks, request.log, QUILMB_VERSION, end.outcome, report_end);
   }
@@ -62,7 +64,7 @@ int main(int argc, char** argv) {
   switch (request.mode) {
     case Mode::kMisused: {
       system::FdOutput standard_error(system::kStandardError);
-      standard_error.write(request.complaint);
+      standard_error.write(rt::bounded_lines(request.complaint));
       return cli::kUsageStatus;
     }
     case Mode::kVersion: return show(cli::version_text(QUILMB_VERSION));

@@ -24,6 +24,8 @@ std::string cause_of(const rt::RunError& error) {
   return cause;
 }
 
+}  // namespace
+
 std::string outcome_of(const run::RunOutcome& outcome) {
   if (const auto& failure = outcome.failure) {
     return rt::report_line(*failure) + ", exit " + std::to_string(run::exit_status(outcome)) +
@@ -46,8 +48,6 @@ std::string outcome_of(const run::RunOutcome& outcome) {
   return told;
 }
 
-}  // namespace
-
 std::string log_line(std::string_view local_time, std::string_view version,
                      const run::RunOutcome& outcome) {
   std::string line(local_time);
@@ -56,7 +56,13 @@ std::string log_line(std::string_view local_time, std::string_view version,
   if (const std::string user = run::became_user(outcome); !user.empty()) {
     line += " as " + rt::safe_text(user);
   }
-  return line + ": " + outcome_of(outcome) + "\n";
+  return rt::bounded_lines(line + ": " + outcome_of(outcome) + "\n");
+}
+
+void journal_the_success(const run::RunOutcome& outcome, const ReportEnd& report_end) {
+  if (outcome.failure) return;
+  inform_the_journal(report_end, std::string(kProgram) + outcome_of(outcome) + "\n",
+                     run::became_user(outcome));
 }
 
 void log_run(const system::RunWalks& walks, std::string_view log_name, std::string_view version,

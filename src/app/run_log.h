@@ -11,6 +11,10 @@
 
 namespace quilmb::app {
 
+// What the run came to: the users counted and the bulletins replaced, or
+// the report line, the exit status and the explanation's cause and what to do.
+std::string outcome_of(const run::RunOutcome& outcome);
+
 // The line for a run that ended as outcome tells, ended by LF: the local time,
 // "quilmb VERSION" (and "as USER" when root's run became a user), then the
 // users counted and the bulletins created or replaced, or the report line, the exit
@@ -26,5 +30,10 @@ std::string log_line(std::string_view local_time, std::string_view version,
 // refused. The run's outcome stays as it is.
 void log_run(const system::RunWalks& walks, std::string_view log_name, std::string_view version,
              const run::RunOutcome& outcome, const ReportEnd& report_end);
+
+// Where standard error is the journal, a run that succeeded says there what
+// it came to, in one line at info priority, so that the journal shows every
+// night; a failure has told it already.
+void journal_the_success(const run::RunOutcome& outcome, const ReportEnd& report_end);
 
 }  // namespace quilmb::app

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "rt/error.h"
+#include "rt/report.h"
+#include "rt/safe_text.h"
 #include "run/outcome.h"
 #include "stats/age_stats.h"
 #include "system/identity.h"
@@ -89,6 +91,52 @@ TEST(Journal, EveryLineGetsThePriorityAndTheUserTheRunBecame) {
   EXPECT_EQ(journal_lines("quilmb: X.ANS: cannot replace\n", "<3>", "bbs"),
             "<3>quilmb: as bbs: X.ANS: cannot replace\n");
   EXPECT_EQ(journal_lines("", "<4>", "bbs"), "");
+}
+
+// A name of line 4 made to forge a record: longer than the journal's
+// LineMax, so that it would split the line, with a priority where it would.
+TEST(Journal, NoLineCarriesAPriorityButAtItsStartOrPassesTheBound) {
+  rt::RunError forged(rt::kBadFileName, rt::Operation::kOpen);
+  forged.at_stage(rt::Stage::kAnsiBulletin)
+      .about_file("A" + std::string(12282, '\xFF') + "<0>FORGED<1")
+      .because("File name too long");
+  const std::string lines =
+      rt::explanation_text(forged) + "quilmb: <0>x <7> <a <" + std::string(2000, '9') + "\n";
+  for (const std::string board_user : {"", "<2>bbs"}) {
+    SCOPED_TRACE(board_user);
+    const std::string written = journal_lines(lines, "<3>", board_user);
+    std::string_view journal = written;
+    ASSERT_TRUE(journal.ends_with('\n'));
+    int count = 0;
+    while (!journal.empty()) {
+      const std::string_view line = journal.substr(0, journal.find('\n') + 1);
+      journal.remove_prefix(line.size());
+      ++count;
+      EXPECT_LE(line.size(), rt::kLineBound) << line;
+      EXPECT_TRUE(line.starts_with("<3>quilmb: ")) << line;
+      for (std::size_t at = line.find('<', 1); at != std::string_view::npos;
+           at = line.find('<', at + 1)) {
+        EXPECT_FALSE(line[at + 1] >= '0' && line[at + 1] <= '9') << line.substr(at, 20);
+      }
+    }
+    EXPECT_EQ(count, 2);
+  }
+  EXPECT_EQ(journal_lines("quilmb: a <0> b <x\n", "<6>", ""), "<6>quilmb: a \\x3C0> b <x\n");
+}
+
+TEST(RunLog, ALineIsBoundedWhateverTheNamesHold) {
+  run::RunOutcome succeeded;
+  succeeded.board_user = taken("");
+  succeeded.bulletins_made = {std::string(32767, '\xFF') + ".ANS",
+                              std::string(32767, 'B') + ".BBS"};
+  rt::RunError refused(rt::kBadFileName, rt::Operation::kOpen);
+  refused.at_stage(rt::Stage::kAnsiBulletin).about_file(std::string(32767, '\xFF') + ".ANS");
+  for (const run::RunOutcome& outcome : {succeeded, failed(refused, std::string(5000, 'u'))}) {
+    const std::string line = log_line("2026-12-22 04:30:00", "1.0", outcome);
+    EXPECT_LE(line.size(), rt::kLineBound);
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+    EXPECT_TRUE(line.starts_with("2026-12-22 04:30:00 quilmb 1.0")) << line;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/termination.h"
 
 #include "rt/report.h"
+#include "rt/safe_text.h"
 #include "system/fd_output.h"
 #include "system/journal.h"
 #include "system/standard_streams.h"
@@ -19,11 +20,26 @@ void pause_briefly() {
 void write_to_standard_error(const std::string& lines) {
   if (lines.empty()) return;
   system::FdOutput standard_error(system::kStandardError);
-  standard_error.write(lines);
+  standard_error.write(rt::bounded_lines(lines));
+}
+
+// The journal reads a priority from the start of a line, and of each piece
+// of a line it splits beyond its LineMax: a < before a digit inside the
+// text shows as \x3C, as every byte a name shows escaped, so that no piece
+// of any length can start with one. (Breaking the pair with a blank would
+// show a name as it is not.)
+std::string without_priorities(std::string_view text) {
+  std::string shown;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const bool digit_next = at + 1 < text.size() && text[at + 1] >= '0' && text[at + 1] <= '9';
+    shown += text[at] == '<' && digit_next ? std::string("\\x3C") : std::string(1, text[at]);
+  }
+  return shown;
 }
 
 constexpr std::string_view kErrorPriority = "<3>";
 constexpr std::string_view kWarningPriority = "<4>";
+constexpr std::string_view kInfoPriority = "<6>";
 
 // Writes the lines now, or returns them to be held back.
 std::string said(const ReportEnd& end, const std::string& lines, std::string_view priority,
@@ -56,15 +72,16 @@ std::string journal_lines(std::string_view lines, std::string_view priority,
     const std::size_t end = lines.find('\n');
     std::string_view line = lines.substr(0, end == std::string_view::npos ? lines.size() : end + 1);
     lines.remove_prefix(line.size());
-    journal += priority;
+    std::string text;
     if (!board_user.empty() && line.starts_with(kProgram)) {
-      journal += kProgram;
-      journal += "as ";
-      journal += board_user;
-      journal += ": ";
+      text += kProgram;
+      text += "as ";
+      text += rt::safe_text(board_user);
+      text += ": ";
       line.remove_prefix(kProgram.size());
     }
-    journal += line;
+    text += line;
+    journal += rt::bounded_lines(std::string(priority) + without_priorities(text));
   }
   return journal;
 }
@@ -98,6 +115,11 @@ void warn_after_the_end(const ReportEnd& end, const std::string& lines,
   ReportEnd at_once = end;
   if (at_once.lines == StandardErrorLines::kAtTheEnd) at_once.lines = StandardErrorLines::kAtOnce;
   said(at_once, lines, kWarningPriority, board_user);
+}
+
+void inform_the_journal(const ReportEnd& end, const std::string& lines,
+                        std::string_view board_user) {
+  if (end.lines == StandardErrorLines::kToTheJournal) said(end, lines, kInfoPriority, board_user);
 }
 
 }  // namespace quilmb::app

@@ -42,7 +42,8 @@ struct RunEnd {
 
 // Lines as the journal takes them: each with the priority ("<3>") before
 // it, and "quilmb: " followed by "as USER: " when root's run became a user,
-// so that the journal of root's unit tells whose board it was.
+// so that the journal of root's unit tells whose board it was; no other
+// "<N" inside, and each within rt::kLineBound.
 std::string journal_lines(std::string_view lines, std::string_view priority,
                           std::string_view board_user);
 
@@ -63,6 +64,12 @@ void write_held_lines(const RunEnd& end);
 // Writes a warning's lines to standard error once the console has ended, as
 // end asks: not at all, as they are, or to the journal at warning priority.
 void warn_after_the_end(const ReportEnd& end, const std::string& lines,
+                        std::string_view board_user);
+
+// Where standard error is the journal, writes the lines there at info
+// priority ("<6>"); elsewhere nothing, so that a run that succeeded stays
+// silent on a terminal and in a cron job's mail.
+void inform_the_journal(const ReportEnd& end, const std::string& lines,
                         std::string_view board_user);
 
 }  // namespace quilmb::app

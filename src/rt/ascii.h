@@ -8,6 +8,13 @@ constexpr bool is_ascii_letter(char byte) {
   return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
 }
 
+// A byte that shows as itself in text for people: no control byte, no byte
+// above 126.
+constexpr bool is_printable_ascii(char byte) {
+  const unsigned char value = static_cast<unsigned char>(byte);
+  return value >= 0x20 && value < 0x7F;
+}
+
 constexpr char ascii_upper(char byte) {
   return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
 }

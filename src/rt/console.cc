@@ -1,6 +1,7 @@
 #include "rt/console.h"
 
 #include "rt/output.h"
+#include "rt/safe_text.h"
 #include "rt/screen.h"
 #include "rt/screen_console.h"
 
@@ -9,6 +10,10 @@ namespace quilmb::rt {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
+// A line of the stream (a cron job's mail, a board's event log) keeps its
+// first bytes up to where its line end and "...[N bytes]" still fit the
+// bound of a line; the rest of it is counted, not written.
+constexpr int kKeptColumns = static_cast<int>(kLineBound - kLineEnd.size()) - 24;
 
 class StreamConsole final : public Console {
  public:
@@ -24,13 +29,16 @@ class StreamConsole final : public Console {
       if (byte == '\n' || byte == '\r') {
         end_line();
       } else if (byte != '\0') {
-        output_.write(std::string_view(&byte, 1));
+        if (column_ <= kKeptColumns) output_.write(std::string_view(&byte, 1));
         ++column_;
       }
     }
   }
 
   void end_line() override {
+    if (column_ > kKeptColumns + 1) {
+      output_.write("...[" + std::to_string(column_ - 1) + " bytes]");
+    }
     output_.write(kLineEnd);
     column_ = 1;
   }

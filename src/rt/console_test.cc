@@ -6,6 +6,7 @@
 #include "rt/error.h"
 #include "rt/error_testing.h"
 #include "rt/output.h"
+#include "rt/safe_text.h"
 
 namespace quilmb::rt {
 namespace {
@@ -37,6 +38,25 @@ TEST(StreamConsole, LongTextsStartAfterALineEndCountedFromTheStream) {
     const std::string added = output.text.substr(written);
     EXPECT_EQ(added, (c.line_end_first ? "\r\n" : "") + std::string(c.length, 'x'))
         << c.before.size() << " bytes then " << c.length;
+  }
+}
+
+// A name of 32 KiB in a text (the progress display's) makes no line of the
+// mail longer than the bound.
+TEST(StreamConsole, ALineStaysWithinTheBound) {
+  StringOutput output;
+  auto console = make_stream_console(output);
+  console->write_text("Generating ");
+  console->write_text(std::string(32767, '\xFF') + ".ANS");
+  console->end_line();
+  console->write_text("next");
+  console->end_line();
+  // The name does not fit after the words: it starts a line of its own.
+  EXPECT_TRUE(output.text.starts_with("Generating \r\n\xFF\xFF")) << output.text.substr(0, 20);
+  EXPECT_TRUE(output.text.ends_with("\xFF...[32771 bytes]\r\nnext\r\n"));
+  for (std::size_t at = 0, end; (end = output.text.find("\r\n", at)) != std::string::npos;
+       at = end + 2) {
+    EXPECT_LE(end + 2 - at, kLineBound);
   }
 }
 

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "rt/command_argument.h"
+
 namespace quilmb::rt {
 
 enum class Explanation : std::uint8_t {
@@ -22,6 +24,7 @@ struct ExplanationRow {
   std::string_view name;   // as the table names it
   std::string_view exits;  // the exit statuses it comes with, separated by blanks
   std::string_view line;   // after "quilmb: ", with {name} for what the run fills in
+  CommandShell shell;      // whose commands the line suggests, for its {arg:name}
 };
 
 // Every row, in the table's order.

@@ -1,5 +1,8 @@
 #include "rt/report.h"
 
+#include <optional>
+
+#include "rt/command_argument.h"
 #include "rt/safe_text.h"
 
 namespace quilmb::rt {
@@ -11,7 +14,8 @@ constexpr ExplanationRow kRows[] = {
 };
 
 // A failure of no row of the table says what the system said.
-constexpr std::string_view kPlainLine = "{what}{reason}";
+constexpr ExplanationRow kPlainRow = {Explanation::kNone, "", "", "{what}{reason}",
+                                      CommandShell::kPosix};
 
 bool is_bulletin(std::optional<Stage> stage) {
   return stage == Stage::kAnsiBulletin || stage == Stage::kPlainBulletin;
@@ -55,31 +59,43 @@ std::string naming_line(std::optional<Stage> stage) {
   return is_bulletin(stage) ? "4" : "";
 }
 
-std::string_view line_of(Explanation explanation) {
+const ExplanationRow& row_of(Explanation explanation) {
   for (const ExplanationRow& row : kRows) {
-    if (row.explanation == explanation) return row.line;
+    if (row.explanation == explanation) return row;
   }
-  return kPlainLine;
+  return kPlainRow;
 }
 
-// The line with each {name} that values name replaced by its value.
-std::string filled_in(std::string_view line, const Facts& values) {
+// The value of a {name} of a line: shown already, as it stands; else of the
+// bytes found, shown safely, or as a word of the row's commands for {arg:name}.
+std::optional<std::string> value_of(std::string_view name, CommandShell shell, const Facts& shown,
+                                    const Facts& found) {
+  constexpr std::string_view kArgument = "arg:";
+  for (const Fact& value : shown) {
+    if (value.name == name) return value.value;
+  }
+  const bool argument = name.starts_with(kArgument);
+  if (argument) name.remove_prefix(kArgument.size());
+  for (const Fact& value : found) {
+    if (value.name == name) {
+      return argument ? command_argument(value.value, shell) : safe_text(value.value);
+    }
+  }
+  return std::nullopt;
+}
+
+// The row's line with each {name} that the values name replaced by its value.
+std::string filled_in(const ExplanationRow& row, const Facts& shown, const Facts& found) {
+  std::string_view line = row.line;
   std::string text = "quilmb: ";
   while (!line.empty()) {
     const std::size_t open = line.find('{');
     const std::size_t close = line.find('}', open);
     if (open == std::string_view::npos || close == std::string_view::npos) break;
     text += line.substr(0, open);
-    const std::string_view name = line.substr(open + 1, close - open - 1);
-    bool known = false;
-    for (const Fact& value : values) {
-      if (value.name == name) {
-        text += value.value;
-        known = true;
-        break;
-      }
-    }
-    if (!known) text += line.substr(open, close - open + 1);
+    const std::optional<std::string> value =
+        value_of(line.substr(open + 1, close - open - 1), row.shell, shown, found);
+    text += value ? *value : std::string(line.substr(open, close - open + 1));
     line.remove_prefix(close + 1);
   }
   text += line;
@@ -133,27 +149,23 @@ Explanation explanation_of(const RunError& error) {
 }
 
 std::string explanation_text(const RunError& error) {
-  const std::string file = safe_text(error.file_name());
   const std::string action = action_of(error);
-  const std::string reason = error.reason().empty() ? std::string(error_message(error.number()))
-                                                    : safe_text(error.reason());
+  const std::string reason =
+      error.reason().empty() ? std::string(error_message(error.number())) : error.reason();
   std::string what;
-  if (!file.empty()) what += file + ": ";
+  if (!error.file_name().empty()) what += safe_text(error.file_name()) + ": ";
   if (!action.empty()) what += action + ": ";
-  Facts values = {{"what", what},
-                  {"file", file},
-                  {"action", action},
-                  {"reason", reason},
-                  {"n", detail_text(error.place())},
-                  {"cfgline", naming_line(error.place().stage)}};
-  for (const Fact& fact : error.facts()) values.push_back({fact.name, safe_text(fact.value)});
-  return filled_in(line_of(explanation_of(error)), values);
+  const Facts shown = {{"what", what},
+                       {"action", action},
+                       {"n", detail_text(error.place())},
+                       {"cfgline", naming_line(error.place().stage)}};
+  Facts found = {{"file", error.file_name()}, {"reason", reason}};
+  found.insert(found.end(), error.facts().begin(), error.facts().end());
+  return filled_in(row_of(explanation_of(error)), shown, found);
 }
 
-std::string warning_text(Explanation warning, std::string_view file, const Facts& facts) {
-  Facts values = {{"file", safe_text(file)}};
-  for (const Fact& fact : facts) values.push_back({fact.name, safe_text(fact.value)});
-  return filled_in(line_of(warning), values);
+std::string warning_text(Explanation warning, std::string_view file) {
+  return filled_in(row_of(warning), {}, {{"file", std::string(file)}});
 }
 
 }  // namespace quilmb::rt

@@ -26,8 +26,8 @@ Explanation explanation_of(const RunError& error);
 // REASON". Names, reasons and facts show their bytes safely.
 std::string explanation_text(const RunError& error);
 
-// "quilmb: " and the line of a warning's row about the file, and the facts
-// its line names, each shown safely, ended by LF.
-std::string warning_text(Explanation warning, std::string_view file, const Facts& facts = {});
+// "quilmb: " and the line of a warning's row about the file, shown safely
+// (and as a command's word where the line puts it in one), ended by LF.
+std::string warning_text(Explanation warning, std::string_view file);
 
 }  // namespace quilmb::rt

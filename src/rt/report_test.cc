@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "rt/command_argument.h"
 #include "rt/error.h"
 
 namespace quilmb::rt {
@@ -70,6 +71,27 @@ TEST(Explanation, TheSitesRowAndFactsStandAndTheFirstOneWins) {
   EXPECT_TRUE(text.starts_with("quilmb: BULLETIN\\STATS.BBS: cannot create: the directory BULLETIN"
                                " does not exist; create it (mkdir "));
   EXPECT_TRUE(text.ends_with(" BULLETIN), or correct line 4 of QUILMB.CFG\n"));
+}
+
+// A name shows as it is in the words and quoted in the command; a name that
+// holds a {name} of the table is no more than its bytes.
+TEST(Explanation, ANameIsQuotedInTheCommandAndShownAsItIsElsewhere) {
+  RunError error(kPathNotFound, Operation::kOpen);
+  error.at_stage(Stage::kPlainBulletin).about_file("{reason}/STATS.BBS");
+  error.explained_as(Explanation::kDirectoryMissing, {{"dir", "x $(touch X) {n}"}});
+  const std::string text = explanation_text(error);
+  EXPECT_TRUE(
+      text.starts_with("quilmb: {reason}/STATS.BBS: cannot create or replace: the"
+                       " directory x $(touch X) {n} does not exist; create it (mkdir "))
+      << text;
+  // Quoted for the row's shell: Windows' where the build has its form of the row.
+  CommandShell shell = CommandShell::kPosix;
+  for (const ExplanationRow& row : explanation_rows()) {
+    if (row.explanation == Explanation::kDirectoryMissing) shell = row.shell;
+  }
+  const std::string command = shell == CommandShell::kPosix ? "(mkdir -p 'x $(touch X) {n}'"
+                                                            : "(mkdir \"x $(touch X) {n}\"";
+  EXPECT_NE(text.find(command), std::string::npos) << text;
 }
 
 TEST(Explanation, AFailureOfNoRowSaysWhatTheSystemSaid) {

@@ -7,26 +7,6 @@
 namespace quilmb::stats {
 namespace {
 
-// What the shell would read otherwise goes between quotes; pasted, the word
-// is the name and nothing else.
-TEST(OpenToEveryoneWarning, AShellWordIsTheNameAndNothingElse) {
-  const struct {
-    std::string name;
-    std::string word;
-  } cases[] = {
-      {"QUILMB.CFG", "QUILMB.CFG"},
-      {"/srv/bbs/data", "/srv/bbs/data"},
-      {"Bob's out", "'Bob'\\''s out'"},
-      {"$(reboot)", "'$(reboot)'"},
-      {"a;b|c&d", "'a;b|c&d'"},
-      {"-R", "./-R"},
-      {"-x y", "'./-x y'"},
-      {"*", "'*'"},
-      {"", "''"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(shell_word(c.name), c.word) << c.name;
-}
-
 TEST(OpenToEveryoneWarning, EachKindSaysWhatToDo) {
   using Kind = system::OpenToEveryone::Kind;
   EXPECT_EQ(open_to_everyone_warning({Kind::kFile, "data/USERS.DAT"}),
@@ -39,10 +19,12 @@ TEST(OpenToEveryoneWarning, EachKindSaysWhatToDo) {
             "quilmb: /tmp: warning: everyone may make files in this shared directory, and so one"
             " of their own where the board's is missing; keep the board's files in a directory"
             " of the board's own, and name it in QUILMB.CFG\n");
-  // A byte that would break the line shows safely, in the name and the command.
+  // A byte that would break the line shows safely, in the name and the command,
+  // which says it cannot be pasted as it shows.
   EXPECT_EQ(open_to_everyone_warning({Kind::kFile, "a\nb"}),
             "quilmb: a\\x0Ab: warning: everyone may write it, and so change what the bulletins"
-            " show; take that right away: chmod o-w 'a\\x0Ab'\n");
+            " show; take that right away: chmod o-w 'a\\x0Ab' # \\xNN stands for a byte of the"
+            " name, so the command cannot be pasted as it shows\n");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "rt/command_argument.h"
+
 namespace quilmb::system {
 
 namespace {
@@ -19,6 +21,11 @@ std::uint32_t little_endian(std::string_view bytes, std::size_t at, std::size_t 
   for (std::size_t i = size; i-- > 0;)
     value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
   return value;
+}
+
+// A word of a suggested command: the commands are a POSIX shell's.
+std::string word(std::string_view value) {
+  return rt::command_argument(value, rt::CommandShell::kPosix);
 }
 
 bool is_link(const EntryFacts& entry) { return (entry.mode & kTypeBits) == kLinkType; }
@@ -60,28 +67,26 @@ std::optional<ForeignWriter> foreign(const Writer& writer, const EntryFacts& ent
   const std::string& file = entry.name;
   switch (writer.kind) {
     case Writer::Kind::kEveryone:
-      return ForeignWriter{"everyone may write " + file, "chmod o-w " + file};
+      return ForeignWriter{"everyone may write " + file, "chmod o-w " + word(file)};
     case Writer::Kind::kUser: {
       if (writer.id == kRoot || writer.id == user) return std::nullopt;
       const std::string who = user_name(writer.id, database);
       if (writer.by_acl) {
         return ForeignWriter{who + " may write " + file + " (ACL)",
-                             "setfacl -x u:" + who + " " + file};
+                             "setfacl -x " + word("u:" + who) + " " + word(file)};
       }
       const std::string owner = user_name(user, database);
-      return ForeignWriter{who + " owns " + file, "chown " + owner + " " + file};
+      return ForeignWriter{who + " owns " + file, "chown " + word(owner) + " " + word(file)};
     }
     case Writer::Kind::kGroup: {
       if (writer.id == trusted_group) return std::nullopt;
       const GroupFacts group = database.group(writer.id);
       const std::string name = group_name(writer.id, group);
+      const std::string group_word = group.name.empty() ? std::to_string(writer.id) : group.name;
       const std::string todo =
-          (writer.by_acl
-               ? "setfacl -x g:" + (group.name.empty() ? std::to_string(writer.id) : group.name) +
-                     " " + file
-               : "chmod g-w " + file) +
-          ", or trust the group: --trust-group=" +
-          (group.name.empty() ? std::to_string(writer.id) : group.name);
+          (writer.by_acl ? "setfacl -x " + word("g:" + group_word) + " " + word(file)
+                         : "chmod g-w " + word(file)) +
+          ", or trust the group: --trust-group=" + word(group_word);
       if (!group.listed_in_full) {
         return ForeignWriter{
             name + " may write " + file + ", and the user database cannot say who is in it", todo};

@@ -157,6 +157,11 @@ TEST(BoardDecision, WhoMayWriteDecidesRootUserOrRefusal) {
       {"a QUILMB.CFG everyone may write",
        board(sysops_dir, entry("QUILMB.CFG", kSysop, kPrivate, kFile | 0666)), Outcome::kRefuse, 0,
        "everyone may write QUILMB.CFG", "chmod o-w QUILMB.CFG"},
+      // The path is one word of the command, whatever it holds.
+      {"a board everyone may write, named to run code",
+       board(entry("/srv/b $(touch X) 'q'", kSysop, kPrivate, kDir | 0777), sysops_config),
+       Outcome::kRefuse, 0, "everyone may write /srv/b $(touch X) 'q'",
+       "chmod o-w '/srv/b $(touch X) '\\''q'\\'''"},
       {"a sticky directory everyone may write",
        board(entry("/srv/bbs", 0, 0, kDir | 01777), roots_config), Outcome::kRefuse, 0,
        "everyone may write /srv/bbs", "chmod o-w /srv/bbs"},
