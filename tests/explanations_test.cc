@@ -413,6 +413,25 @@ const std::vector<Case>& cases() {
        On::kPosix,
        "",
        true},
+      {Explanation::kDotDotAfterLink,
+       "'..' after nobody's link, back up to root's user file",
+       [](const Board& b) {
+         // out is nobody's link to nobody's n: out\.. is above n, root's board.
+         write_config(b, "out\\..\\", "STATS");
+         std::filesystem::create_directory(b.path("n"));
+         std::filesystem::create_symlink("n", b.path("out"));
+         ASSERT_EQ(lchown(b.path("out").c_str(), 65534, 65534), 0);
+         ASSERT_EQ(chown(b.path("n").c_str(), 65534, 65534), 0);
+       },
+       {},
+       75,
+       "0201:0000",
+       "out\\..\\USERS.DAT: cannot open: '..' after the link out is taken from where the link"
+       " points, and going up from there reaches another user's entry; name the directory"
+       " without '..' after a link, or correct the name",
+       On::kPosix,
+       "",
+       true},
       {Explanation::kReadRefused, "a user file the job may not read", [](const Board&) {},
        fail_after({"open", "USERS.DAT"}, EACCES), 75, "0201:0000",
        "USERS.DAT: cannot open: Permission denied; the job's user must be able to read the file"

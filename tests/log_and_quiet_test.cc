@@ -261,15 +261,16 @@ TEST(QuietAndLog, TheJournalGetsAFailureAtErrorPriority) {
 
 // The nightly line as root's crontab holds it (the README's root line, its
 // board the current directory where this build has no -C).
-std::vector<std::string> roots_line(const Board& board, Launch& launch) {
+std::vector<std::string> roots_line(const Board& board, Launch& launch,
+                                    const std::string& log = "quilmb.log") {
   std::vector<std::string> words = program_command();
   const bool has_directory =
       run(with_arguments(board, {"--help"})).output.find("--directory") != std::string::npos;
   if (has_directory) {
-    words.insert(words.end(), {"-q", "-C", board.dir(), "--log=quilmb.log"});
+    words.insert(words.end(), {"-q", "-C", board.dir(), "--log=" + log});
     launch.dir = "/";
   } else {
-    words.insert(words.end(), {"-q", "--log=quilmb.log"});
+    words.insert(words.end(), {"-q", "--log=" + log});
   }
   return words;
 }
@@ -319,6 +320,69 @@ TEST(QuietAndLog, RootsLineOnAHostileBoardLeavesRootsFilesAsTheyWere) {
     EXPECT_NE(caught.error.find("the run is not logged"), std::string::npos) << caught.error;
     EXPECT_EQ(differences(snapshot(roots), before), std::vector<std::string>{});
     EXPECT_EQ(owner_of(board.path("STATS.BBS")), user.id());
+  }
+}
+
+// Root's line on a board of a user's that fails before its decision (no
+// configuration to decide on, a configuration another user may change), or
+// whose configuration names the log as one of the run's files before it
+// fails: nothing on the board is created or appended, and standard error
+// says why the run is not logged.
+TEST(QuietAndLog, RootsLineLogsNothingBeforeItsDecisionNorIntoTheRunsFiles) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give the board to a user of its own";
+  if (program_is_windows()) GTEST_SKIP() << "root's line is a Linux crontab's";
+  const TestUser user, other;
+  const std::string before_decision = ": nothing logged: ";
+  const std::string same_as_users = ": the run is not logged: the same file as USERS.DAT";
+  const auto five_lines = [](const Board& b) {
+    b.write("QUILMB.CFG", config_text({"Her BBS", "x", "", "STATS", "top"}));
+  };
+  const struct {
+    std::string what;
+    std::function<void(const Board&)> make;
+    std::string log;
+    int exit_code;
+    std::string said;
+  } cases[] = {
+      {"no QUILMB.CFG", [](const Board& b) { std::filesystem::remove(b.path("QUILMB.CFG")); },
+       "quilmb.log", 53, "quilmb.log" + before_decision},
+      {"no QUILMB.CFG, the log her link into her own directory",
+       [](const Board& b) {
+         std::filesystem::remove(b.path("QUILMB.CFG"));
+         std::filesystem::create_directory(b.path("sub"));
+         std::filesystem::create_symlink("sub/made-by-root", b.path("quilmb.log"));
+       },
+       "quilmb.log", 53, "quilmb.log" + before_decision},
+      {"QUILMB.CFG another user's", [](const Board&) {}, "quilmb.log", 75,
+       "quilmb.log" + before_decision},
+      {"five lines, the log named USERS.DAT", five_lines, "USERS.DAT", 62,
+       "USERS.DAT" + same_as_users},
+      {"five lines, the log her link to USERS.DAT",
+       [&](const Board& b) {
+         five_lines(b);
+         std::filesystem::create_symlink("USERS.DAT", b.path("quilmb.log"));
+       },
+       "quilmb.log", 62, "quilmb.log" + same_as_users},
+      {"LF line ends, the log named USERS.DAT",
+       [](const Board& b) { b.write("QUILMB.CFG", "Her BBS\nx\n\nSTATS\ntop\nbottom\n"); },
+       "USERS.DAT", 62, "USERS.DAT" + same_as_users},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    set_up(board);
+    c.make(board);
+    give_to(board, user);
+    if (c.exit_code == 75) {
+      ASSERT_EQ(lchown(board.path("QUILMB.CFG").c_str(), other.id(), other.id()), 0);
+    }
+    const Snapshot before = snapshot(board);
+    Launch launch(board.dir());
+    launch.command = roots_line(board, launch, c.log);
+    const CaughtRun caught = run_with_error_to_file(launch);
+    EXPECT_EQ(caught.result.exit_code, c.exit_code) << caught.result.output;
+    EXPECT_NE(caught.error.find(c.said), std::string::npos) << caught.error;
+    EXPECT_EQ(differences(snapshot(board), before), std::vector<std::string>{});
   }
 }
 

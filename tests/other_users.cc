@@ -9,6 +9,8 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "launch.h"
 
@@ -68,7 +70,7 @@ std::vector<std::string> lines_of(const std::string& path) {
   return lines;
 }
 
-// The file replaced whole by its lines, its mode kept.
+// The file replaced whole by its lines, its mode and owners kept.
 void write_lines(const std::string& path, const std::vector<std::string>& lines) {
   const std::string next = path + ".quilmb-test";
   {
@@ -79,6 +81,7 @@ void write_lines(const std::string& path, const std::vector<std::string>& lines)
   struct stat info {};
   stat(path.c_str(), &info);
   chmod(next.c_str(), info.st_mode & 07777);
+  if (chown(next.c_str(), info.st_uid, info.st_gid) != 0) throw std::runtime_error("chown " + next);
   if (rename(next.c_str(), path.c_str()) != 0) throw std::runtime_error("cannot replace " + path);
 }
 
@@ -149,6 +152,19 @@ TestGroup::TestGroup(const std::vector<std::string>& members) {
 TestGroup::~TestGroup() {
   const DatabaseLock lock;
   remove_entry("/etc/group", name_);
+}
+
+DatabaseLine::DatabaseLine(std::string path, std::string line)
+    : path_(std::move(path)), line_(std::move(line)) {
+  const DatabaseLock lock;
+  append_line(path_, line_);
+}
+
+DatabaseLine::~DatabaseLine() {
+  const DatabaseLock lock;
+  std::vector<std::string> lines = lines_of(path_);
+  std::erase(lines, line_);
+  write_lines(path_, lines);
 }
 
 uid_t owner_of(const std::string& path) { return status_of(path).st_uid; }

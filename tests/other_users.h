@@ -64,6 +64,21 @@ class TestGroup {
   std::string name_;
 };
 
+// A line of a file of the user database (/etc/group, /etc/gshadow) added
+// for a test, under the database's lock, and removed with it: a second
+// group entry on a gid, a group's password.
+class DatabaseLine {
+ public:
+  DatabaseLine(std::string path, std::string line);
+  ~DatabaseLine();
+  DatabaseLine(const DatabaseLine&) = delete;
+  DatabaseLine& operator=(const DatabaseLine&) = delete;
+
+ private:
+  std::string path_;
+  std::string line_;
+};
+
 // Gives the board directory and every entry below it to the user and
 // the user's own group.
 inline void give_to(const Board& board, const TestUser& user) {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -80,14 +81,30 @@ TEST(RootDecision, WhoMayWriteDecidesWhomTheRunBecomes) {
        75,
        0,
        shared.name() + " (" + u.name() + ", " + v.name() + ") may write QUILMB.CFG"},
-      {"the same, the group trusted",
+      {"the same, the group trusted: its members would choose root's bulletin paths",
        [&](const Board& b) {
          own(b, "QUILMB.CFG", 0, shared.id());
          chmod(b.path("QUILMB.CFG").c_str(), 0664);
        },
        {"--trust-group=" + shared.name()},
+       75,
        0,
-       0},
+       "a board that trusts a group never runs as root",
+       "; name the user it runs as: --user=NAME"},
+      {"the same, the group trusted, --user=U",
+       [&](const Board& b) {
+         own(b, "QUILMB.CFG", 0, shared.id());
+         chmod(b.path("QUILMB.CFG").c_str(), 0664);
+         own(b, "", 0, shared.id());
+         chmod(b.dir().c_str(), 0775);
+         for (const char* name : {"USERS.DAT", "STATS.ANS", "STATS.BBS"}) {
+           own(b, name, 0, shared.id());
+           chmod(b.path(name).c_str(), 0664);
+         }
+       },
+       {"--trust-group=" + shared.name(), "--user=" + u.name()},
+       0,
+       uid},
       {"a group the database does not have",
        [](const Board&) {},
        {"--trust-group=qmb-none"},
@@ -204,6 +221,132 @@ TEST(RootDecision, WhoMayWriteDecidesWhomTheRunBecomes) {
     }
   }
 }
+
+// A group that users beyond its listed members may act as is shared: a
+// second group entry on the same gid (which a lookup by gid never shows),
+// or a password in gshadow that lets whoever knows it join. U's board that
+// U's own group may write is then refused, where without them it is U's.
+TEST(RootDecision, AGroupOthersMayJoinCountsAsShared) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving boards away and adding users needs root";
+  if (program_is_windows()) GTEST_SKIP() << "the identity of a run is a POSIX one";
+  const TestUser u;
+  const TestUser v;
+  const std::string id = std::to_string(u.id());
+  const struct {
+    std::string what;
+    std::string file;
+    std::string line;
+    std::string why;
+  } cases[] = {
+      {"a second group name on U's gid, with V in it", "/etc/group",
+       u.name() + "d:x:" + id + ":" + v.name(), ", and another group entry has its id"},
+      {"a password on U's group in gshadow", "/etc/gshadow",
+       u.name() + ":$6$Salt$1fXnOakmw0nHyfPp8UyDl0:" + ":",
+       ", and its password lets whoever knows it join"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The password's case is the table's last: its skip leaves none untried.
+    if (c.file == "/etc/gshadow" && access(c.file.c_str(), F_OK) != 0) {
+      GTEST_SKIP() << "this system has no /etc/gshadow to give a group a password in";
+    }
+    Board board;
+    set_up(board);
+    give_to(board, u);
+    chmod(board.dir().c_str(), 0775);
+    chmod(board.path("QUILMB.CFG").c_str(), 0664);
+    const CaughtRun alone = run_with_error_to_file(Launch(board.dir()));
+    if (has(alone.error, "the user database cannot say who is in it")) {
+      GTEST_SKIP() << "this system's user database cannot be listed in full: " << alone.error;
+    }
+    ASSERT_EQ(alone.result.exit_code, 0) << "U's board, U's group alone: " << alone.error;
+    EXPECT_EQ(owner_of(board.path("STATS.BBS")), u.id());
+    const Snapshot before = snapshot(board);
+    const DatabaseLine added(c.file, c.line);
+    const CaughtRun caught = run_with_error_to_file(Launch(board.dir()));
+    EXPECT_EQ(caught.result.exit_code, 75) << caught.result.output;
+    EXPECT_TRUE(has(caught.error, "group " + u.name() + " may write " + board.dir() + c.why))
+        << caught.error;
+    EXPECT_TRUE(has(caught.error, "or trust the group: --trust-group=" + u.name() + "\n"))
+        << caught.error;
+    EXPECT_EQ(differences(snapshot(board), before), std::vector<std::string>{});
+  }
+}
+
+// A board on a file system whose owners this host cannot vouch for: a FUSE
+// mount (bindfs showing root's files as U's, as any user's daemon could) or
+// a mount made for a user (fstab's user, udisks' uhelper=). Root's run
+// needs --user to name the board's user, as on NFS.
+struct MountCase {
+  std::string name;
+  std::vector<std::string> mount;  // the command, before the source and the point
+  std::string reason;
+  bool fuse;
+};
+
+void PrintTo(const MountCase& c, std::ostream* out) { *out << c.name; }
+
+class RootDecisionOnMounts : public ::testing::TestWithParam<MountCase> {};
+
+TEST_P(RootDecisionOnMounts, OwnersOnAUsersMountAreNotTaken) {
+  const MountCase& c = GetParam();
+  if (geteuid() != 0) GTEST_SKIP() << "mounting and giving boards away needs root";
+  if (program_is_windows()) GTEST_SKIP() << "the identity of a run is a POSIX one";
+  if (c.fuse && (access("/dev/fuse", R_OK | W_OK) != 0 || std::system("bindfs --version "
+                                                                      ">/dev/null 2>&1") != 0)) {
+    GTEST_SKIP() << "a FUSE mount needs /dev/fuse and bindfs (scripts/deps test installs it)";
+  }
+  const TestUser u;
+  Board source, place;
+  set_up(source);
+  if (!c.fuse) give_to(source, u);
+  chmod(place.dir().c_str(), 0755);
+  const std::string point = place.path("bbs");
+  std::filesystem::create_directory(point);
+  std::string command;
+  for (const std::string& word : c.mount) command += word + " ";
+  if (c.fuse) command += "--force-user=" + u.name() + " --force-group=" + u.name() + " ";
+  command += "'" + source.dir() + "' '" + point + "' 2>&1";
+  if (std::system(command.c_str()) != 0) {
+    GTEST_SKIP() << "this machine refused the mount: " << command;
+  }
+  struct Unmount {
+    std::string point;
+    ~Unmount() {
+      const std::string command = "umount '" + point + "'";
+      EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    }
+  } unmount{point};
+  ASSERT_EQ(owner_of(point), u.id());
+  const Snapshot before = snapshot(source);
+  Launch launch("/");
+  launch.command.push_back("-C" + point);
+  const CaughtRun refused = run_with_error_to_file(launch);
+  EXPECT_EQ(refused.result.exit_code, 75) << refused.result.output;
+  EXPECT_TRUE(has(refused.error, c.reason + "; ")) << refused.error;
+  EXPECT_TRUE(has(refused.error, "name the board's user: --user=NAME\n")) << refused.error;
+  EXPECT_EQ(differences(snapshot(source), before), std::vector<std::string>{});
+
+  launch.command.push_back("--user=" + u.name());
+  const CaughtRun named = run_with_error_to_file(launch);
+  EXPECT_EQ(named.result.exit_code, 0) << named.result.output << named.error;
+  EXPECT_EQ(owner_of(point + "/STATS.BBS"), u.id());
+}
+
+const std::string kUsersMount =
+    "this file system was mounted by a user, whose image may name any owner";
+
+INSTANTIATE_TEST_SUITE_P(
+    Mounts, RootDecisionOnMounts,
+    ::testing::Values(
+        MountCase{"Fuse",
+                  {"bindfs"},
+                  "this FUSE file system's owners are whatever its daemon "
+                  "answers",
+                  true},
+        MountCase{"FstabUser", {"mount", "--bind", "-o", "user"}, kUsersMount, false},
+        MountCase{"Udisks", {"mount", "--bind", "-o", "uhelper=udisks2"}, kUsersMount, false}),
+    [](const ::testing::TestParamInfo<MountCase>& info) { return info.param.name; });
 
 // The run stopped by the fault library right after the decision's look at
 // QUILMB.CFG (root's run) or its identity change (the user's run), while

@@ -191,6 +191,33 @@ TEST(RootRun, RootsBoardReadsNothingOfRootsThroughNobodysLinks) {
   EXPECT_EQ(differences(snapshot(board), before), std::vector<std::string>{});
 }
 
+// A '..' right after a link in -C's path is taken from where the link
+// leads: nobody's link bbs leads to nobody's n, and going up from there
+// reaches root's directory, which the step out of nobody's n may not.
+// The refusal says so, not that some link leads to another's entry.
+TEST(RootRun, DotDotAfterALinkInTheBoardsPathIsSaidAsWhatItIs) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a directory to nobody needs root";
+  Board top;
+  chmod(top.dir().c_str(), 0755);
+  std::filesystem::create_directories(top.path("n"));
+  std::filesystem::create_directories(top.path("x"));
+  std::filesystem::create_symlink("n", top.path("bbs"));
+  for (const char* name : {"n", "bbs"}) {
+    ASSERT_EQ(lchown(top.path(name).c_str(), kNobody, kNobody), 0) << name;
+  }
+  Launch launch("/");
+  launch.command.push_back("-C" + top.path("bbs/../x"));
+  const CaughtRun caught = run_with_error_to_file(launch);
+  EXPECT_EQ(caught.result.exit_code, 75) << caught.result.output;
+  EXPECT_EQ(caught.error, "quilmb: " + top.path("bbs/../x") +
+                              ": cannot enter: '..' after the"
+                              " link " +
+                              top.path("bbs") +
+                              " is taken from where the link points,"
+                              " and going up from there reaches another user's entry; name the"
+                              " directory without '..' after a link, or correct the name\n");
+}
+
 // A board of root's with root's QUILMB.CFG is root's run, as before: it
 // writes where line 4 says, an absolute base of root's included.
 TEST(RootRun, RootsOwnBoardWritesRootsAbsoluteBase) {

@@ -36,7 +36,8 @@ int run_on_model(const Board& board, ModelConsole& model) {
   std::filesystem::current_path(board.dir());
   app::ReportEnd report_end;
   report_end.wait_for_key = [] {};
-  const int exit_code = run::exit_status(app::run_to_end(model, {}, report_end).outcome);
+  system::RunWalks walks;
+  const int exit_code = run::exit_status(app::run_to_end(model, {}, report_end, walks).outcome);
   std::filesystem::current_path(home);
   return exit_code;
 }
@@ -63,11 +64,17 @@ TEST(TerminalSafety, ControlBytesInTheConfigurationShowAsGlyphs) {
     std::string what;
     std::string base;
   } cases[] = {
-      {"escape sequences", "\x1b[2J\x1b[H\x1b[5;31;47mRED\x1b[0m\x1b]0;title\x07\x1b" "c\x1b[?25l"},
+      {"escape sequences",
+       "\x1b[2J\x1b[H\x1b[5;31;47mRED\x1b[0m\x1b]0;title\x07\x1b"
+       "c\x1b[?25l"},
       {"line ends and bells", "A\n\rB\nC\x07\x07D"},
       {"tabs, backspace and delete", "\tT\x08\x08\x7fX\t"},
-      {"cursor moves, home and form feed", "\x0b\x1c\x1d\x1e\x1fHOME\x0c" "after"},
-      {"C1 controls and high bytes", "\x9b" "2J\x90\x9d\xff\xfe"},
+      {"cursor moves, home and form feed",
+       "\x0b\x1c\x1d\x1e\x1fHOME\x0c"
+       "after"},
+      {"C1 controls and high bytes",
+       "\x9b"
+       "2J\x90\x9d\xff\xfe"},
       {"every control byte, past the screen's width", every_control_byte()},
   };
   for (const auto& c : cases) {

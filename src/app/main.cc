@@ -31,17 +31,20 @@ int run_board(const cli::Request& request) {
     report_end.wait_for_key = [] { system::wait_for_key(system::kStandardInput); };
   }
   app::RunEnd end;
+  system::RunWalks walks;  // the run's, the log's after it
   {
     system::FdOutput standard_output(system::kStandardOutput);
     const std::unique_ptr<rt::Console> console =
         request.quiet ? rt::make_quiet_console(standard_output)
         : on_screen   ? system::make_terminal_console(system::kStandardOutput)
                       : rt::make_stream_console(standard_output);
-    end = app::run_to_end(*console, request.board, report_end);
+    end = app::run_to_end(*console, request.board, report_end, walks);
   }  // the console's end gives the terminal back
   app::write_held_lines(end);
   app::journal_the_success(end.outcome, report_end);
-  if (!request.log.empty()) app::log_run(request.log, QUILMB_VERSION, end.outcome, report_end);
+  if (!request.log.empty()) {
+    app::log_run(walks, request.log, QUILMB_VERSION, end.outcome, report_end);
+  }
   return run::exit_status(end.outcome);
 }
 

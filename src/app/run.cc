@@ -24,15 +24,16 @@ std::string warnings_of(const run::RunOutcome& outcome) {
 
 }  // namespace
 
-RunEnd run_to_end(rt::Console& console, const cli::BoardPlace& place, const ReportEnd& report_end) {
+RunEnd run_to_end(rt::Console& console, const cli::BoardPlace& place, const ReportEnd& report_end,
+                  system::RunWalks& walks) {
   RunEnd end;
   run::RunOutcome& outcome = end.outcome;
   try {
     std::optional<ProgressDisplay> progress;
     std::vector<run::Watcher*> watchers;
     if (!report_end.quiet) watchers.push_back(&progress.emplace(console));
-    run::ReplacingSink replacing;
-    run::run_stages(place, watchers, replacing, outcome);
+    run::ReplacingSink replacing(walks);
+    run::run_stages(place, watchers, replacing, outcome, walks);
     if (!outcome.failure) {
       end.held_lines =
           normal_end(console, warnings_of(outcome), report_end, run::became_user(outcome));

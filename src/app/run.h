@@ -7,12 +7,15 @@
 #include "app/termination.h"
 #include "cli/options.h"
 #include "rt/console.h"
+#include "system/run_walks.h"
 
 namespace quilmb::app {
 
 // The run ended as it ends: by the normal end, or by the error report of
 // its failure (memory running out is Out of string space).
-// place: where the board is, and whom root's run may trust there.
-RunEnd run_to_end(rt::Console& console, const cli::BoardPlace& place, const ReportEnd& report_end);
+// place: where the board is, and whom root's run may trust there. walks:
+// the run's, set by its board's user, for the log after it too.
+RunEnd run_to_end(rt::Console& console, const cli::BoardPlace& place, const ReportEnd& report_end,
+                  system::RunWalks& walks);
 
 }  // namespace quilmb::app

@@ -65,11 +65,11 @@ void journal_the_success(const run::RunOutcome& outcome, const ReportEnd& report
                      run::became_user(outcome));
 }
 
-void log_run(std::string_view log_name, std::string_view version, const run::RunOutcome& outcome,
-             const ReportEnd& report_end) {
+void log_run(const system::RunWalks& walks, std::string_view log_name, std::string_view version,
+             const run::RunOutcome& outcome, const ReportEnd& report_end) {
   const std::string shown = std::string(kProgram) + rt::safe_text(log_name) + ": ";
   const std::string board_user = run::became_user(outcome);
-  if (!outcome.board_user) {
+  if (!outcome.board_user || !outcome.board_user->decided) {
     warn_after_the_end(report_end,
                        shown + "nothing logged: the run ended before it " +
                            (system::may_become_board_user() ? "became the board's user"
@@ -79,7 +79,7 @@ void log_run(std::string_view log_name, std::string_view version, const run::Run
     return;
   }
   try {
-    system::append_to_log(log_name, run::files_named(outcome),
+    system::append_to_log(walks, log_name, run::files_named(outcome),
                           log_line(system::local_time_text(), version, outcome));
   } catch (const rt::RunError& error) {
     const std::string reason = error.reason().empty()

@@ -7,6 +7,7 @@
 
 #include "app/termination.h"
 #include "run/outcome.h"
+#include "system/run_walks.h"
 
 namespace quilmb::app {
 
@@ -21,13 +22,14 @@ std::string outcome_of(const run::RunOutcome& outcome);
 std::string log_line(std::string_view local_time, std::string_view version,
                      const run::RunOutcome& outcome);
 
-// Appends the line to log_name, or says on standard error, as report_end
-// asks, why it did not: the run ended before it became the board's user (a
-// log of root's would be opened in a board another user decides), or, where
-// it becomes nobody, before it reached the board's directory, where the log
-// is; or the log refused. The run's outcome stays as it is.
-void log_run(std::string_view log_name, std::string_view version, const run::RunOutcome& outcome,
-             const ReportEnd& report_end);
+// Appends the line to log_name, found by the run's walks as its final user
+// finds it, or says on standard error, as report_end asks, why it did not:
+// the run ended before it decided whose run it is (a log of root's would be
+// opened in a board another user decides), or, where it becomes nobody,
+// before it reached the board's directory, where the log is; or the log
+// refused. The run's outcome stays as it is.
+void log_run(const system::RunWalks& walks, std::string_view log_name, std::string_view version,
+             const run::RunOutcome& outcome, const ReportEnd& report_end);
 
 // Where standard error is the journal, a run that succeeded says there what
 // it came to, in one line at info priority, so that the journal shows every

@@ -11,9 +11,10 @@ namespace quilmb::bulletin {
 
 namespace {
 
-system::Replacement written_replacement(const Bulletin& bulletin, const stats::ConfigLines& config,
+system::Replacement written_replacement(const system::RunWalks& walks, const Bulletin& bulletin,
+                                        const stats::ConfigLines& config,
                                         const stats::AgeStats& stats) {
-  system::Replacement file = system::Replacement::create(bulletin.name);
+  system::Replacement file = system::Replacement::create(walks, bulletin.name);
   file.write(bulletin_bytes(config, stats, bulletin.colours));
   file.start_flush();
   return file;
@@ -31,15 +32,16 @@ Bulletins bulletins_of(const std::string& bulletin_base) {
 // beside the ANSI one. A failure of the plain one is held back until the ANSI
 // one is in place, and a failure of the ANSI one abandons the plain one too,
 // so that every outcome is that of the ANSI bulletin put in place first.
-system::Placed write_bulletins(const stats::ConfigLines& config, const stats::AgeStats& stats,
-                               const Bulletins& bulletins,
+system::Placed write_bulletins(const system::RunWalks& walks, const stats::ConfigLines& config,
+                               const stats::AgeStats& stats, const Bulletins& bulletins,
                                const std::function<void(system::Placed)>& plain_stage_begins) {
   using rt::in_stage;
   const Bulletin& ansi_bulletin = bulletins[0];
   const Bulletin& plain_bulletin = bulletins[1];
   system::DirectoryFlush replaced;  // flushed once, after both; or with the ANSI one alone
-  system::Replacement ansi = in_stage(
-      ansi_bulletin.stage, [&] { return written_replacement(ansi_bulletin, config, stats); });
+  system::Replacement ansi = in_stage(ansi_bulletin.stage, [&] {
+    return written_replacement(walks, ansi_bulletin, config, stats);
+  });
 
   std::optional<system::Replacement> plain;
   std::exception_ptr plain_failure;
@@ -52,7 +54,7 @@ system::Placed write_bulletins(const stats::ConfigLines& config, const stats::Ag
       plain.reset();
     }
   };
-  plain_step([&] { plain = written_replacement(plain_bulletin, config, stats); });
+  plain_step([&] { plain = written_replacement(walks, plain_bulletin, config, stats); });
 
   in_stage(ansi_bulletin.stage, [&] { ansi.flush(); });
   plain_step([&] { plain->flush(); });

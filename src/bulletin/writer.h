@@ -10,6 +10,7 @@
 #include "stats/age_stats.h"
 #include "stats/config_lines.h"
 #include "system/replacement.h"
+#include "system/run_walks.h"
 
 namespace quilmb::bulletin {
 
@@ -35,9 +36,9 @@ Bulletins bulletins_of(const std::string& bulletin_base);
 // the plain one is its stage's and comes with the ANSI one in place.
 // plain_stage_begins is called where the plain bulletin's stage begins, once
 // the ANSI one is in place, with what placing it did; what placing the plain
-// one did is returned.
-system::Placed write_bulletins(const stats::ConfigLines& config, const stats::AgeStats& stats,
-                               const Bulletins& bulletins,
+// one did is returned. walks: the run's, which find the bulletins.
+system::Placed write_bulletins(const system::RunWalks& walks, const stats::ConfigLines& config,
+                               const stats::AgeStats& stats, const Bulletins& bulletins,
                                const std::function<void(system::Placed)>& plain_stage_begins);
 
 }  // namespace quilmb::bulletin

@@ -145,17 +145,19 @@ namespace {
 std::string board_user_text(const system::BoardUser& user) {
   const std::string ids =
       "user " + std::to_string(user.user) + ", group " + std::to_string(user.group);
-  return "runs as " + (user.name.empty() ? ids : quoted(user.name) + " (" + ids + ")") +
-         ", the owner of " +
-         (user.decided_by == "." ? std::string("the board directory") : quoted(user.decided_by)) +
-         ": root's run reads and writes only what that user may";
+  const std::string why =
+      user.named ? std::string("named by --user for root's board that trusts a group")
+                 : "the owner of " + (user.decided_by == "." ? std::string("the board directory")
+                                                             : quoted(user.decided_by));
+  return "runs as " + (user.name.empty() ? ids : quoted(user.name) + " (" + ids + ")") + ", " +
+         why + ": root's run reads and writes only what that user may";
 }
 
 // The account of the board: --check's watcher of the stages, and its sink,
 // which says what a replacement would do and writes nothing.
 class Account final : public run::Watcher, public run::ProbingSink {
  public:
-  explicit Account(rt::Output& out) : out_(out) {}
+  Account(rt::Output& out, const system::RunWalks& walks) : out_(out), walks_(walks) {}
 
   void stage_begins(Stage stage, std::string_view file) override {
     switch (stage) {
@@ -267,7 +269,7 @@ class Account final : public run::Watcher, public run::ProbingSink {
     for (const bulletin::Bulletin& bulletin : bulletins) {
       steps.begins(bulletin);
       steps.step(bulletin, [&] {
-        const system::ReplacementTarget target = system::Replacement::probe(bulletin.name);
+        const system::ReplacementTarget target = system::Replacement::probe(walks_, bulletin.name);
         line(out_, "  resolves to " + quoted(target.path) + ": would be " +
                        (target.exists ? "replaced" : "created"));
         if (counts == nullptr) return;
@@ -281,6 +283,7 @@ class Account final : public run::Watcher, public run::ProbingSink {
   void not_reached() { line(out_, "  not reached: the run stops before it"); }
 
   rt::Output& out_;
+  const system::RunWalks& walks_;
   bool bulletin_base_empty_ = false;
   std::array<std::string, 2> bulletin_names_;
   bool failure_told_ = false;
@@ -292,9 +295,10 @@ int check_board(rt::Output& out, rt::Output& warnings, const cli::BoardPlace& pl
   run::RunOutcome outcome;
   try {
     line(out, "quilmb --check: what a run here would do; nothing is written");
-    Account account(out);
+    system::RunWalks walks;
+    Account account(out, walks);
     run::Watcher* const watchers[] = {&account};
-    run::run_stages(place, watchers, account, outcome);
+    run::run_stages(place, watchers, account, outcome, walks);
     for (const auto& found : outcome.open_to_everyone) {
       warnings.write(stats::open_to_everyone_warning(found));
     }

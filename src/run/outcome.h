@@ -26,6 +26,7 @@ struct ConfiguredFiles {
 struct RunOutcome {
   // Whom the run is, once the board's user is taken: from there on it stays so.
   std::optional<system::BoardUser> board_user;
+  std::vector<std::string> config_lines_read;  // QUILMB.CFG's, each as soon as it is read
   std::optional<ConfiguredFiles> files;     // once the configuration is read
   std::optional<stats::AgeStats> counts;    // once the users are counted and shared out
   std::vector<std::string> bulletins_made;  // the bulletins in place, in the order they were
@@ -48,7 +49,11 @@ int exit_status(const RunOutcome& outcome);
 std::string became_user(const RunOutcome& outcome);
 
 // The DOS names of the files the run reads and writes, as far as it came to
-// know them: QUILMB.CFG once the run is whom it stays, then those it names.
+// know them, which the log may never be: QUILMB.CFG once the run is whom it
+// stays, then the user file once line 3 is read and the bulletins once
+// line 4 is, whatever fails after. Lines ended by LF alone, which QUILMB.CFG
+// reads as one, count as the lines they were meant to be too, so that a log
+// named as the user file such a line holds is still refused.
 std::vector<std::string> files_named(const RunOutcome& outcome);
 
 }  // namespace quilmb::run

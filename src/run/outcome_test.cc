@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,40 @@ TEST(RunOutcome, WhatTheLogAndTheJournalTakeOfHowFarTheRunGot) {
     EXPECT_EQ(exit_status(c.outcome), c.exit_status);
     EXPECT_EQ(became_user(c.outcome), c.became);
     EXPECT_EQ(files_named(c.outcome), c.files);
+  }
+}
+
+// The files the log may not be, named as soon as the lines that name them
+// are read, and through lines that LF alone ends.
+TEST(RunOutcome, TheRunsFilesAreNamedFromTheLineThatNamesThem) {
+  const std::vector<std::string> config_only = {"QUILMB.CFG"};
+  const std::vector<std::string> with_users = {"QUILMB.CFG", "C:\\BBS\\USERS.DAT"};
+  const std::vector<std::string> all = {"QUILMB.CFG", "C:\\BBS\\USERS.DAT", "BULL.ANS", "BULL.BBS"};
+  const struct {
+    std::string what;
+    std::vector<std::string> lines;
+    std::vector<std::string> files;
+  } cases[] = {
+      {"nothing read", {}, config_only},
+      {"two lines", {"My BBS", "x"}, config_only},
+      {"three lines", {"My BBS", "x", "C:\\BBS\\"}, with_users},
+      {"five lines", {"My BBS", "x", "C:\\BBS\\", "BULL", "top"}, all},
+      {"LF line ends, read as one line", {"My BBS\nx\nC:\\BBS\\\nBULL\ntop\nbottom\n"}, all},
+      {"an LF in line 1 of CR LF lines",
+       {"My\nBBS", "x", "C:\\BBS\\", "BULL"},
+       {"QUILMB.CFG", "xUSERS.DAT", "C:\\BBS\\USERS.DAT", "C:\\BBS\\.ANS", "C:\\BBS\\.BBS",
+        "BULL.ANS", "BULL.BBS"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunOutcome outcome;
+    outcome.board_user = system::BoardUser{};
+    outcome.config_lines_read = c.lines;
+    std::vector<std::string> files = files_named(outcome);
+    std::vector<std::string> expected = c.files;
+    std::sort(files.begin(), files.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files, expected);
   }
 }
 

@@ -32,8 +32,13 @@ using TakeBulletins =
 class Sequence final : public BulletinSteps {
  public:
   Sequence(Pass pass, const cli::BoardPlace& place, std::span<Watcher* const> watchers,
-           RunOutcome& outcome)
-      : pass_(pass), place_(place), watchers_(watchers), outcome_(outcome) {}
+           RunOutcome& outcome, system::RunWalks& walks)
+      : pass_(pass),
+        place_(place),
+        watchers_(watchers),
+        outcome_(outcome),
+        walks_(walks),
+        open_to_everyone_(walks) {}
 
   void run(const TakeBulletins& take) {
     try {
@@ -95,6 +100,7 @@ class Sequence final : public BulletinSteps {
   const cli::BoardPlace& place_;
   const std::span<Watcher* const> watchers_;
   RunOutcome& outcome_;
+  system::RunWalks& walks_;
   const system::OpenToEveryoneWatch open_to_everyone_;
 };
 
@@ -105,7 +111,7 @@ void Sequence::go(const TakeBulletins& take) {
   begin(Stage::kBoardUser, "");
   std::optional<system::EnteredBoard> board;
   if (failure_of(Stage::kBoardUser,
-                 [&] { board = system::enter_board(place_, stats::kConfigName); })) {
+                 [&] { board = system::enter_board(place_, stats::kConfigName, walks_); })) {
     // What follows would be read as the wrong user.
     tell([&](Watcher& w) { w.stage_not_reached(Stage::kConfig, stats::kConfigName); });
     return;
@@ -116,10 +122,12 @@ void Sequence::go(const TakeBulletins& take) {
   begin(Stage::kConfig, stats::kConfigName);
   stats::LoadedConfig loaded;
   if (failure_of(Stage::kConfig, [&] {
-        loaded = stats::load_config(
-            std::move(board->config), [&](int number, const std::string& text, stats::LineEnd end) {
-              tell([&](Watcher& w) { w.config_line_read(number, text, end); });
-            });
+        loaded =
+            stats::load_config(walks_, std::move(board->config),
+                               [&](int number, const std::string& text, stats::LineEnd end) {
+                                 outcome_.config_lines_read.push_back(text);
+                                 tell([&](Watcher& w) { w.config_line_read(number, text, end); });
+                               });
       })) {
     return;
   }
@@ -133,7 +141,7 @@ void Sequence::go(const TakeBulletins& take) {
   stats::UserScan scan;
   stats::DateSurvey survey;
   const std::optional<rt::RunError> scan_failure = failure_of(Stage::kScan, [&] {
-    scan = stats::scan_users(files.users_file, pass_ == Pass::kCheck ? &survey : nullptr);
+    scan = stats::scan_users(walks_, files.users_file, pass_ == Pass::kCheck ? &survey : nullptr);
   });
   if (!scan_failure) tell([&](Watcher& w) { w.users_counted(scan); });
   if (survey.file_length) tell_survey(survey, files.users_file, scan_failure);
@@ -171,7 +179,7 @@ void ReplacingSink::take(const bulletin::Bulletins& bulletins, const stats::Conf
   const bulletin::Bulletin& plain = bulletins[1];
   steps.begins(ansi);
   const system::Placed plain_placed =
-      bulletin::write_bulletins(config, counts, bulletins, [&](system::Placed ansi_placed) {
+      bulletin::write_bulletins(walks_, config, counts, bulletins, [&](system::Placed ansi_placed) {
         steps.made(ansi, ansi_placed);
         steps.begins(plain);
       });
@@ -179,8 +187,8 @@ void ReplacingSink::take(const bulletin::Bulletins& bulletins, const stats::Conf
 }
 
 void run_stages(const cli::BoardPlace& place, std::span<Watcher* const> watchers,
-                ReplacingSink& sink, RunOutcome& outcome) {
-  Sequence sequence(Pass::kRun, place, watchers, outcome);
+                ReplacingSink& sink, RunOutcome& outcome, system::RunWalks& walks) {
+  Sequence sequence(Pass::kRun, place, watchers, outcome, walks);
   // The run's pass reaches the bulletins only with its users counted.
   sequence.run([&](const bulletin::Bulletins& bulletins, const stats::ConfigLines& config,
                    const stats::AgeStats* counts, BulletinSteps& steps) {
@@ -189,8 +197,8 @@ void run_stages(const cli::BoardPlace& place, std::span<Watcher* const> watchers
 }
 
 void run_stages(const cli::BoardPlace& place, std::span<Watcher* const> watchers, ProbingSink& sink,
-                RunOutcome& outcome) {
-  Sequence sequence(Pass::kCheck, place, watchers, outcome);
+                RunOutcome& outcome, system::RunWalks& walks) {
+  Sequence sequence(Pass::kCheck, place, watchers, outcome, walks);
   sequence.run([&](const bulletin::Bulletins& bulletins, const stats::ConfigLines& config,
                    const stats::AgeStats* counts,
                    BulletinSteps& steps) { sink.probe(bulletins, config, counts, steps); });

@@ -14,6 +14,7 @@
 #include "stats/age_stats.h"
 #include "stats/config_lines.h"
 #include "system/replacement.h"
+#include "system/run_walks.h"
 
 namespace quilmb::run {
 
@@ -35,8 +36,13 @@ class BulletinSteps {
 // the run's pass, which ends at the first failure.
 class ReplacingSink final {
  public:
+  // walks: the run's, which find the bulletins.
+  explicit ReplacingSink(const system::RunWalks& walks) : walks_(walks) {}
   void take(const bulletin::Bulletins& bulletins, const stats::ConfigLines& config,
             const stats::AgeStats& counts, BulletinSteps& steps);
+
+ private:
+  const system::RunWalks& walks_;
 };
 
 // --check's sink: it looks at where each bulletin would go and writes
@@ -56,10 +62,12 @@ class ProbingSink {
 // Goes through the stages in order, telling each watcher, and fills outcome,
 // which the watchers are told at the end. Memory running out leaves it as
 // std::bad_alloc, with outcome holding what was done.
-// place: where the board is, and whom root's run may trust there.
+// place: where the board is, and whom root's run may trust there. walks:
+// the run's, which the board's user sets and every stage's file is found
+// by; the caller owns them, as it owns the outcome.
 void run_stages(const cli::BoardPlace& place, std::span<Watcher* const> watchers,
-                ReplacingSink& sink, RunOutcome& outcome);
+                ReplacingSink& sink, RunOutcome& outcome, system::RunWalks& walks);
 void run_stages(const cli::BoardPlace& place, std::span<Watcher* const> watchers, ProbingSink& sink,
-                RunOutcome& outcome);
+                RunOutcome& outcome, system::RunWalks& walks);
 
 }  // namespace quilmb::run

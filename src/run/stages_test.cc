@@ -90,9 +90,10 @@ TEST(Stages, TheRunsWatchersSeeEachStageInOrderAndTheOutcome) {
   write("STATS.BBS", "an old plain bulletin, and no ANSI one");
   Recording watcher;
   Watcher* const watchers[] = {&watcher};
-  ReplacingSink replacing;
+  system::RunWalks walks;
+  ReplacingSink replacing(walks);
   RunOutcome outcome;
-  run_stages({}, watchers, replacing, outcome);
+  run_stages({}, watchers, replacing, outcome, walks);
   EXPECT_EQ(watcher.events,
             (std::vector<std::string>{
                 "stage 0 ", "stage 1 QUILMB.CFG", "config STATS USERS.DAT STATS.ANS STATS.BBS",
@@ -147,9 +148,10 @@ TEST(Stages, TheRunsFirstFailureEndsIt) {
     std::filesystem::create_directory("PLAIN.BBS");
     Recording watcher;
     Watcher* const watchers[] = {&watcher};
-    ReplacingSink replacing;
+    system::RunWalks walks;
+    ReplacingSink replacing(walks);
     RunOutcome outcome;
-    run_stages({}, watchers, replacing, outcome);
+    run_stages({}, watchers, replacing, outcome, walks);
     ASSERT_GE(watcher.events.size(), c.last_events.size());
     EXPECT_EQ(std::vector<std::string>(watcher.events.end() - std::ssize(c.last_events),
                                        watcher.events.end()),
@@ -170,8 +172,10 @@ TEST(Stages, TheChecksPassGoesOnToWhatItCanStillLookAt) {
   const rt::ScratchDirectory elsewhere("stages");
   const cli::BoardPlace no_board{(elsewhere.path() / "nowhere").string(), "", ""};
   // Which number a missing board directory is differs by platform.
-  const int not_entered =
-      rt::error_number_of([&] { system::enter_board(no_board, stats::kConfigName); });
+  const int not_entered = rt::error_number_of([&] {
+    system::RunWalks walks;
+    system::enter_board(no_board, stats::kConfigName, walks);
+  });
   ASSERT_NE(not_entered, 0);
   const struct {
     const char* what;
@@ -220,7 +224,8 @@ TEST(Stages, TheChecksPassGoesOnToWhatItCanStillLookAt) {
     Watcher* const watchers[] = {&watcher};
     Probing probing;
     RunOutcome outcome;
-    run_stages(c.place, watchers, probing, outcome);
+    system::RunWalks walks;
+    run_stages(c.place, watchers, probing, outcome, walks);
     EXPECT_EQ(watcher.events, c.events);
     EXPECT_EQ(probing.with_counts, c.with_counts);
     EXPECT_EQ(exit_status(outcome), c.failure);

@@ -104,10 +104,12 @@ ConfigLines read_config_lines(ConfigLineReader& reader, const LineSeen& seen) {
   return lines;
 }
 
-LoadedConfig load_config(std::optional<system::FoundFile> found, const LineSeen& seen) {
+LoadedConfig load_config(const system::RunWalks& walks, std::optional<system::FoundFile> found,
+                         const LineSeen& seen) {
   return rt::about_file(kConfigName, [&] {
-    system::ReadFile file = found ? system::ReadFile::open_found(std::move(*found), kConfigName)
-                                  : system::ReadFile::open(kConfigName);
+    system::ReadFile file =
+        found ? system::ReadFile::open_found(walks, std::move(*found), kConfigName)
+              : system::ReadFile::open(walks, kConfigName);
     ConfigLineReader reader(
         [&file](char* buffer, std::size_t size) { return file.read(buffer, size); });
     ConfigLines lines = read_config_lines(reader, seen);

@@ -66,6 +66,8 @@ struct LoadedConfig {
 // Opens "QUILMB.CFG", reads it and closes it: the file found, when the run
 // found and judged it before (system/identity.h), else the one in the
 // current directory.
-LoadedConfig load_config(std::optional<system::FoundFile> found, const LineSeen& seen = {});
+// walks: the run's, which find the file.
+LoadedConfig load_config(const system::RunWalks& walks, std::optional<system::FoundFile> found,
+                         const LineSeen& seen = {});
 
 }  // namespace quilmb::stats

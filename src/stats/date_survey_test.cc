@@ -58,7 +58,7 @@ TEST_F(DateSurveyTest, DatesAreListedInRecordOrderAcrossRangesWithWhatTheRunDoes
                {in_range(0, 9), " 1-15-26"},
                {in_range(3, 0), "02-31-25"},
                {in_range(0, 4), "13-45-99"}});
-  system::ReadFile file = system::ReadFile::open(users_path());
+  system::ReadFile file = system::ReadFile::open(system::RunWalks(), users_path());
   const Today today = today_from_clock();
   DateSurvey survey;
   const rt::RunError error =
@@ -96,7 +96,7 @@ TEST_F(DateSurveyTest, TheCountsAreTheScansWithoutTheSurvey) {
   const std::string odd[] = {"        ", " 1-15-26", "1E-05-26", ".5-01-26", "02-31-25"};
   for (std::uint64_t r = 2; r <= users_; r += 97) dates[r] = odd[r % std::size(odd)];
   write_dates(dates);
-  system::ReadFile file = system::ReadFile::open(users_path());
+  system::ReadFile file = system::ReadFile::open(system::RunWalks(), users_path());
   const Today today = today_from_clock();
   DateSurvey survey;
   EXPECT_EQ(scan_records(file, today, ranges_, kRecordsPerWindow, &survey),

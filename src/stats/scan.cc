@@ -23,8 +23,8 @@ float date_piece(std::size_t first_byte, bool last_two) {
 }
 
 // The scan of the file named users_file.
-UserScan scan_file(std::string_view users_file, DateSurvey* survey) {
-  system::ReadFile file = system::ReadFile::open(users_file);
+UserScan scan_file(const system::RunWalks& walks, std::string_view users_file, DateSurvey* survey) {
+  system::ReadFile file = system::ReadFile::open(walks, users_file);
   const std::uint64_t length =
       rt::at_operation(rt::Operation::kFileLength, 0, [&] { return file.length(); });
   if (survey != nullptr) survey->file_length = length;
@@ -81,7 +81,8 @@ std::string users_file_name(std::string_view users_path) {
   return std::string(users_path) + "USERS.DAT";
 }
 
-UserScan scan_users(std::string_view users_file, DateSurvey* survey) {
-  return rt::about_file(users_file, [&] { return scan_file(users_file, survey); });
+UserScan scan_users(const system::RunWalks& walks, std::string_view users_file,
+                    DateSurvey* survey) {
+  return rt::about_file(users_file, [&] { return scan_file(walks, users_file, survey); });
 }
 }  // namespace quilmb::stats

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "stats/age_stats.h"
+#include "system/run_walks.h"
 
 namespace quilmb::stats {
 
@@ -65,7 +66,9 @@ struct UserScan {
 // A failure names the user file. With a survey, the dates are surveyed
 // into it in the same pass (see DateSurvey), and it is filled before the
 // failure is thrown unless the file could not be opened or measured.
-UserScan scan_users(std::string_view users_file, DateSurvey* survey = nullptr);
+// walks: the run's, which find the file.
+UserScan scan_users(const system::RunWalks& walks, std::string_view users_file,
+                    DateSurvey* survey = nullptr);
 
 // The user file's name as the run builds it from line 3: users_path +
 // "USERS.DAT".

@@ -124,7 +124,7 @@ TEST_F(ScanTest, OfRejectedDatesInSeveralThreadsRangesTheLowestRecordIsReported)
     }
     write_users(bytes);
     // Each range through its own thread, as for a larger file.
-    system::ReadFile file = system::ReadFile::open(users_path());
+    system::ReadFile file = system::ReadFile::open(system::RunWalks(), users_path());
     const rt::RunError error =
         rt::error_of([&] { scan_records(file, today_from_clock(), ranges); });
     EXPECT_EQ(error.number(), rt::kTypeMismatch);
@@ -159,7 +159,7 @@ TEST_F(ScanTest, RecordsTheFileNoLongerHoldsReadAsNulFromWhereItEnds) {
   for (const auto& cut : cuts) {
     SCOPED_TRACE(::testing::Message() << cut.kept_records << " records and " << cut.kept_bytes);
     write_users(users_bytes);
-    system::ReadFile file = system::ReadFile::open(users_path());
+    system::ReadFile file = system::ReadFile::open(system::RunWalks(), users_path());
     std::filesystem::resize_file(users_path(), cut.kept_records * kRecordSize + cut.kept_bytes);
 
     ClassTally expected{};

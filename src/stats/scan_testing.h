@@ -42,7 +42,7 @@ class ScanTest : public ::testing::Test {
   void write_users(const std::string& bytes) const {
     std::ofstream(users_path(), std::ios::binary).write(bytes.data(), std::ssize(bytes));
   }
-  AgeStats scan() const { return scan_users(users_path()).counts; }
+  AgeStats scan() const { return scan_users(system::RunWalks(), users_path()).counts; }
 
  private:
   const rt::ScratchDirectory scratch_{"scan"};

@@ -91,12 +91,33 @@ std::optional<ForeignWriter> foreign(const Writer& writer, const EntryFacts& ent
         return ForeignWriter{
             name + " may write " + file + ", and the user database cannot say who is in it", todo};
       }
+      switch (group.open) {
+        case GroupFacts::Open::kSecondEntry:
+          return ForeignWriter{name + " may write " + file + ", and another group entry has its id",
+                               todo};
+        case GroupFacts::Open::kPassword:
+          return ForeignWriter{
+              name + " may write " + file + ", and its password lets whoever knows it join", todo};
+        case GroupFacts::Open::kNo: break;
+      }
       const std::vector<Id> others = others_in(group, user);
       if (others.empty()) return std::nullopt;
       return ForeignWriter{name + " (" + names_of(others, database) + ") may write " + file, todo};
     }
   }
   return std::nullopt;
+}
+
+// Why owners are not taken as they are shown.
+std::string not_vouched_for(Owners owners) {
+  switch (owners) {
+    case Owners::kFuse: return "this FUSE file system's owners are whatever its daemon answers";
+    case Owners::kUsersMount:
+      return "this file system was mounted by a user, whose image may name any owner";
+    case Owners::kNetwork:
+    case Owners::kVouchedFor: break;
+  }
+  return "this file system's owners are not vouched for by this host (NFS, CIFS)";
 }
 
 Decision refused(std::string reason, std::string todo, bool because_of_writers = false) {
@@ -164,19 +185,27 @@ std::optional<ForeignWriter> foreign_writer(const std::vector<EntryFacts>& entri
 }
 
 Decision decide_board_user(const BoardFacts& facts, const UserDatabase& database) {
-  const Id candidate =
+  const Id owner =
       facts.directory_owner != kRoot ? facts.directory_owner : facts.config_owner.value_or(kRoot);
   const std::string board = facts.directory_owner != kRoot ? std::string("the board directory")
-                            : candidate != kRoot           ? std::string("QUILMB.CFG")
+                            : owner != kRoot               ? std::string("QUILMB.CFG")
                                                            : std::string("the board");
+  // Root's board that trusts a group is run as the user named for it.
+  const bool named_for_group = owner == kRoot && facts.trusted_group.has_value();
+  if (named_for_group && facts.named_user.value_or(kRoot) == kRoot) {
+    return refused(
+        "a board that trusts a group never runs as root, whose files its members would"
+        " choose",
+        "name the user it runs as: --user=NAME");
+  }
+  const Id candidate = named_for_group ? *facts.named_user : owner;
   if (facts.named_user && *facts.named_user != candidate) {
     const std::string named = user_name(*facts.named_user, database);
     return refused(board + " is " + user_name(candidate, database) + "'s, not " + named + "'s",
                    "chown " + named + " the board directory and QUILMB.CFG, or correct --user");
   }
-  if (facts.owners == Owners::kNotVouchedFor && !facts.named_user) {
-    return refused("this file system's owners are not vouched for by this host (NFS, CIFS)",
-                   "name the board's user: --user=NAME");
+  if (facts.owners != Owners::kVouchedFor && !facts.named_user) {
+    return refused(not_vouched_for(facts.owners), "name the board's user: --user=NAME");
   }
   Decision decision;
   if (candidate != kRoot) {
@@ -191,7 +220,14 @@ Decision decide_board_user(const BoardFacts& facts, const UserDatabase& database
     if (candidate == kNobodyId || user.name == "nobody") {
       return refused("nobody's files may be anyone's", todo);
     }
-    decision = {Decision::Outcome::kBecome, candidate, user.group, user.name, "", "", false};
+    decision = {Decision::Outcome::kBecome,
+                candidate,
+                user.group,
+                user.name,
+                "",
+                "",
+                false,
+                named_for_group};
   }
   if (auto writer = foreign_writer(facts.entries, candidate, facts.trusted_group, database)) {
     return refused(std::move(writer->reason), std::move(writer->todo), true);

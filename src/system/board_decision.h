@@ -69,11 +69,16 @@ struct Writer {
 std::vector<Writer> writers_of(const EntryFacts& entry);
 
 // What the user database says of a group: every user who may act as it, its
-// members and the users whose primary group it is.
+// members and the users whose primary group it is, through every entry of
+// its id.
 struct GroupFacts {
   bool listed_in_full = false;  // false: the database could not be read through
   std::string name;             // empty when the group has none
   std::vector<Id> users;
+  // Why users beyond those listed may act as it: a second entry gives its
+  // id another name, whose members a lookup by id never sees; or a password
+  // (gshadow's or the group entry's own) lets whoever knows it join.
+  enum class Open { kNo, kSecondEntry, kPassword } open = Open::kNo;
 };
 
 struct UserFacts {
@@ -90,8 +95,11 @@ struct UserDatabase {
 
 // What a file system's owners are worth: on a CIFS or SMB share mounted
 // without uid=, or over NFS, a file's owner is whatever the server or a
-// client's root made it.
-enum class Owners { kVouchedFor, kNotVouchedFor };
+// client's root made it; on FUSE whatever the mounting user's daemon
+// answers; on a user's own mount (udisks, fstab's user and users) whatever
+// the image that user made holds. Only a local file system that root
+// mounted vouches for them.
+enum class Owners { kVouchedFor, kNetwork, kFuse, kUsersMount };
 
 struct BoardFacts {
   Owners owners = Owners::kVouchedFor;
@@ -112,15 +120,19 @@ struct Decision {
   std::string reason;  // kRefuse: who else may write what, or why the owner is not taken
   std::string todo;    // kRefuse: what to do
   bool because_of_writers = false;  // kRefuse: the reason is another who may write
+  bool named = false;               // kBecome: the user --user named for root's board
 };
 
 // The candidate is the directory's owner, or in a directory of root's the
 // configuration's (a link's own); root when both are root's. The named
 // user must be it; where owners are not vouched for, a named user is
-// needed; the candidate must be a user the database knows, not nobody; and
-// every writer of every entry must be root, the candidate, the trusted
-// group, or a group no other user may act as. A configuration missing after
-// all that is kConfigMissing: nobody reads it.
+// needed. A trusted group's board never stays root, whose bulletin paths
+// its members would choose: where the candidate is root it needs a named
+// user, who becomes the candidate. The candidate must be a user the
+// database knows, not nobody; and every writer of every entry must be
+// root, the candidate, the trusted group, or a group no other user may act
+// as. A configuration missing after all that is kConfigMissing: nobody
+// reads it.
 Decision decide_board_user(const BoardFacts& facts, const UserDatabase& database);
 
 // The first writer of the entries other than root, user and the trusted

@@ -8,17 +8,20 @@
 namespace quilmb::system {
 namespace {
 
-constexpr Id kSysop = 1001;    // the board's user
-constexpr Id kAlice = 1002;    // another user
-constexpr Id kBbs = 2000;      // a group sysop and alice share
-constexpr Id kPrivate = 1001;  // sysop's own group
+constexpr Id kSysop = 1001;     // the board's user
+constexpr Id kAlice = 1002;     // another user
+constexpr Id kBbs = 2000;       // a group sysop and alice share
+constexpr Id kTwice = 2001;     // sysop's alone, but a second entry has its id
+constexpr Id kShadowed = 2002;  // sysop's alone, but with a password
+constexpr Id kPrivate = 1001;   // sysop's own group
 constexpr Id kUnknown = 4242;
 
 constexpr std::uint32_t kDir = 0040000;
 constexpr std::uint32_t kFile = 0100000;
 constexpr std::uint32_t kLink = 0120000;
 
-// sysop in a group of its own and in bbs with alice; alice's group is
+// sysop in a group of its own and in bbs with alice, and alone in twice
+// and shadowed, which others may act as all the same; alice's group is
 // alice's; nobody; 4242 has no entry.
 UserDatabase test_database(bool groups_listed = true, bool users_answer = true) {
   UserDatabase database;
@@ -38,6 +41,8 @@ UserDatabase test_database(bool groups_listed = true, bool users_answer = true) 
         {kPrivate, {true, "sysop", {kSysop}}},
         {kAlice, {true, "alice", {kAlice}}},
         {kBbs, {true, "bbs", {kSysop, kAlice}}},
+        {kTwice, {true, "twice", {kSysop}, GroupFacts::Open::kSecondEntry}},
+        {kShadowed, {true, "shadowed", {kSysop}, GroupFacts::Open::kPassword}},
     };
     const auto it = groups.find(id);
     GroupFacts facts = it == groups.end() ? GroupFacts{true, "", {}} : it->second;
@@ -117,7 +122,29 @@ TEST(BoardDecision, WhoMayWriteDecidesRootUserOrRefusal) {
        "group bbs (sysop, alice) may write QUILMB.CFG",
        "chmod g-w QUILMB.CFG, or trust the group: --trust-group=bbs"},
       {"the same, bbs trusted", board(roots_dir, entry("QUILMB.CFG", 0, kBbs, kFile | 0664)),
-       Outcome::kStayRoot, 0, "", "", kBbs},
+       Outcome::kRefuse, 0,
+       "a board that trusts a group never runs as root, whose files its members would choose",
+       "name the user it runs as: --user=NAME", kBbs},
+      {"the same, bbs trusted, --user=root",
+       board(roots_dir, entry("QUILMB.CFG", 0, kBbs, kFile | 0664)), Outcome::kRefuse, 0,
+       "a board that trusts a group never runs as root, whose files its members would choose", "",
+       kBbs, kRoot},
+      {"the same, bbs trusted, --user=sysop",
+       board(roots_dir, entry("QUILMB.CFG", 0, kBbs, kFile | 0664)), Outcome::kBecome, kSysop, "",
+       "", kBbs, kSysop},
+      {"root's alone, a group trusted, --user=sysop", board(roots_dir, roots_config),
+       Outcome::kBecome, kSysop, "", "", kBbs, kSysop},
+      {"sysop's directory, bbs trusted",
+       board(entry("/srv/bbs", kSysop, kBbs, kDir | 0775), sysops_config), Outcome::kBecome, kSysop,
+       "", "", kBbs},
+      {"sysop's directory that a group of a second entry may write",
+       board(entry("/srv/bbs", kSysop, kTwice, kDir | 0775), sysops_config), Outcome::kRefuse, 0,
+       "group twice may write /srv/bbs, and another group entry has its id",
+       "chmod g-w /srv/bbs, or trust the group: --trust-group=twice"},
+      {"sysop's directory that a group with a password may write",
+       board(entry("/srv/bbs", kSysop, kShadowed, kDir | 0775), sysops_config), Outcome::kRefuse, 0,
+       "group shadowed may write /srv/bbs, and its password lets whoever knows it join",
+       "chmod g-w /srv/bbs, or trust the group: --trust-group=shadowed"},
       {"sysop's directory that bbs may write",
        board(entry("/srv/bbs", kSysop, kBbs, kDir | 0775), sysops_config), Outcome::kRefuse, kSysop,
        "group bbs (alice) may write /srv/bbs",
@@ -156,13 +183,21 @@ TEST(BoardDecision, WhoMayWriteDecidesRootUserOrRefusal) {
        true, false},
       {"NFS without --user", board(sysops_dir, sysops_config), Outcome::kRefuse, 0,
        "this file system's owners are not vouched for by this host (NFS, CIFS)",
-       "name the board's user: --user=NAME", std::nullopt, std::nullopt, Owners::kNotVouchedFor},
+       "name the board's user: --user=NAME", std::nullopt, std::nullopt, Owners::kNetwork},
+      {"FUSE without --user", board(sysops_dir, sysops_config), Outcome::kRefuse, 0,
+       "this FUSE file system's owners are whatever its daemon answers",
+       "name the board's user: --user=NAME", std::nullopt, std::nullopt, Owners::kFuse},
+      {"a user's mount without --user", board(sysops_dir, sysops_config), Outcome::kRefuse, 0,
+       "this file system was mounted by a user, whose image may name any owner",
+       "name the board's user: --user=NAME", std::nullopt, std::nullopt, Owners::kUsersMount},
+      {"a user's mount, --user naming its owner", board(sysops_dir, sysops_config),
+       Outcome::kBecome, kSysop, "", "", std::nullopt, kSysop, Owners::kUsersMount},
       {"NFS, --user naming its owner", board(sysops_dir, sysops_config), Outcome::kBecome, kSysop,
-       "", "", std::nullopt, kSysop, Owners::kNotVouchedFor},
+       "", "", std::nullopt, kSysop, Owners::kNetwork},
       {"a CIFS share that shows root's, --user=sysop", board(roots_dir, roots_config),
        Outcome::kRefuse, 0, "the board is root's, not sysop's",
        "chown sysop the board directory and QUILMB.CFG, or correct --user", std::nullopt, kSysop,
-       Owners::kNotVouchedFor},
+       Owners::kNetwork},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -19,22 +19,21 @@ TEST_F(FilesTest, DrivesPathsAndNames) {
     const char* name;
     int number;
   } cases[] = {
-      {"Q:USERS.DAT", rt::kDeviceUnavailable},  // no drive Q:
+      {"Q:USERS.DAT", rt::kDeviceUnavailable},    // no drive Q:
       {"Q:\\BBS\\USERS.DAT", rt::kPathNotFound},  // as on Linux: a separator after Q:
-      {"NOWHERE\\USERS.DAT", rt::kPathNotFound},
-      {"USERS.DAT", rt::kFileNotFound},
-      {"US|ERS.DAT", rt::kBadFileName},
-      {".", rt::kPathFileAccessError},  // a directory
+      {"NOWHERE\\USERS.DAT", rt::kPathNotFound}, {"USERS.DAT", rt::kFileNotFound},
+      {"US|ERS.DAT", rt::kBadFileName},          {".", rt::kPathFileAccessError},  // a directory
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(rt::error_of([&] { ReadFile::open(c.name); }).number(), c.number) << c.name;
+    EXPECT_EQ(rt::error_of([&] { ReadFile::open(RunWalks(), c.name); }).number(), c.number)
+        << c.name;
   }
-  EXPECT_EQ(rt::error_of([] { ReadFile::open("."); }).reason(), "Is a directory");
-  EXPECT_EQ(rt::error_of([] { Replacement::create("Q:\\STATS.ANS"); }).number(),
+  EXPECT_EQ(rt::error_of([] { ReadFile::open(RunWalks(), "."); }).reason(), "Is a directory");
+  EXPECT_EQ(rt::error_of([] { Replacement::create(RunWalks(), "Q:\\STATS.ANS"); }).number(),
             rt::kPathNotFound);
-  EXPECT_EQ(rt::error_of([] { Replacement::create("Q:STATS.ANS"); }).number(),
+  EXPECT_EQ(rt::error_of([] { Replacement::create(RunWalks(), "Q:STATS.ANS"); }).number(),
             rt::kDeviceUnavailable);
-  EXPECT_EQ(rt::error_of([] { Replacement::create("NOWHERE\\STATS.ANS"); }).number(),
+  EXPECT_EQ(rt::error_of([] { Replacement::create(RunWalks(), "NOWHERE\\STATS.ANS"); }).number(),
             rt::kPathNotFound);
 }
 
@@ -42,7 +41,7 @@ TEST_F(FilesTest, DrivesPathsAndNames) {
 TEST_F(FilesTest, NamesAreCodePage437) {
   replace("M\x81SLI.ANS", "bytes");
   EXPECT_EQ(contents_of(L"M\u00FCSLI.ANS"), "bytes");
-  EXPECT_EQ(ReadFile::open("m\x81sli.ans").length(), 5u);
+  EXPECT_EQ(ReadFile::open(RunWalks(), "m\x81sli.ans").length(), 5u);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ class FilesTest : public ::testing::Test {
 
   // A bulletin replaced whole, as the run replaces one.
   static void replace(std::string_view name, std::string_view bytes) {
-    Replacement file = Replacement::create(name);
+    Replacement file = Replacement::create(RunWalks(), name);
     file.write(bytes);
     file.flush();
     DirectoryFlush directories;

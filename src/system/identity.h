@@ -12,16 +12,21 @@
 
 #include "cli/options.h"
 #include "system/read_file.h"
+#include "system/run_walks.h"
 
 namespace quilmb::system {
 
 // Whom the run became.
 struct BoardUser {
   bool became = false;  // false: the run stays as it started
+  // false where root's run decided nothing: the board has no configuration
+  // to decide on, and the run is nobody's yet.
+  bool decided = true;
   std::uint32_t user = 0;
   std::uint32_t group = 0;
   std::string name;        // the user's login name
   std::string decided_by;  // "." for the board directory, else the configuration's entry
+  bool named = false;      // named by --user for root's board that trusts a group
 };
 
 struct EnteredBoard {
@@ -44,9 +49,12 @@ bool may_become_board_user();
 // effective and saved, and root regained no more), or is refused with
 // Path/File access error before anything is read. Once it is that user it
 // reaches the directory and the configuration again by their paths, as
-// that user, and requires the very files it judged. A run that stays root
-// judges every later walk by the same rule (safe_walk_linux.h).
+// that user, and requires the very files it judged. The run's walks take
+// what follows from it: a run that stays root has every later walk judged
+// by the same rule, one that became a user has its refusals name that user
+// (safe_walk_linux.h).
 // On Windows a run stays as it started.
-EnteredBoard enter_board(const cli::BoardPlace& place, std::string_view config_name);
+EnteredBoard enter_board(const cli::BoardPlace& place, std::string_view config_name,
+                         RunWalks& walks);
 
 }  // namespace quilmb::system

@@ -3,8 +3,9 @@
 // a check that root is gone; and reaches the board again as that user.
 #include <fcntl.h>
 #include <grp.h>
+#include <gshadow.h>
 #include <linux/capability.h>
-#include <linux/magic.h>
+#include <linux/stat.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -26,15 +28,11 @@
 #include "system/os_error.h"
 #include "system/os_error_posix.h"
 #include "system/safe_walk_linux.h"
+#include "system/system_tables.h"
 
 namespace quilmb::system {
 
 namespace {
-
-// File systems whose owners this host cannot vouch for, by their 32-bit
-// magic numbers (f_type is 32 bits wide on armhf).
-constexpr std::uint32_t kNotVouchedFor[] = {NFS_SUPER_MAGIC, SMB_SUPER_MAGIC, 0xFF534D42 /* CIFS */,
-                                            0xFE534D42 /* SMB2 */};
 
 [[noreturn]] void fail_for(int err) { fail_with_reason(rt::kPathFileAccessError, err); }
 
@@ -99,37 +97,109 @@ std::optional<Id> uid_of(const char* name) {
   return user.found->pw_uid;
 }
 
+// A group password, in gshadow or the group entry itself: empty, or begun by
+// '!' or '*', is none; "x" in the group entry sends to gshadow.
+bool is_password(const char* text, bool in_group_entry) {
+  const std::string_view password = text != nullptr ? text : "";
+  if (in_group_entry && password == "x") return false;
+  return !password.empty() && !password.starts_with('!') && !password.starts_with('*');
+}
+
+// The whole of a small system file; empty where it cannot be read.
+std::string text_of(const char* path) {
+  const Descriptor file(retry_on_interrupt([&] { return ::open(path, O_RDONLY | O_CLOEXEC); }));
+  std::string text;
+  if (!file.is_open()) return text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got =
+        retry_on_interrupt([&] { return ::read(file.get(), buffer, sizeof buffer); });
+    if (got <= 0) return got == 0 ? text : std::string();
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+// Each entry of a database as its enumeration (open, next, close) gives
+// it; false where the enumeration stopped short of its end.
+template <typename Entry, typename Visit>
+bool every_entry(void (*open)(), Entry* (*next)(), void (*close)(), Visit&& visit) {
+  open();
+  for (;;) {
+    errno = 0;
+    const Entry* entry = next();
+    if (entry == nullptr) {
+      const bool to_the_end = errno == 0 || errno == ENOENT;
+      close();
+      return to_the_end;
+    }
+    visit(*entry);
+  }
+}
+
+// Every entry of the group database with the id, enumerated: getgrgid
+// gives only the first, and a second name on the same id may have members
+// of its own. Then gshadow's password, administrators (who may add
+// anyone) and members of each name, and the users whose primary group it
+// is. The database is known to be listed in full only where the name
+// service's sources all enumerate (nsswitch.conf: files, compat, systemd),
+// every enumeration ran to its end, every member has an entry, and the
+// group found by its id was among those enumerated: sssd's default, for
+// one, answers for entries it never lists.
 GroupFacts group_facts(Id id) {
   GroupFacts facts;
-  LookedUp<group> looked;
-  look_up(looked,
-          [&](group* e, char* b, std::size_t n, group** f) { return getgrgid_r(id, e, b, n, f); });
-  if (lookup_failed(looked.err)) return facts;
-  const group* found = looked.found;
-  bool every_member_known = true;
-  if (found != nullptr) {
-    facts.name = found->gr_name;
-    for (char** member = found->gr_mem; *member != nullptr; ++member) {
-      const std::optional<Id> uid = uid_of(*member);
-      if (uid) {
-        facts.users.push_back(*uid);
-      } else {
-        every_member_known = false;
+  bool listed = lists_every_user_and_group(text_of("/etc/nsswitch.conf"));
+  std::vector<std::string> names, members;
+  listed = every_entry(setgrent, getgrent, endgrent,
+                       [&](const group& entry) {
+                         if (entry.gr_gid != id) return;
+                         names.emplace_back(entry.gr_name);
+                         if (is_password(entry.gr_passwd, true))
+                           facts.open = GroupFacts::Open::kPassword;
+                         for (char** member = entry.gr_mem; *member != nullptr; ++member) {
+                           members.emplace_back(*member);
+                         }
+                       }) &&
+           listed;
+  if (names.empty()) {
+    LookedUp<group> looked;
+    look_up(looked, [&](group* e, char* b, std::size_t n, group** f) {
+      return getgrgid_r(id, e, b, n, f);
+    });
+    if (lookup_failed(looked.err) || looked.found != nullptr) listed = false;
+  }
+  if (!names.empty()) facts.name = names.front();
+  if (names.size() > 1) facts.open = GroupFacts::Open::kSecondEntry;
+  for (const std::string& name : names) {
+    LookedUp<sgrp> shadow;
+    look_up(shadow, [&](sgrp* e, char* b, std::size_t n, sgrp** f) {
+      return getsgnam_r(name.c_str(), e, b, n, f);
+    });
+    // Root reads gshadow; a system without one has no group passwords.
+    if (lookup_failed(shadow.err)) listed = false;
+    if (shadow.found == nullptr) continue;
+    if (is_password(shadow.found->sg_passwd, false) && facts.open == GroupFacts::Open::kNo) {
+      facts.open = GroupFacts::Open::kPassword;
+    }
+    for (char** const* list : {&shadow.found->sg_adm, &shadow.found->sg_mem}) {
+      for (char** member = *list; member != nullptr && *member != nullptr; ++member) {
+        members.emplace_back(*member);
       }
     }
   }
-  // The users whose primary group it is, the database listed through.
-  setpwent();
-  for (;;) {
-    errno = 0;
-    const passwd* user = getpwent();
-    if (user == nullptr) {
-      facts.listed_in_full = every_member_known && (errno == 0 || errno == ENOENT);
-      break;
+  for (const std::string& member : members) {
+    if (const std::optional<Id> uid = uid_of(member.c_str())) {
+      facts.users.push_back(*uid);
+    } else {
+      listed = false;
     }
-    if (user->pw_gid == id) facts.users.push_back(user->pw_uid);
   }
-  endpwent();
+  // The users whose primary group it is, the database listed through.
+  listed = every_entry(setpwent, getpwent, endpwent,
+                       [&](const passwd& user) {
+                         if (user.pw_gid == id) facts.users.push_back(user.pw_uid);
+                       }) &&
+           listed;
+  facts.listed_in_full = listed;
   return facts;
 }
 
@@ -160,12 +230,19 @@ std::string acl_of_entry(int fd, const struct stat& info) {
   return (info.st_mode & S_IWGRP) != 0 && !S_ISLNK(info.st_mode) ? access_acl_of(fd) : "";
 }
 
-bool owners_vouched_for(int fd) {
+// What the owners on the file system of fd are worth: by its type, and by
+// who mounted it, as the kernel's mount table and libmount's utab say. A
+// mount the table does not show (no /proc) is judged by its type alone.
+Owners owners_at(int fd) {
   struct statfs info;
   if (retry_on_interrupt([&] { return fstatfs(fd, &info); }) != 0) fail_for(errno);
-  const auto kind = static_cast<std::uint32_t>(info.f_type);
-  return std::find(std::begin(kNotVouchedFor), std::end(kNotVouchedFor), kind) ==
-         std::end(kNotVouchedFor);
+  std::optional<MountEntry> mount;
+  struct statx mount_id;
+  if (statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &mount_id) == 0 &&
+      (mount_id.stx_mask & STATX_MNT_ID) != 0) {
+    mount = mount_with_id(text_of("/proc/self/mountinfo"), mount_id.stx_mnt_id);
+  }
+  return owners_on(static_cast<std::uint32_t>(info.f_type), mount, text_of("/run/mount/utab"));
 }
 
 // The board directory's host path, absolute.
@@ -186,17 +263,17 @@ bool same_file(const struct stat& a, const struct stat& b) {
 }
 
 // The board's directory reached by its path, as the run's user.
-WalkEnd reach_directory(const std::string& path) {
+WalkEnd reach_directory(const RunWalks& walks, const std::string& path) {
   return rt::at_operation(rt::Operation::kEnterBoard, 0, [&] {
-    return rt::about_file(path, [&] { return walk_to_directory(path); });
+    return rt::about_file(path, [&] { return walk_to_directory(walks, path); });
   });
 }
 
 // The configuration as the run's user finds it from the board's directory:
 // its steps as the board's user's (that user's directory may hold root's
 // file, and that user's link lead to it).
-WalkEnd reach_config(const Descriptor& board, std::string_view config_name) {
-  return walk_from(board, "", config_name, std::nullopt);
+WalkEnd reach_config(const RunWalks& walks, const Descriptor& board, std::string_view config_name) {
+  return walk_from(walks, board, "", config_name, std::nullopt);
 }
 
 // Whether any capability is left, in the effective or the permitted set.
@@ -269,10 +346,11 @@ std::optional<Id> named(const std::string& name, bool is_group) {
   return id;
 }
 
-Opened open_board(const cli::BoardPlace& place, std::string_view config_name) {
+Opened open_board(const cli::BoardPlace& place, std::string_view config_name,
+                  const RunWalks& walks) {
   Opened opened;
   opened.path = board_path(place);
-  opened.board = reach_directory(opened.path);
+  opened.board = reach_directory(walks, opened.path);
   if (place.directory.empty()) {
     // The directory the run started in, and no other of that name.
     struct stat here;
@@ -281,7 +359,7 @@ Opened open_board(const cli::BoardPlace& place, std::string_view config_name) {
   }
   // Failing as the configuration's opening does.
   opened.config = rt::in_stage(rt::Stage::kConfig, [&] {
-    return opening(config_name, [&] { return reach_config(opened.board.dir, config_name); });
+    return opening(config_name, [&] { return reach_config(walks, opened.board.dir, config_name); });
   });
 
   BoardFacts& facts = opened.facts;
@@ -290,15 +368,15 @@ Opened open_board(const cli::BoardPlace& place, std::string_view config_name) {
                                    acl_of_entry(opened.board.dir.get(), opened.board.dir_info),
                                    std::nullopt));
   add_passed(facts.entries, opened.config.passed);
-  bool vouched = owners_vouched_for(opened.board.dir.get());
+  Owners owners = owners_at(opened.board.dir.get());
   if (opened.config.exists) {
     facts.entries.push_back(facts_of(opened.config.path(), opened.config.info,
                                      acl_of_entry(opened.config.entry.get(), opened.config.info),
                                      std::nullopt));
     facts.config_owner = opened.config.first_owner;
-    vouched = vouched && owners_vouched_for(opened.config.entry.get());
+    if (owners == Owners::kVouchedFor) owners = owners_at(opened.config.entry.get());
   }
-  facts.owners = vouched ? Owners::kVouchedFor : Owners::kNotVouchedFor;
+  facts.owners = owners;
   facts.directory_owner = opened.board.dir_info.st_uid;
   facts.trusted_group = named(place.trust_group, true);
   facts.named_user = named(place.user, false);
@@ -306,8 +384,8 @@ Opened open_board(const cli::BoardPlace& place, std::string_view config_name) {
 }
 
 // What root's run that stays root opens later is judged as the board was.
-void judge_later_walks(std::optional<Id> trusted_group) {
-  judge_walks([trusted_group](const WalkEnd& end, bool entry_read) {
+void judge_later_walks(RunWalks& walks, std::optional<Id> trusted_group) {
+  walks.platform().judge = [trusted_group](const WalkEnd& end, bool entry_read) {
     std::vector<EntryFacts> entries;
     add_passed(entries, end.passed);
     // The directory the file is in or is made in, whoever may write it.
@@ -320,60 +398,75 @@ void judge_later_walks(std::optional<Id> trusted_group) {
     if (auto writer = foreign_writer(entries, kRoot, trusted_group, system_database())) {
       fail_refused(writer->reason, writer->todo, rt::Explanation::kOthersMayWrite);
     }
-  });
+  };
 }
 
 // Root's run after the decision to become user: as that user, the board
 // and its configuration reached again, and required to be the ones judged.
 EnteredBoard become(const Decision& decision, Opened& opened, const cli::BoardPlace& place,
-                    std::string_view config_name) {
-  BoardUser user{
-      true, decision.user, decision.group, decision.user_name,
-      opened.facts.directory_owner != kRoot ? std::string(".") : std::string(config_name)};
+                    std::string_view config_name, RunWalks& walks) {
+  BoardUser user;
+  user.became = true;
+  user.user = decision.user;
+  user.group = decision.group;
+  user.name = decision.user_name;
+  user.named = decision.named;
+  user.decided_by =
+      opened.facts.directory_owner != kRoot || decision.named ? "." : std::string(config_name);
   rt::about_file(user.decided_by == "." ? board_as_given(place) : user.decided_by,
                  [&] { take_identity(user); });
-  forget_listings();
-  name_run_user(user.name);
-  WalkEnd board = reach_directory(opened.path);
+  // What root listed is not the user's to see; the run's watcher stays.
+  {
+    const RunWalks::Platform& shared = walks.platform();
+    const std::lock_guard<std::mutex> hold(shared.listings_lock);
+    shared.listings.clear();
+  }
+  walks.platform().user_name = user.name;
+  WalkEnd board = reach_directory(walks, opened.path);
   if (!same_file(board.dir_info, opened.board.dir_info)) fail_swapped(opened.path);
   enter(board.dir);
   // Reached when the configuration is read, as its opening.
   auto here = std::make_shared<Descriptor>(std::move(board.dir));
   const struct stat judged = opened.config.info;
   const std::string name(config_name);
-  return {user, found_file([here, judged, name] {
-            WalkEnd config = reach_config(*here, name);
+  const RunWalks* users_walks = &walks;  // the run's, which outlive its configuration's read
+  return {user, found_file([here, judged, name, users_walks] {
+            WalkEnd config = reach_config(*users_walks, *here, name);
             if (!config.exists || !same_file(config.info, judged)) fail_swapped(name);
             return config;
           })};
 }
 
-EnteredBoard enter_as_root(const cli::BoardPlace& place, std::string_view config_name) {
-  Opened opened = open_board(place, config_name);
+EnteredBoard enter_as_root(const cli::BoardPlace& place, std::string_view config_name,
+                           RunWalks& walks) {
+  Opened opened = open_board(place, config_name, walks);
   const Decision decision = decide_board_user(opened.facts, system_database());
   switch (decision.outcome) {
     case Decision::Outcome::kRefuse:
       fail_refused(decision.reason, decision.todo,
                    decision.because_of_writers ? rt::Explanation::kOthersMayWrite
                                                : rt::Explanation::kBoardRefused);
-    case Decision::Outcome::kBecome: return become(decision, opened, place, config_name);
-    case Decision::Outcome::kStayRoot: judge_later_walks(opened.facts.trusted_group); break;
+    case Decision::Outcome::kBecome: return become(decision, opened, place, config_name, walks);
+    case Decision::Outcome::kStayRoot: judge_later_walks(walks, opened.facts.trusted_group); break;
     case Decision::Outcome::kConfigMissing: break;
   }
   enter(opened.board.dir);
-  return {{}, found_file(std::move(opened.config))};
+  BoardUser user;
+  user.decided = decision.outcome != Decision::Outcome::kConfigMissing;
+  return {user, found_file(std::move(opened.config))};
 }
 
 }  // namespace
 
 bool may_become_board_user() { return geteuid() == 0; }
 
-EnteredBoard enter_board(const cli::BoardPlace& place, std::string_view config_name) {
+EnteredBoard enter_board(const cli::BoardPlace& place, std::string_view config_name,
+                         RunWalks& walks) {
   return rt::at_operation(rt::Operation::kBecomeBoardUser, 0, [&] {
     if (may_become_board_user())
       return rt::about_file(board_as_given(place),
-                            [&] { return enter_as_root(place, config_name); });
-    if (!place.directory.empty()) enter(reach_directory(board_path(place)).dir);
+                            [&] { return enter_as_root(place, config_name, walks); });
+    if (!place.directory.empty()) enter(reach_directory(walks, board_path(place)).dir);
     return EnteredBoard{};
   });
 }

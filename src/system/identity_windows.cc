@@ -27,7 +27,7 @@ std::wstring wide_path(const std::string& path) {
 
 bool may_become_board_user() { return false; }
 
-EnteredBoard enter_board(const cli::BoardPlace& place, std::string_view config_name) {
+EnteredBoard enter_board(const cli::BoardPlace& place, std::string_view config_name, RunWalks&) {
   if (!place.directory.empty()) {
     rt::at_operation(rt::Operation::kEnterBoard, 0, [&] {
       rt::about_file(place.directory, [&] {

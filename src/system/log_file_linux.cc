@@ -23,11 +23,12 @@ bool same_file(const struct stat& a, const struct stat& b) {
 
 // The run's own files may not be the log. One the walk cannot reach is no
 // file the run read or wrote.
-void refuse_run_files(const struct stat& log, std::span<const std::string> run_files) {
+void refuse_run_files(const RunWalks& walks, const struct stat& log,
+                      std::span<const std::string> run_files) {
   for (const std::string& name : run_files) {
     bool same = false;
     try {
-      const WalkEnd end = walk_to_entry(name);
+      const WalkEnd end = walk_to_entry(walks, name);
       same = end.exists && same_file(end.info, log);
     } catch (const rt::RunError&) {
     }
@@ -36,11 +37,12 @@ void refuse_run_files(const struct stat& log, std::span<const std::string> run_f
 }
 
 // The log at the walk's end, or none when a file took the free name first.
-Descriptor opened_log(const WalkEnd& end, std::span<const std::string> run_files) {
+Descriptor opened_log(const RunWalks& walks, const WalkEnd& end,
+                      std::span<const std::string> run_files) {
   if (end.exists) {
     if (!S_ISREG(end.info.st_mode)) fail_with_reason(rt::kPathFileAccessError, kNotARegularFile);
-    refuse_run_files(end.info, run_files);
-    return opened_at_end(end, O_WRONLY | O_APPEND);
+    refuse_run_files(walks, end.info, run_files);
+    return opened_at_end(walks, end, O_WRONLY | O_APPEND);
   }
   Descriptor created(retry_on_interrupt([&] {
     return ::openat(end.dir.get(), end.name.c_str(),
@@ -53,12 +55,12 @@ Descriptor opened_log(const WalkEnd& end, std::span<const std::string> run_files
 
 }  // namespace
 
-void append_to_log(std::string_view log_name, std::span<const std::string> run_files,
-                   std::string_view line) {
+void append_to_log(const RunWalks& walks, std::string_view log_name,
+                   std::span<const std::string> run_files, std::string_view line) {
   opening(log_name, [&] {
     // A name taken between the walk and the creation is walked again, once.
-    Descriptor log = opened_log(walk_to_entry(log_name), run_files);
-    if (!log.is_open()) log = opened_log(walk_to_entry(log_name), run_files);
+    Descriptor log = opened_log(walks, walk_to_entry(walks, log_name), run_files);
+    if (!log.is_open()) log = opened_log(walks, walk_to_entry(walks, log_name), run_files);
     if (!log.is_open()) fail_for_errno(EEXIST);
     while (!line.empty()) {
       const ssize_t written =

@@ -61,8 +61,8 @@ OwnedHandle opened_log(const WalkEnd& end, std::string_view log_name) {
 
 }  // namespace
 
-void append_to_log(std::string_view log_name, std::span<const std::string> run_files,
-                   std::string_view line) {
+void append_to_log(const RunWalks&, std::string_view log_name,
+                   std::span<const std::string> run_files, std::string_view line) {
   opening(log_name, [&] {
     // A name taken between the walk and the creation is walked again, once.
     OwnedHandle log = opened_log(walk_to_entry(log_name, LastStep::kAsItself), log_name);

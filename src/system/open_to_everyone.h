@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "system/platform_part.h"
+#include "system/run_walks.h"
 
 namespace quilmb::system {
 
@@ -21,13 +22,14 @@ struct OpenToEveryone {
   std::string path;  // the host path as the walk reached it; "." for the board's directory
 };
 
-// While it lives, the walks of a run that is not root's note each file read
-// and each directory at a walk's end that everyone may write, once each.
+// While it lives, the walks of a run that is not root's (walks, which must
+// outlive it) note each file read and each directory at a walk's end that
+// everyone may write, once each.
 // On Windows, where the access lists say who may write (and an
 // administrator's run refuses such a board), it notes nothing.
 class OpenToEveryoneWatch {
  public:
-  OpenToEveryoneWatch();
+  explicit OpenToEveryoneWatch(RunWalks& walks);
   ~OpenToEveryoneWatch();
   OpenToEveryoneWatch(const OpenToEveryoneWatch&) = delete;
   OpenToEveryoneWatch& operator=(const OpenToEveryoneWatch&) = delete;
@@ -37,6 +39,7 @@ class OpenToEveryoneWatch {
 
  private:
   struct Platform;
+  RunWalks& walks_;
   PlatformPart<Platform> platform_;
 };
 

@@ -38,10 +38,11 @@ struct OpenToEveryoneWatch::Platform {
   bool watching = false;
 };
 
-OpenToEveryoneWatch::OpenToEveryoneWatch() : platform_(make_platform_part<Platform>()) {
+OpenToEveryoneWatch::OpenToEveryoneWatch(RunWalks& walks)
+    : walks_(walks), platform_(make_platform_part<Platform>()) {
   if (geteuid() == 0) return;
   platform_->watching = true;
-  watch_walks([noted = platform_->noted](const WalkEnd& end, bool entry_read) {
+  walks_.platform().watcher = [noted = platform_->noted](const WalkEnd& end, bool entry_read) {
     if (entry_read) {
       if (end.exists && everyone_may_write(end.info)) {
         noted->note(OpenToEveryone::Kind::kFile, end.path(), end.info);
@@ -53,11 +54,11 @@ OpenToEveryoneWatch::OpenToEveryoneWatch() : platform_(make_platform_part<Platfo
                                                         : OpenToEveryone::Kind::kDirectory,
                   end.dir_path.empty() ? "." : end.dir_path, end.dir_info);
     }
-  });
+  };
 }
 
 OpenToEveryoneWatch::~OpenToEveryoneWatch() {
-  if (platform_->watching) watch_walks({});
+  if (platform_->watching) walks_.platform().watcher = {};
 }
 
 std::vector<OpenToEveryone> OpenToEveryoneWatch::found() const {

@@ -4,7 +4,8 @@ namespace quilmb::system {
 
 struct OpenToEveryoneWatch::Platform {};
 
-OpenToEveryoneWatch::OpenToEveryoneWatch() : platform_(make_platform_part<Platform>()) {}
+OpenToEveryoneWatch::OpenToEveryoneWatch(RunWalks& walks)
+    : walks_(walks), platform_(make_platform_part<Platform>()) {}
 
 OpenToEveryoneWatch::~OpenToEveryoneWatch() = default;
 

@@ -9,6 +9,7 @@
 
 #include "system/file_handle.h"
 #include "system/platform_part.h"
+#include "system/run_walks.h"
 
 namespace quilmb::system {
 
@@ -29,18 +30,18 @@ class FoundFile {
 // A file opened for reading only; it is never created.
 class ReadFile {
  public:
-  // Checks the DOS name and opens the file it names (dos_names.h) without
-  // waiting. Missing: File not found; anything but a regular file (a
+  // Checks the DOS name and opens the file it names (dos_names.h), found by
+  // the run's walks, without waiting. Missing: File not found; anything but a regular file (a
   // directory, FIFO, socket or device): Path/File access error; other
   // refusals by the error table. A failure of this or of any call below
   // names the file by dos_name.
-  static ReadFile open(std::string_view dos_name);
+  static ReadFile open(const RunWalks& walks, std::string_view dos_name);
   // The file that open(dos_name) reads, found now on POSIX (by the walk),
   // when it is opened on Windows.
-  static FoundFile find(std::string_view dos_name);
+  static FoundFile find(const RunWalks& walks, std::string_view dos_name);
   // The file found, opened as open opens it, named by dos_name; none found
   // is File not found. What found held goes with it.
-  static ReadFile open_found(FoundFile found, std::string_view dos_name);
+  static ReadFile open_found(const RunWalks& walks, FoundFile found, std::string_view dos_name);
 
   ReadFile(ReadFile&& other) noexcept;
   ReadFile& operator=(ReadFile&& other) noexcept;

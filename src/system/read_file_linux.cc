@@ -50,25 +50,27 @@ FoundFile found_file(std::function<WalkEnd()> reach) {
   return FoundFile(make_platform_part<FoundFile::Platform>(FoundFile::Platform{std::move(reach)}));
 }
 
-ReadFile ReadFile::open_found(FoundFile found, std::string_view dos_name) {
+ReadFile ReadFile::open_found(const RunWalks& walks, FoundFile found, std::string_view dos_name) {
   return opening(dos_name, [&] {
     const WalkEnd end = found.platform().reach();
     if (!end.exists) fail_for_errno(ENOENT);
     if (!S_ISREG(end.info.st_mode)) fail_with_reason(rt::kPathFileAccessError, kNotARegularFile);
-    return ReadFile(FileHandle{opened_at_end(end, O_RDONLY).release()}, std::string(dos_name),
-                    end.path());
+    return ReadFile(FileHandle{opened_at_end(walks, end, O_RDONLY).release()},
+                    std::string(dos_name), end.path());
   });
 }
 
-FoundFile ReadFile::find(std::string_view dos_name) {
+FoundFile ReadFile::find(const RunWalks& walks, std::string_view dos_name) {
   return opening(dos_name, [&] {
-    WalkEnd end = walk_to_entry(dos_name);
-    judge_file_read(end);
+    WalkEnd end = walk_to_entry(walks, dos_name);
+    judge_file_read(walks, end);
     return found_file(std::move(end));
   });
 }
 
-ReadFile ReadFile::open(std::string_view dos_name) { return open_found(find(dos_name), dos_name); }
+ReadFile ReadFile::open(const RunWalks& walks, std::string_view dos_name) {
+  return open_found(walks, find(walks, dos_name), dos_name);
+}
 
 bool ReadFile::close_handle(FileHandle handle) noexcept { return close_succeeds(fd_of(handle)); }
 

@@ -52,9 +52,9 @@ TEST_F(FilesTest, HostPathMatchesComponentsWithoutRegardToCase) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("name \"" + c.name + "\"");
-    EXPECT_EQ(walk_to_entry(c.name).path(), c.expected);
+    EXPECT_EQ(walk_to_entry(RunWalks(), c.name).path(), c.expected);
     if (c.exists) {
-      EXPECT_EQ(ReadFile::open(c.name).host_path(), c.expected);
+      EXPECT_EQ(ReadFile::open(RunWalks(), c.name).host_path(), c.expected);
     }
   }
 }
@@ -77,7 +77,7 @@ TEST_F(FilesTest, HostPathRefusesMissingDirectoriesAndOverlongNames) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("name \"" + c.name + "\"");
-    EXPECT_EQ(rt::error_number_of([&] { walk_to_entry(c.name); }), c.expected);
+    EXPECT_EQ(rt::error_number_of([&] { walk_to_entry(RunWalks(), c.name); }), c.expected);
   }
 }
 
@@ -100,7 +100,7 @@ TEST_F(FilesTest, OpenForReadingRefusals) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("name \"" + c.name + "\"");
-    const rt::RunError error = rt::error_of([&] { ReadFile::open(c.name); });
+    const rt::RunError error = rt::error_of([&] { ReadFile::open(RunWalks(), c.name); });
     EXPECT_EQ(error.number(), c.expected);
     EXPECT_EQ(error.place().operation, rt::Operation::kOpen);
     if (c.reason != nullptr) {
@@ -140,12 +140,12 @@ TEST_F(FilesTest, ReadsTakeOnlySafeSteps) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.bytes.empty()) {
-      const rt::RunError error = rt::error_of([&] { ReadFile::open(c.name); });
+      const rt::RunError error = rt::error_of([&] { ReadFile::open(RunWalks(), c.name); });
       EXPECT_EQ(error.number(), rt::kPathFileAccessError);
       EXPECT_EQ(error.reason(), "a directory or link of one user leads to an entry of another's");
       continue;
     }
-    ReadFile file = ReadFile::open(c.name);
+    ReadFile file = ReadFile::open(RunWalks(), c.name);
     std::string bytes(16, '\0');
     bytes.resize(file.read(bytes.data(), bytes.size()));
     EXPECT_EQ(bytes, c.bytes);
@@ -158,7 +158,7 @@ TEST_F(FilesTest, ReadsInSequenceAndAtOffsetsShortOnlyAtTheEnd) {
   fs::create_directory("Bbs");
   make_file("Bbs/users.dat", bytes);
 
-  ReadFile file = ReadFile::open("BBS\\USERS.DAT");
+  ReadFile file = ReadFile::open(RunWalks(), "BBS\\USERS.DAT");
   EXPECT_EQ(file.length(), 1000u);
 
   std::string read_back;
@@ -196,7 +196,7 @@ TEST_F(FilesTest, LengthAndOffsetsBeyond4GiB) {
   if (!refused.empty()) GTEST_SKIP() << refused;
   std::ofstream("big.dat", std::ios::binary | std::ios::app) << "END";
 
-  ReadFile file = ReadFile::open("BIG.DAT");
+  ReadFile file = ReadFile::open(RunWalks(), "BIG.DAT");
   EXPECT_EQ(file.length(), kLength);
   char buffer[10];
   ASSERT_EQ(file.read_at(kLength - 3, buffer, sizeof buffer), 3u);

@@ -1,8 +1,9 @@
 // Files read on Windows, reached by the walk (safe_walk_windows.h), shared
 // with the board's readers and writers, and known to be files before they
 // are opened to be read.
-#include <windows.h>
+#include "system/read_file_windows.h"
 
+#include <windows.h>
 #include <winternl.h>
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #include "system/dos_names_windows.h"
 #include "system/os_error.h"
 #include "system/read_file.h"
-#include "system/read_file_windows.h"
 #include "system/safe_walk_windows.h"
 
 namespace quilmb::system {
@@ -39,9 +39,8 @@ HANDLE opened_for_reading(std::string_view dos_name) {
   const ULONG as_itself =
       (end.attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 ? FILE_OPEN_REPARSE_POINT : 0;
   DWORD error = ERROR_SUCCESS;
-  OwnedHandle file =
-      reopened(end.entry, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-               as_itself | FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY, &error);
+  OwnedHandle file = reopened(end.entry, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              as_itself | FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY, &error);
   if (!file.valid()) throw file_error(error, dos_name);
   if (!is_plain_file(file.get())) fail_with_reason(rt::kPathFileAccessError, kNotARegularFile);
   return file.release();
@@ -79,7 +78,7 @@ struct FoundFile::Platform {
   std::optional<rt::RunError> failure;
 };
 
-FoundFile ReadFile::find(std::string_view dos_name) {
+FoundFile ReadFile::find(const RunWalks&, std::string_view dos_name) {
   return FoundFile(make_platform_part<FoundFile::Platform>(std::string(dos_name)));
 }
 
@@ -94,14 +93,14 @@ FoundFile found_and_judged(std::string_view dos_name, const std::function<void(H
   return FoundFile(std::move(found));
 }
 
-ReadFile ReadFile::open_found(FoundFile found, std::string_view) {
+ReadFile ReadFile::open_found(const RunWalks& walks, FoundFile found, std::string_view) {
   FoundFile::Platform& part = found.platform();
   if (part.failure) throw *part.failure;
-  if (!part.opened.valid()) return open(part.name);
+  if (!part.opened.valid()) return open(walks, part.name);
   return ReadFile(reinterpret_cast<FileHandle>(part.opened.release()), part.name, part.name);
 }
 
-ReadFile ReadFile::open(std::string_view dos_name) {
+ReadFile ReadFile::open(const RunWalks&, std::string_view dos_name) {
   return opening(dos_name, [&] {
     const HANDLE handle = opened_for_reading(dos_name);
     return ReadFile(reinterpret_cast<FileHandle>(handle), std::string(dos_name),

@@ -1,4 +1,6 @@
 // The user file read on Windows, run under wine: shared with the board.
+#include "system/read_file_windows.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -10,7 +12,6 @@
 #include "rt/error_testing.h"
 #include "system/files_testing.h"
 #include "system/read_file.h"
-#include "system/read_file_windows.h"
 
 namespace quilmb::system {
 namespace {
@@ -25,7 +26,7 @@ TEST_F(FilesTest, UserFileHeldOpenByTheBoardIsRead) {
       CreateFileW(L"USERS.DAT", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(board, INVALID_HANDLE_VALUE);
-  ReadFile file = ReadFile::open("users.dat");
+  ReadFile file = ReadFile::open(RunWalks(), "users.dat");
   EXPECT_EQ(file.length(), 304u);
   char buffer[8] = {};
   EXPECT_EQ(file.read_at(300, buffer, sizeof buffer), 4u);
@@ -48,7 +49,7 @@ TEST_F(FilesTest, TheFileJudgedIsTheFileRead) {
     MoveFileExW(L"OTHER.CFG", L"QUILMB.CFG", MOVEFILE_REPLACE_EXISTING);
   });
   EXPECT_TRUE(judged);
-  ReadFile file = ReadFile::open_found(std::move(found), "quilmb.cfg");
+  ReadFile file = ReadFile::open_found(RunWalks(), std::move(found), "quilmb.cfg");
   char buffer[32] = {};
   EXPECT_EQ(std::string(buffer, file.read(buffer, sizeof buffer)), "judged");
   file.close();
@@ -58,14 +59,15 @@ TEST_F(FilesTest, TheFileJudgedIsTheFileRead) {
 // judge refuses is refused at once.
 TEST_F(FilesTest, AFileNotOpenedIsNotJudgedAndItsReadFails) {
   fs::create_directory("FOLDER.CFG");
-  for (const auto& [name, number] :
-       {std::pair<const char*, int>{"MISSING.CFG", rt::kFileNotFound},
-        {"FOLDER.CFG", rt::kPathFileAccessError}}) {
+  for (const auto& [name, number] : {std::pair<const char*, int>{"MISSING.CFG", rt::kFileNotFound},
+                                     {"FOLDER.CFG", rt::kPathFileAccessError}}) {
     SCOPED_TRACE(name);
     bool judged = false;
     FoundFile found = found_and_judged(name, [&](HANDLE) { judged = true; });
     EXPECT_FALSE(judged);
-    EXPECT_EQ(rt::error_number_of([&] { ReadFile::open_found(std::move(found), name); }), number);
+    EXPECT_EQ(
+        rt::error_number_of([&] { ReadFile::open_found(RunWalks(), std::move(found), name); }),
+        number);
   }
   make_file("QUILMB.CFG", "refused");
   EXPECT_EQ(rt::error_number_of([] {

@@ -217,9 +217,9 @@ void Replacement::State::abandon() noexcept {
   open = false;
 }
 
-Replacement Replacement::create(std::string_view dos_name) {
-  return create(dos_name, [](std::string_view name) -> std::unique_ptr<NewFileCalls> {
-    return NewFile::for_target(name);
+Replacement Replacement::create(const RunWalks& walks, std::string_view dos_name) {
+  return create(dos_name, [&walks](std::string_view name) -> std::unique_ptr<NewFileCalls> {
+    return NewFile::for_target(walks, name);
   });
 }
 
@@ -238,8 +238,8 @@ Replacement Replacement::create(
   });
 }
 
-ReplacementTarget Replacement::probe(std::string_view dos_name) {
-  return opening(dos_name, [&] { return NewFile::probe(dos_name); });
+ReplacementTarget Replacement::probe(const RunWalks& walks, std::string_view dos_name) {
+  return opening(dos_name, [&] { return NewFile::probe(walks, dos_name); });
 }
 
 void Replacement::write(std::string_view bytes) {

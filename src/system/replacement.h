@@ -11,6 +11,7 @@
 
 #include "rt/error.h"
 #include "system/platform_part.h"
+#include "system/run_walks.h"
 
 namespace quilmb::system {
 
@@ -61,15 +62,15 @@ enum class Placed { kCreated, kReplaced };
 // put in place leaves no file behind.
 class Replacement {
  public:
-  // Checks the DOS name and finds its target (on Linux by the walk to a
-  // bulletin); refuses a directory (Is a directory) or anything else that is
+  // Checks the DOS name and finds its target (on Linux by the run's walk to
+  // a bulletin); refuses a directory (Is a directory) or anything else that is
   // not a plain file (Not a regular file), a read-only target (Read-only
   // file) or a directory without write access, all Path/File access error;
   // creates the new file and removes the leftovers of earlier runs beside
   // it. On Linux a symbolic link target is followed: the file it names is
   // replaced, the link stays. A failure of this or of any call below names
   // the file by dos_name.
-  static Replacement create(std::string_view dos_name);
+  static Replacement create(const RunWalks& walks, std::string_view dos_name);
   // create's sequence on the new file that new_file gives for dos_name: the
   // platform's in create, a fake directory's in the sequence's tests.
   static Replacement create(
@@ -77,7 +78,7 @@ class Replacement {
       const std::function<std::unique_ptr<NewFileCalls>(std::string_view dos_name)>& new_file);
   // Makes every check of create (on Linux also the access the new file's
   // directory needs) but creates nothing.
-  static ReplacementTarget probe(std::string_view dos_name);
+  static ReplacementTarget probe(const RunWalks& walks, std::string_view dos_name);
 
   // Disk full when the medium takes fewer bytes than given.
   void write(std::string_view bytes);

@@ -36,22 +36,23 @@ bool unnamed_files_refused(int err) { return err == EOPNOTSUPP || err == EISDIR 
 
 // An existing target must be a regular file we may write. A file without
 // any write bit is read-only, as the DOS attribute was, even for root.
-void refuse_unwritable(const WalkEnd& target) {
+void refuse_unwritable(const std::string& run_user, const WalkEnd& target) {
   if (!target.exists) return;
   if (!S_ISREG(target.info.st_mode)) fail_with_reason(rt::kPathFileAccessError, kNotARegularFile);
   if ((target.info.st_mode & 0222) == 0) fail_with_reason(rt::kPathFileAccessError, kReadOnlyFile);
   if (retry_on_interrupt([&] {
         return faccessat(target.dir.get(), target.name.c_str(), W_OK, AT_EACCESS);
       }) != 0) {
-    explain_refusal(errno, target.path(), target.info, Access::kWrite);
+    explain_refusal(run_user, errno, target.path(), target.info, Access::kWrite);
     fail_for_errno();
   }
 }
 
 // The entry a bulletin's name finally names, refused as create refuses it.
-WalkEnd replaceable_target(std::string_view dos_name) {
-  WalkEnd target = walk_to_entry(dos_name);
-  rt::knowing_file_exists(target.exists, [&] { refuse_unwritable(target); });
+WalkEnd replaceable_target(const RunWalks& walks, std::string_view dos_name) {
+  WalkEnd target = walk_to_entry(walks, dos_name);
+  rt::knowing_file_exists(target.exists,
+                          [&] { refuse_unwritable(walks.platform().user_name, target); });
   return target;
 }
 
@@ -123,7 +124,7 @@ void DirectoryFlush::flush() noexcept {
 // ---- The new file
 
 struct NewFile::Platform {
-  explicit Platform(WalkEnd target);
+  Platform(WalkEnd target, std::string user);
 
   // Gives the new file the name entry by make_entry() (0, or -1 and errno):
   // false when it is taken.
@@ -143,15 +144,17 @@ struct NewFile::Platform {
   uid_t owner = 0;
   gid_t group = 0;
   Descriptor old_target;  // the target that exists, for paths only (O_PATH)
+  std::string run_user;   // whom root's run became, as its refusals name it
 };
 
-NewFile::Platform::Platform(WalkEnd target)
+NewFile::Platform::Platform(WalkEnd target, std::string user)
     : dir(std::move(target.dir)),
       dir_info(target.dir_info),
       dir_path(target.dir_path.empty() ? "." : target.dir_path),
       target_name(std::move(target.name)),
       target_exists(target.exists),
-      old_target(std::move(target.entry)) {
+      old_target(std::move(target.entry)),
+      run_user(std::move(user)) {
   if (target.exists) {
     mode = target.info.st_mode & 07777;
     owner = target.info.st_uid;
@@ -176,18 +179,19 @@ bool NewFile::Platform::named(const EntryName& entry, MakeEntry&& make_entry) {
   return true;
 }
 
-std::unique_ptr<NewFile> NewFile::for_target(std::string_view dos_name) {
-  return std::unique_ptr<NewFile>(
-      new NewFile(make_platform_part<Platform>(replaceable_target(dos_name))));
+std::unique_ptr<NewFile> NewFile::for_target(const RunWalks& walks, std::string_view dos_name) {
+  return std::unique_ptr<NewFile>(new NewFile(make_platform_part<Platform>(
+      replaceable_target(walks, dos_name), walks.platform().user_name)));
 }
 
-ReplacementTarget NewFile::probe(std::string_view dos_name) {
-  const WalkEnd target = replaceable_target(dos_name);
+ReplacementTarget NewFile::probe(const RunWalks& walks, std::string_view dos_name) {
+  const WalkEnd target = replaceable_target(walks, dos_name);
   // The new file is made in the target's directory.
   if (retry_on_interrupt(
           [&] { return faccessat(target.dir.get(), ".", W_OK | X_OK, AT_EACCESS); }) != 0) {
     rt::knowing_file_exists(target.exists, [&] {
-      explain_refusal(errno, target.dir_path.empty() ? "." : target.dir_path, target.dir_info,
+      explain_refusal(walks.platform().user_name, errno,
+                      target.dir_path.empty() ? "." : target.dir_path, target.dir_info,
                       Access::kWrite);
       fail_for_errno();
     });
@@ -208,7 +212,7 @@ bool NewFile::make_unnamed() {
   file.fd = retry_on_interrupt(
       [&] { return ::openat(file.dir.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600); });
   if (file.fd < 0 && !unnamed_files_refused(errno)) {
-    explain_refusal(errno, file.dir_path, file.dir_info, Access::kWrite);
+    explain_refusal(file.run_user, errno, file.dir_path, file.dir_info, Access::kWrite);
     fail_making_new_file(errno);
   }
   if (file.fd >= 0 && faccessat(AT_FDCWD, descriptor_path(file.fd).c_str(), F_OK, 0) == 0) {

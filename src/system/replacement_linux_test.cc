@@ -33,7 +33,7 @@ mode_t mode_of(const fs::path& path) {
 }
 
 TEST_F(FilesTest, NewBulletinAppearsOnlyWhenPutInPlaceWithTheUmaskMode) {
-  Replacement replacement = Replacement::create("STATS.BBS");
+  Replacement replacement = Replacement::create(RunWalks(), "STATS.BBS");
   replacement.write("first ");
   replacement.write(std::string(5000, 'x'));
   EXPECT_FALSE(fs::exists("STATS.BBS"));
@@ -50,7 +50,7 @@ TEST_F(FilesTest, ReplacedBulletinKeepsItsNameAndMode) {
   make_file("stats.bbs", "old contents");
   fs::permissions("stats.bbs", static_cast<fs::perms>(0640));
 
-  Replacement replacement = Replacement::create("STATS.BBS");
+  Replacement replacement = Replacement::create(RunWalks(), "STATS.BBS");
   replacement.write("new");
   EXPECT_EQ(contents_of("stats.bbs"), "old contents");
   DirectoryFlush directories;
@@ -67,7 +67,7 @@ TEST_F(FilesTest, ReplacementNotPutInPlaceLeavesNoTrace) {
   for (const char* name : {"OLD.BBS", "NEW.BBS"}) {
     SCOPED_TRACE(name);
     {
-      Replacement replacement = Replacement::create(name);
+      Replacement replacement = Replacement::create(RunWalks(), name);
       replacement.write("half a bulletin");
       Replacement moved = std::move(replacement);
       moved.write(" and more");
@@ -85,16 +85,16 @@ TEST_F(FilesTest, ReplacementFollowsSymbolicLinksAndKeepsThem) {
   fs::create_symlink("../real/made.bbs", "real/dangling.bbs");
 
   // What --check shows: the file that would be replaced, through the links.
-  const ReplacementTarget chained = Replacement::probe("CHAIN.BBS");
+  const ReplacementTarget chained = Replacement::probe(RunWalks(), "CHAIN.BBS");
   EXPECT_EQ(chained.path, "real/Target.bbs");
   EXPECT_TRUE(chained.exists);
-  const ReplacementTarget dangling = Replacement::probe("REAL\\DANGLING.BBS");
+  const ReplacementTarget dangling = Replacement::probe(RunWalks(), "REAL\\DANGLING.BBS");
   EXPECT_EQ(dangling.path, "real/../real/made.bbs");
   EXPECT_FALSE(dangling.exists);
 
   DirectoryFlush directories;
   for (const char* name : {"CHAIN.BBS", "REAL\\DANGLING.BBS"}) {
-    Replacement replacement = Replacement::create(name);
+    Replacement replacement = Replacement::create(RunWalks(), name);
     replacement.write(name);
     replacement.flush();
     replacement.put_in_place(directories);
@@ -134,7 +134,7 @@ TEST_F(FilesTest, ReplacementRefusalsLeaveEverythingAsItWas) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("name \"" + c.name + "\"");
-    const rt::RunError error = rt::error_of([&] { Replacement::create(c.name); });
+    const rt::RunError error = rt::error_of([&] { Replacement::create(RunWalks(), c.name); });
     EXPECT_EQ(error.number(), c.expected);
     EXPECT_EQ(error.place().operation, rt::Operation::kOpen);
     if (c.reason != nullptr) {
@@ -151,14 +151,15 @@ TEST_F(FilesTest, DirectoryWithoutWriteAccessIsRefused) {
   }
   fs::create_directory("locked");
   fs::permissions("locked", static_cast<fs::perms>(0555));
-  const rt::RunError error = rt::error_of([] { Replacement::create("LOCKED\\STATS.BBS"); });
+  const rt::RunError error =
+      rt::error_of([] { Replacement::create(RunWalks(), "LOCKED\\STATS.BBS"); });
   EXPECT_EQ(error.number(), rt::kPathFileAccessError);
   EXPECT_EQ(error.place().operation, rt::Operation::kOpen);
 }
 
 TEST_F(FilesTest, MediumTakingFewerBytesIsDiskFullAndTheTargetStays) {
   make_file("FULL.BBS", "old contents");
-  Replacement replacement = Replacement::create("FULL.BBS");
+  Replacement replacement = Replacement::create(RunWalks(), "FULL.BBS");
 
   // A file size limit makes the system take part of a write, then refuse.
   rlimit old_limit;
@@ -183,7 +184,7 @@ TEST_F(FilesTest, MediumTakingFewerBytesIsDiskFullAndTheTargetStays) {
 
 TEST_F(FilesTest, ReplacementIsPutInPlaceOnlyOnceFlushed) {
   make_file("STATS.BBS", "old contents");
-  Replacement replacement = Replacement::create("STATS.BBS");
+  Replacement replacement = Replacement::create(RunWalks(), "STATS.BBS");
   replacement.write("new");
   replacement.start_flush();
   DirectoryFlush directories;
@@ -198,14 +199,14 @@ TEST_F(FilesTest, ReplacementIsPutInPlaceOnlyOnceFlushed) {
 
 TEST_F(FilesTest, SignalHandlerLeavesOnlyTheBulletinsInPlace) {
   DirectoryFlush directories;
-  Replacement done = Replacement::create("ONE.BBS");
+  Replacement done = Replacement::create(RunWalks(), "ONE.BBS");
   done.write("complete");
   done.flush();
   done.put_in_place(directories);
-  Replacement flushed = Replacement::create("TWO.BBS");
+  Replacement flushed = Replacement::create(RunWalks(), "TWO.BBS");
   flushed.write("flushed, not yet in place");
   flushed.flush();
-  Replacement written = Replacement::create("THREE.BBS");
+  Replacement written = Replacement::create(RunWalks(), "THREE.BBS");
   written.write("half");
   if (tree_of() == std::set<std::string>{"ONE.BBS"}) {
     GTEST_SKIP() << "new files have no name here until they are put in place, so the handler has "
@@ -260,7 +261,7 @@ TEST_F(FilesTest, ReplacementClearsOnlyOldLeftoversOfItsOwnBulletin) {
     if (!e.removed) kept.insert(e.name);
   }
 
-  Replacement replacement = Replacement::create("STATS.BBS");
+  Replacement replacement = Replacement::create(RunWalks(), "STATS.BBS");
   EXPECT_EQ(tree_of(), kept);
   replacement.write("new");
   replacement.flush();
@@ -300,7 +301,7 @@ TEST_F(FilesTest, ReplacementRefusesAStepFromOneUsersEntryToAnothers) {
        {"BOARD/TO-ROOT.BBS", "BOARD/SECRET", "BOARD/CHAIN.BBS", "BOARD/ROOTDIR/NEW.BBS",
         "BOARD/ROOTDIR/../TARGET.BBS", "BOARD/../ROOT-ONLY/NEW.BBS", "BOARD/ABSOLUTE/NEW.BBS"}) {
     SCOPED_TRACE(name);
-    const rt::RunError error = rt::error_of([&] { Replacement::create(name); });
+    const rt::RunError error = rt::error_of([&] { Replacement::create(RunWalks(), name); });
     EXPECT_EQ(error.number(), rt::kPathFileAccessError);
     EXPECT_EQ(error.place().operation, rt::Operation::kOpen);
   }
@@ -309,7 +310,7 @@ TEST_F(FilesTest, ReplacementRefusesAStepFromOneUsersEntryToAnothers) {
 
   DirectoryFlush directories;
   for (const char* name : {"BOARD/SAME.BBS", "ROOT-ONLY/SECRET"}) {
-    Replacement replacement = Replacement::create(name);
+    Replacement replacement = Replacement::create(RunWalks(), name);
     replacement.write(name);
     replacement.flush();
     replacement.put_in_place(directories);

@@ -132,7 +132,6 @@ class NewFileCalls {
   virtual void remove_entry_if(
       const EntryName& entry,
       const std::function<bool(const LeftoverCandidate&)>& leftover) const noexcept = 0;
-
 };
 
 // The platform's calls: each platform's replacement_*.cc defines them.
@@ -141,9 +140,9 @@ class NewFile final : public NewFileCalls {
   // The target dos_name finally names, refused as Replacement::create refuses
   // it (a directory, not a plain file, read-only, not writable); no new file
   // yet.
-  static std::unique_ptr<NewFile> for_target(std::string_view dos_name);
+  static std::unique_ptr<NewFile> for_target(const RunWalks& walks, std::string_view dos_name);
   // Replacement::probe's checks and answer.
-  static ReplacementTarget probe(std::string_view dos_name);
+  static ReplacementTarget probe(const RunWalks& walks, std::string_view dos_name);
 
   bool target_exists() const override;
   EntryName target_name() const override;

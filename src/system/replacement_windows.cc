@@ -253,12 +253,12 @@ DWORD NewFile::Platform::replace_target() {
              : GetLastError();
 }
 
-std::unique_ptr<NewFile> NewFile::for_target(std::string_view dos_name) {
+std::unique_ptr<NewFile> NewFile::for_target(const RunWalks&, std::string_view dos_name) {
   return std::unique_ptr<NewFile>(
       new NewFile(make_platform_part<Platform>(replaceable_target(dos_name))));
 }
 
-ReplacementTarget NewFile::probe(std::string_view dos_name) {
+ReplacementTarget NewFile::probe(const RunWalks&, std::string_view dos_name) {
   const Target target = replaceable_target(dos_name);
   return ReplacementTarget{target.path, target.exists};
 }
@@ -386,8 +386,8 @@ std::optional<FileTime> NewFile::made_at() const noexcept {
 std::vector<EntryName> NewFile::entries_beside() const noexcept {
   std::vector<EntryName> entries;
   WIN32_FIND_DATAW found;
-  const HANDLE listing = FindFirstFileExW((platform_->dir + L".*").c_str(), FindExInfoBasic,
-                                          &found, FindExSearchNameMatch, nullptr, 0);
+  const HANDLE listing = FindFirstFileExW((platform_->dir + L".*").c_str(), FindExInfoBasic, &found,
+                                          FindExSearchNameMatch, nullptr, 0);
   if (listing == INVALID_HANDLE_VALUE) return entries;
   do {
     entries.emplace_back(found.cFileName);

@@ -156,7 +156,7 @@ void PrintTo(Step step, std::ostream* out) { *out << name_of(step); }
 
 // A new file made and taken as far as step, and left there.
 Replacement replacement_at(Step step) {
-  Replacement replacement = Replacement::create("STATS.ANS");
+  Replacement replacement = Replacement::create(RunWalks(), "STATS.ANS");
   if (step != Step::kCreated) replacement.write("new");
   if (step == Step::kFlushed) replacement.flush();
   return replacement;
@@ -278,12 +278,12 @@ TEST_F(EndedRunTest, AfterAConsoleEventLeavesOnlyTheBulletinsInPlace) {
       {
         handle_calls() = kNoCall.calls;
         DirectoryFlush directories;
-        Replacement done = Replacement::create("ONE.BBS");
+        Replacement done = Replacement::create(RunWalks(), "ONE.BBS");
         done.write("complete");
         done.flush();
         done.put_in_place(directories);
         Replacement flushed = replacement_at(Step::kFlushed);
-        Replacement written = Replacement::create("TWO.BBS");
+        Replacement written = Replacement::create(RunWalks(), "TWO.BBS");
         written.write("half");
         std::thread(remove_pending_replacements).join();
         TerminateProcess(GetCurrentProcess(), 9);

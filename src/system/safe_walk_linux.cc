@@ -32,7 +32,8 @@ constexpr mode_t kGroupWrite = 0020;
 
 struct Step {
   std::string name;
-  bool from_dos_name;  // matched without regard to case; a link's are not
+  bool from_dos_name = false;   // matched without regard to case; a link's are not
+  std::string after_link = "";  // the link whose text came just before this step
 };
 
 Descriptor open_at(int dir, const char* name, int flags) {
@@ -73,8 +74,9 @@ std::string link_text(const Descriptor& link) {
 }
 
 // A link's text is a host path: only '/' separates, and empty components
-// are nothing.
-void put_link_in_front(std::deque<Step>& steps, const std::string& text) {
+// are nothing. The step that came after the link comes after its text.
+void put_link_in_front(std::deque<Step>& steps, const std::string& text, const std::string& link) {
+  if (!steps.empty()) steps.front().after_link = link;
   std::size_t end = text.size();
   while (end > 0) {
     const std::size_t slash = text.rfind('/', end - 1);
@@ -85,7 +87,13 @@ void put_link_in_front(std::deque<Step>& steps, const std::string& text) {
   }
 }
 
-[[noreturn]] void fail_unsafe_step() {
+[[noreturn]] void fail_unsafe_step(const Step& step = {}) {
+  // Read as a path, "link/.." is where the link is; the system takes it
+  // from where the link leads.
+  if (step.name == ".." && !step.after_link.empty()) {
+    rt::fail(rt::kPathFileAccessError, "'..' after a link", rt::Explanation::kDotDotAfterLink,
+             {{"link", step.after_link}});
+  }
   rt::fail(rt::kPathFileAccessError,
            "a directory or link of one user leads to an entry of another's",
            rt::Explanation::kUnsafeStep);
@@ -117,9 +125,9 @@ class Walk {
   // current directory).
   // run_user: whose run the steps are judged for; none for the board's
   // user yet to be decided, the start's owner or else the first entry's.
-  Walk(Descriptor start, std::string path, WalkTo to = WalkTo::kEntry,
+  Walk(const RunWalks& walks, Descriptor start, std::string path, WalkTo to = WalkTo::kEntry,
        std::optional<uid_t> run_user = geteuid())
-      : run_user_(run_user.value_or(0)), undecided_(!run_user), to_(to) {
+      : walks_(walks), run_user_(run_user.value_or(0)), undecided_(!run_user), to_(to) {
     enter(std::move(start), std::move(path));
     if (undecided_ && owner_ != 0) {
       run_user_ = owner_;
@@ -156,11 +164,12 @@ class Walk {
     }
     Descriptor next = open_entry(step.name);
     if (!next.is_open()) {
-      explain_refusal(errno, end_.dir_path.empty() ? "." : end_.dir_path, end_.dir_info,
-                      Access::kRead);
+      explain_refusal(walks_.platform().user_name, errno,
+                      end_.dir_path.empty() ? "." : end_.dir_path, end_.dir_info, Access::kRead);
     }
     if (!next.is_open() && errno == ENOENT && step.from_dos_name) {
-      if (const std::optional<std::string> match = entry_matching_case(end_.dir.get(), step.name)) {
+      if (const std::optional<std::string> match =
+              entry_matching_case(walks_, end_.dir.get(), step.name)) {
         step.name = *match;
         next = open_entry(step.name);
       } else {
@@ -182,7 +191,7 @@ class Walk {
       run_user_ = info.st_uid;
       undecided_ = false;
     }
-    if (!safe_step(owner_, info.st_uid, run_user_)) fail_unsafe_step();
+    if (!safe_step(owner_, info.st_uid, run_user_)) fail_unsafe_step(step);
     owner_ = info.st_uid;
     if (!end_.first_owner) end_.first_owner = info.st_uid;
     end_.passed.push_back(passed(end_.dir, end_.dir_path, end_.dir_info, info.st_uid));
@@ -190,7 +199,7 @@ class Walk {
       if (++hops_ > kMostLinkHops) fail_with_reason(rt::kPathNotFound, ELOOP);
       end_.passed.push_back(passed(next, joined(end_.dir_path, step.name), info, std::nullopt));
       const std::string text = link_text(next);
-      put_link_in_front(pending_, text);
+      put_link_in_front(pending_, text, joined(end_.dir_path, step.name));
       if (text.starts_with('/')) enter(open_at(AT_FDCWD, "/", O_PATH | O_DIRECTORY), "/");
       if (last && pending_.empty()) {  // a link to "/"
         if (to_ == WalkTo::kEntry) fail_names_directory();
@@ -248,6 +257,7 @@ class Walk {
     end_.dir_path = std::move(path);
   }
 
+  const RunWalks& walks_;
   uid_t run_user_;
   bool undecided_;
   const WalkTo to_;
@@ -270,32 +280,15 @@ std::string lower_case(std::string_view name) {
   return lower;
 }
 
-// A directory's entries by their names in lower case, each the first in
-// byte order of those that match so.
 using FirstByCase = std::map<std::string, std::string>;
 
-// A directory as it is now: by device and inode, and its last change, so
-// that a directory changed since it was listed is listed again.
-using ListingKey = std::tuple<dev_t, ino_t, time_t, long, time_t, long>;
-
-ListingKey key_of(const struct stat& info) {
+RunWalks::Platform::ListingKey key_of(const struct stat& info) {
   return {info.st_dev,          info.st_ino,         info.st_mtim.tv_sec,
           info.st_mtim.tv_nsec, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
 }
 
-// Each directory listed once for its case-insensitive matches until the
-// identity changes: a walk of many steps that differ in case over a large
-// directory lists it once, not once a step.
-struct Listings {
-  std::mutex lock;
-  std::map<ListingKey, FirstByCase> by_directory;
-};
-
-Listings& listings() {
-  static Listings all;
-  return all;
-}
-
+// A directory's entries by their names in lower case, each the first in
+// byte order of those that match so.
 std::optional<FirstByCase> listed(int dir) {
   DIR* listing = listing_of(dir);
   if (listing == nullptr) return std::nullopt;
@@ -309,45 +302,37 @@ std::optional<FirstByCase> listed(int dir) {
   return first;
 }
 
-WalkJudge& walk_judge() {
-  static WalkJudge judge;
-  return judge;
+// The walk's end told to the run's watcher, then to its judge.
+void judge_file(const RunWalks& walks, const WalkEnd& end, bool entry_read) {
+  if (walks.platform().watcher) walks.platform().watcher(end, entry_read);
+  if (walks.platform().judge) walks.platform().judge(end, entry_read);
 }
 
-WalkJudge& walk_watcher() {
-  static WalkJudge watcher;
-  return watcher;
-}
-
-WalkEnd judged(WalkEnd end, bool entry_read) {
-  if (walk_watcher()) walk_watcher()(end, entry_read);
-  if (walk_judge()) walk_judge()(end, entry_read);
+WalkEnd judged(const RunWalks& walks, WalkEnd end, bool entry_read) {
+  judge_file(walks, end, entry_read);
   return end;
 }
 
 }  // namespace
 
-std::optional<std::string> entry_matching_case(int dir, std::string_view name) {
+std::optional<std::string> entry_matching_case(const RunWalks& walks, int dir,
+                                               std::string_view name) {
   struct stat info;
   if (retry_on_interrupt([&] { return ::fstat(dir, &info); }) != 0) return std::nullopt;
-  Listings& all = listings();
-  const std::lock_guard<std::mutex> hold(all.lock);
-  auto at = all.by_directory.find(key_of(info));
-  if (at == all.by_directory.end()) {
+  const RunWalks::Platform& shared = walks.platform();
+  const std::lock_guard<std::mutex> hold(shared.listings_lock);
+  auto at = shared.listings.find(key_of(info));
+  if (at == shared.listings.end()) {
     std::optional<FirstByCase> entries = listed(dir);
     if (!entries) return std::nullopt;
-    at = all.by_directory.emplace(key_of(info), std::move(*entries)).first;
+    at = shared.listings.emplace(key_of(info), std::move(*entries)).first;
   }
   const auto match = at->second.find(lower_case(name));
   if (match == at->second.end()) return std::nullopt;
   return match->second;
 }
 
-void forget_listings() {
-  Listings& all = listings();
-  const std::lock_guard<std::mutex> hold(all.lock);
-  all.by_directory.clear();
-}
+RunWalks::RunWalks() : part_(make_platform_part<Platform>()) {}
 
 std::string access_acl_of(int fd) {
   const std::string path = descriptor_path(fd);
@@ -366,16 +351,7 @@ std::string access_acl_of(int fd) {
   }
 }
 
-void judge_walks(WalkJudge judge) { walk_judge() = std::move(judge); }
-
-void watch_walks(WalkJudge watcher) { walk_watcher() = std::move(watcher); }
-
 namespace {
-
-std::string& run_user_name() {
-  static std::string name;
-  return name;
-}
 
 std::string owner_name(uid_t owner) {
   if (owner == 0) return "root";
@@ -391,15 +367,14 @@ std::string octal_mode(mode_t mode) {
 
 }  // namespace
 
-void name_run_user(std::string name) { run_user_name() = std::move(name); }
-
-void explain_refusal(int err, const std::string& path, const struct stat& info, Access access) {
+void explain_refusal(const std::string& run_user, int err, const std::string& path,
+                     const struct stat& info, Access access) {
   if (err != EACCES && err != EPERM) return;
-  const bool own_run = run_user_name().empty();
+  const bool own_run = run_user.empty();
   // Root's own run is refused only where something stronger than
   // permissions stands in the way; a user's own run names that user.
   if (own_run && (geteuid() == 0 || access != Access::kWrite)) return;
-  const std::string user = own_run ? owner_name(geteuid()) : run_user_name();
+  const std::string user = own_run ? owner_name(geteuid()) : run_user;
   rt::Explanation row = access == Access::kRead ? rt::Explanation::kReadRefusedAsUser
                                                 : rt::Explanation::kWriteRefusedAsUser;
   if (access == Access::kWrite && info.st_uid == geteuid()) {
@@ -414,23 +389,21 @@ void explain_refusal(int err, const std::string& path, const struct stat& info, 
             {"mode", octal_mode(info.st_mode & 07777)}});
 }
 
-void judge_file_read(const WalkEnd& end) {
-  if (walk_watcher()) walk_watcher()(end, true);
-  if (walk_judge()) walk_judge()(end, true);
-}
+void judge_file_read(const RunWalks& walks, const WalkEnd& end) { judge_file(walks, end, true); }
 
-WalkEnd walk_to_entry(std::string_view dos_name) {
+WalkEnd walk_to_entry(const RunWalks& walks, std::string_view dos_name) {
   check_dos_name(dos_name);
   const DosRoute route = dos_route(dos_name);
   require_drive_directory(dos_name, route);
   const char* start = route.start.empty() ? "." : route.start.c_str();
-  return judged(
-      Walk(open_at(AT_FDCWD, start, O_PATH | O_DIRECTORY), route.start).walk(route.components),
-      false);
+  return judged(walks,
+                Walk(walks, open_at(AT_FDCWD, start, O_PATH | O_DIRECTORY), route.start)
+                    .walk(route.components),
+                false);
 }
 
-WalkEnd walk_from(const Descriptor& dir, const std::string& dir_path, std::string_view dos_name,
-                  std::optional<uid_t> run_user) {
+WalkEnd walk_from(const RunWalks& walks, const Descriptor& dir, const std::string& dir_path,
+                  std::string_view dos_name, std::optional<uid_t> run_user) {
   check_dos_name(dos_name);
   const DosRoute route = dos_route(dos_name);
   require_drive_directory(dos_name, route);
@@ -438,12 +411,12 @@ WalkEnd walk_from(const Descriptor& dir, const std::string& dir_path, std::strin
       route.start.empty()
           ? Descriptor(retry_on_interrupt([&] { return ::fcntl(dir.get(), F_DUPFD_CLOEXEC, 0); }))
           : open_at(AT_FDCWD, route.start.c_str(), O_PATH | O_DIRECTORY);
-  return Walk(std::move(start), route.start.empty() ? dir_path : route.start, WalkTo::kEntry,
+  return Walk(walks, std::move(start), route.start.empty() ? dir_path : route.start, WalkTo::kEntry,
               run_user)
       .walk(route.components);
 }
 
-WalkEnd walk_to_directory(std::string_view host_path) {
+WalkEnd walk_to_directory(const RunWalks& walks, std::string_view host_path) {
   std::vector<std::string> components;
   std::size_t start = 0;
   while (start <= host_path.size()) {
@@ -451,17 +424,17 @@ WalkEnd walk_to_directory(std::string_view host_path) {
     if (slash > start) components.emplace_back(host_path.substr(start, slash - start));
     start = slash + 1;
   }
-  Walk walk(open_at(AT_FDCWD, "/", O_PATH | O_DIRECTORY), "/", WalkTo::kDirectory);
+  Walk walk(walks, open_at(AT_FDCWD, "/", O_PATH | O_DIRECTORY), "/", WalkTo::kDirectory);
   if (components.empty()) components.emplace_back(".");
   return walk.walk_host(components);
 }
 
-Descriptor opened_at_end(const WalkEnd& end, int access) {
+Descriptor opened_at_end(const RunWalks& walks, const WalkEnd& end, int access) {
   const std::string through_proc = descriptor_path(end.entry.get());
   Descriptor file(
       retry_on_interrupt([&] { return ::open(through_proc.c_str(), access | O_CLOEXEC); }));
   if (file.is_open()) return file;
-  explain_refusal(errno, end.path(), end.info,
+  explain_refusal(walks.platform().user_name, errno, end.path(), end.info,
                   (access & O_ACCMODE) == O_RDONLY ? Access::kRead : Access::kWrite);
   if (errno != ENOENT) fail_for_errno();
   file = Descriptor(retry_on_interrupt([&] {

@@ -9,14 +9,19 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <ctime>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "system/descriptor_posix.h"
 #include "system/read_file.h"
+#include "system/run_walks.h"
 
 namespace quilmb::system {
 
@@ -53,6 +58,25 @@ struct WalkEnd {
   std::string path() const;
 };
 
+// Called at the end of every walk of a run: with entry_read true where the
+// entry found is then read, false where a file is replaced there. Root's run
+// that stays root judges there who may write what it reaches.
+using WalkJudge = std::function<void(const WalkEnd& end, bool entry_read)>;
+
+// What the walks of one run share.
+struct RunWalks::Platform {
+  WalkJudge judge;        // root's run that stays root: every walk's end judged
+  WalkJudge watcher;      // told of the same ends before the judge: it only looks
+  std::string user_name;  // root's run that became a user: whom a refusal names
+  // Each directory listed once for its case-insensitive matches, by device,
+  // inode and last change (so that one changed since is listed again), each
+  // lower-case name to the first in byte order that matches it: a walk of
+  // many steps that differ in case over a large directory lists it once.
+  using ListingKey = std::tuple<dev_t, ino_t, time_t, long, time_t, long>;
+  mutable std::mutex listings_lock;
+  mutable std::map<ListingKey, std::map<std::string, std::string>> listings;
+};
+
 // Checks the name (check_dos_name) and walks it from the current directory,
 // from the root for one that starts with a separator, or from a mapped
 // drive's directory (dos_route). Links are followed as they are written. A
@@ -62,68 +86,58 @@ struct WalkEnd {
 // found. A last component that matches nothing is kept as written. No entry
 // is opened on the way, the last one included: each is looked at through a
 // descriptor for paths only, so a device or a FIFO never sees an open.
-WalkEnd walk_to_entry(std::string_view dos_name);
+// walks: the run's, whose judge takes the walk's end.
+WalkEnd walk_to_entry(const RunWalks& walks, std::string_view dos_name);
 
 // The same walk of a DOS name from the directory dir at dir_path, its steps
 // judged as for a run of run_user; with none, as for the board's user that
 // root's run decides on: the directory's owner, or in root's the first
 // entry's.
-WalkEnd walk_from(const Descriptor& dir, const std::string& dir_path, std::string_view dos_name,
-                  std::optional<uid_t> run_user);
+WalkEnd walk_from(const RunWalks& walks, const Descriptor& dir, const std::string& dir_path,
+                  std::string_view dos_name, std::optional<uid_t> run_user);
 
 // The walk of an absolute host path to a directory: '/' alone separates,
 // names are taken in their exact case, each step is opened as a directory
 // (so that an automounted one is mounted, not taken for its stub), links
 // are followed by hand with the same safe steps. The end's dir is the
 // directory; a missing step is Path not found.
-WalkEnd walk_to_directory(std::string_view host_path);
+WalkEnd walk_to_directory(const RunWalks& walks, std::string_view host_path);
 
 // The access ACL's bytes of the entry at fd (for paths only will do); empty
 // when it has none.
 std::string access_acl_of(int fd);
 
-// Called at the end of every walk that follows: with entry_read true where
-// the entry found is then read, false where a file is replaced there. Root's
-// run that stays root judges there who may write what it reaches.
-using WalkJudge = std::function<void(const WalkEnd& end, bool entry_read)>;
-void judge_walks(WalkJudge judge);
-// Tells watcher, where there is one, of the same walks and files as the
-// judge, before the judge: a watcher only looks.
-void watch_walks(WalkJudge watcher);
 // The judge's call for a file about to be read.
-void judge_file_read(const WalkEnd& end);
+void judge_file_read(const RunWalks& walks, const WalkEnd& end);
 
 // The walk's end as the file found, for ReadFile::open_found; or the walk
 // that reaches it, made when the file is opened.
 FoundFile found_file(WalkEnd end);
 FoundFile found_file(std::function<WalkEnd()> reach);
 
-// Root's run that became a user names that user here, so that a refusal
-// says who was refused.
-void name_run_user(std::string name);
-// Where err is a refusal (EACCES, EPERM) of the run that became a user, for
-// reading (or searching) or for writing, or of a user's own run for writing:
-// fails with Path/File access error, explained with that user and the owner
-// and mode of the entry at path that refused: the owner to give it to, or,
-// where the run's user owns it without write permission, the chmod that
-// gives it. Else returns, and the caller fails as it does.
+// Where err is a refusal (EACCES, EPERM) of the run that became user (the
+// name walks keep), for reading (or searching) or for writing, or of a
+// user's own run (user empty) for writing: fails with Path/File access
+// error, explained with that user and the owner and mode of the entry at
+// path that refused: the owner to give it to, or, where the run's user owns
+// it without write permission, the chmod that gives it. Else returns, and
+// the caller fails as it does.
 enum class Access { kRead, kWrite };
-void explain_refusal(int err, const std::string& path, const struct stat& info, Access access);
-
-// Forgets every directory listed: the listings of one identity are not the
-// next one's.
-void forget_listings();
+void explain_refusal(const std::string& user, int err, const std::string& path,
+                     const struct stat& info, Access access);
 
 // The regular file at the walk's end opened with access (O_RDONLY, or
 // O_WRONLY | O_APPEND): the very file the walk looked at, through /proc and
 // its descriptor for paths. Without /proc, by its name in its directory,
 // never through a link and without waiting, and refused unless it is still
 // that file. Used as files are, waiting for the disk.
-Descriptor opened_at_end(const WalkEnd& end, int access);
+Descriptor opened_at_end(const RunWalks& walks, const WalkEnd& end, int access);
 
 // The entry of directory dir that equals name but for ASCII case, the first
 // in byte order, as the walk takes it for a DOS name's component that does
 // not exist as written; none when the directory cannot be listed.
-std::optional<std::string> entry_matching_case(int dir, std::string_view name);
+// The listing is kept in walks.
+std::optional<std::string> entry_matching_case(const RunWalks& walks, int dir,
+                                               std::string_view name);
 
 }  // namespace quilmb::system

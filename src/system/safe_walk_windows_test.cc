@@ -35,9 +35,9 @@ struct Reach {
   std::function<void(const std::string&)> body;
 };
 const Reach kReaches[] = {
-    {"read", [](const std::string& name) { ReadFile::open(name).close(); }},
-    {"replaced", [](const std::string& name) { Replacement::create(name); }},
-    {"logged", [](const std::string& name) { append_to_log(name, {}, "a line\r\n"); }},
+    {"read", [](const std::string& name) { ReadFile::open(RunWalks(), name).close(); }},
+    {"replaced", [](const std::string& name) { Replacement::create(RunWalks(), name); }},
+    {"logged", [](const std::string& name) { append_to_log(RunWalks(), name, {}, "a line\r\n"); }},
 };
 
 // A pipe and a mailslot of this process that a run's open would reach.
@@ -120,7 +120,8 @@ TEST_F(FilesTest, TheWalkEndsInTheFolderOfTheName) {
               rt::kPathNotFound);
   }
   // A folder at the end is the caller's to refuse; a read refuses it.
-  EXPECT_EQ(rt::error_number_of([] { ReadFile::open("BULL"); }), rt::kPathFileAccessError);
+  EXPECT_EQ(rt::error_number_of([] { ReadFile::open(RunWalks(), "BULL"); }),
+            rt::kPathFileAccessError);
 }
 
 // ---- Links and junctions, where this wine keeps reparse points.
@@ -203,7 +204,7 @@ class LinksTest : public FilesTest {
 TEST_F(LinksTest, AJunctionIsFollowedOnlyWithinTheBoard) {
   ASSERT_TRUE(make_link("inside", system_name("real"), true, true));
   ASSERT_TRUE(make_link("out", system_name(outside_), true, true));
-  ReadFile file = ReadFile::open("inside\\USERS.DAT");
+  ReadFile file = ReadFile::open(RunWalks(), "inside\\USERS.DAT");
   char buffer[6];
   EXPECT_EQ(file.read(buffer, sizeof buffer), 6u);
   EXPECT_EQ(std::string(buffer, 6), "inside");
@@ -226,7 +227,7 @@ TEST_F(LinksTest, ASymbolicLinkLeadsOnlyToADrivesFiles) {
   if (!make_link("file", L"real\\USERS.DAT", false, false, true)) {
     GTEST_SKIP() << "the system refuses this account a symbolic link";
   }
-  EXPECT_EQ(rt::error_number_of([] { ReadFile::open("file").close(); }), 0);
+  EXPECT_EQ(rt::error_number_of([] { ReadFile::open(RunWalks(), "file").close(); }), 0);
   const struct {
     const char* name;
     std::wstring target;
@@ -272,7 +273,7 @@ TEST_F(LinksTest, ALinkOfAnotherOwnerIsRefused) {
   if (link != INVALID_HANDLE_VALUE) CloseHandle(link);
   LocalFree(users);
   if (code != ERROR_SUCCESS) GTEST_SKIP() << "this account may not give a link to another owner";
-  const rt::RunError error = rt::error_of([] { ReadFile::open("inside\\USERS.DAT"); });
+  const rt::RunError error = rt::error_of([] { ReadFile::open(RunWalks(), "inside\\USERS.DAT"); });
   EXPECT_EQ(error.number(), rt::kPathFileAccessError);
   EXPECT_EQ(error.reason(), "a link of another owner");
 }
