@@ -7,9 +7,11 @@
 # bare build, with cmake and g++ alone, goes without, and so do the sanitizer
 # and fuzzing builds (cmake/checks.cmake), which check and ship nothing.
 # Optimisation and debug information stay the build type's, and the file
-# prefix maps cmake/reproducible.cmake's.
+# prefix maps cmake/reproducible.cmake's. The package's build (debian/rules)
+# has them already: dh hands dpkg-buildflags' flags of the package's
+# architecture to CMake in CFLAGS, CXXFLAGS and LDFLAGS, and nothing is added.
 find_program(QUILMB_DPKG_BUILDFLAGS dpkg-buildflags)
-if(QUILMB_DPKG_BUILDFLAGS AND NOT quilmb_sanitizers)
+if(QUILMB_DPKG_BUILDFLAGS AND NOT quilmb_sanitizers AND NOT DEFINED ENV{CXXFLAGS})
   set(ENV{DEB_BUILD_MAINT_OPTIONS} hardening=+all)
   if(CMAKE_CROSSCOMPILING)
     set(ENV{DEB_HOST_ARCH} ${QUILMB_DEBIAN_ARCHITECTURE})

@@ -50,8 +50,8 @@ function(quilmb_prefixed_manual template build_page)
   set(QUILMB_DOCDIR ${CMAKE_INSTALL_FULL_DOCDIR})
   configure_file(${template} ${build_page} @ONLY)
   get_filename_component(name ${template} NAME)
-  # Made apart for each destination, so that installs at once (cpack's and a
-  # test's) share no file.
+  # Made apart for each destination, so that installs at once (two tests')
+  # share no file.
   install(CODE "set(QUILMB_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
     set(QUILMB_DOCDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}\")
     string(MD5 destination \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")

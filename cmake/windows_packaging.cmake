@@ -2,7 +2,7 @@
 # README.txt for Windows, the manual as plain text (quilmb.txt) and the
 # licence, each with CR LF line ends.
 configure_file(packaging/README-windows.txt.in README.txt @ONLY NEWLINE_STYLE CRLF)
-configure_file(packaging/copyright LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+configure_file(debian/copyright LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
 
 # The manual is the manual page in its Windows form, rendered on the build
 # machine.

@@ -11,9 +11,17 @@
 #   no board directory  the mail names the directory, no old log
 #   root's old log      exit 0 and the bulletins, the log left as it was,
 #                       the mail says it is not logged
+# With --root-for USER, the lines are root's crontab's: each job runs as root
+# from root's own directory, on boards of USER's, which the run becomes.
 # scripts/clean-machine-check runs it as root on a clean machine, with quilmb
-# installed in /usr/local/bin. Usage: cron_lines_check.sh MAKE_USERS LINE...
+# installed in /usr/local/bin; the package's autopkgtest with the package's.
+# Usage: cron_lines_check.sh [--root-for USER] MAKE_USERS LINE...
 set -euo pipefail
+job_user=nobody board_owner=nobody:nogroup
+if [ "$1" = --root-for ]; then
+  job_user=root board_owner=$2:
+  shift 2
+fi
 make_users=$(realpath "$1")
 shift
 fail() {
@@ -28,11 +36,12 @@ trap 'rm -rf "$home" "$mail"' EXIT
 chmod 755 "$home"
 echo "$stale" >"$home/quilmb.log"
 
-# job COMMAND: runs it; sets status.
+# job COMMAND: runs it as the job's user; sets status.
 job() {
+  local as=()
+  [ "$job_user" = root ] || as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
   status=0
-  (cd "$home" && setpriv --reuid=nobody --regid=nogroup --clear-groups \
-    env -i PATH=/usr/bin:/bin sh -c "$1") >"$mail" 2>&1 || status=$?
+  (cd "$home" && "${as[@]}" env -i PATH=/usr/bin:/bin sh -c "$1") >"$mail" 2>&1 || status=$?
 }
 
 expect_status() {
@@ -61,7 +70,7 @@ for line in "$@"; do
   else
     users_line='' bulletin_line='STATS' users=$dir/USERS.DAT bulletins=$dir/STATS top=$dir
   fi
-  # board [LINE4_PREFIX]: the board afresh, the board user's, with an old log.
+  # board [LINE4_PREFIX]: the board afresh, its owner's, with an old log.
   board() {
     rm -rf "$top"
     mkdir -p "$dir" "$(dirname "$users")" "$(dirname "$bulletins")"
@@ -69,7 +78,7 @@ for line in "$@"; do
       >"$dir/QUILMB.CFG"
     "$make_users" "$users"
     echo "$stale" >"$dir/quilmb.log"
-    chown -R nobody:nogroup "$top"
+    chown -R "$board_owner" "$top"
   }
 
   scenario="$line, a good run"

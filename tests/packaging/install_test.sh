@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # cmake --install into a temporary prefix gives the program and the example
 # board's generator, their manual pages showing this version and naming the
-# files where this install put them, the systemd units, the example board's configuration and the copyright file, nothing
-# else, and the installed program runs the example board.
+# files where this install put them, the example board's configuration and
+# the copyright file, nothing else (the systemd units are the package's:
+# debian/), and the installed program runs the example board.
 . "$(dirname "$0")/helpers.sh"
 prefix=$scratch/prefix
 
 "$QUILMB_CMAKE" --install "$QUILMB_BUILD_DIR" --prefix "$prefix" >/dev/null
 
-expected=$(printf '%s\n' bin/quilmb bin/quilmb-example-users \
-  lib/systemd/system/quilmb@.service lib/systemd/system/quilmb@.timer share/doc/quilmb/copyright \
+expected=$(printf '%s\n' bin/quilmb bin/quilmb-example-users share/doc/quilmb/copyright \
   share/doc/quilmb/examples/QUILMB.CFG share/man/man1/quilmb-example-users.1 \
   share/man/man1/quilmb.1)
 installed=$(files_below "$prefix")

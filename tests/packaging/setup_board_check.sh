@@ -97,8 +97,10 @@ cron_runs root "$root_line"
 nothing_mailed "root's nightly line" "$board_user"
 tail -n 1 "$log" | grep -qF " as $board_user: " || fail "root's run did not become $board_user"
 
-# The installed manual's examples name the package's program.
-page=$(man -w quilmb 2>/dev/null || echo /usr/share/man/man1/quilmb.1.gz)
+# The installed manual's examples name the package's program: the package's
+# own page, which man would not show first where an install by hand put one
+# into /usr/local too.
+page=$(dpkg -L quilmb | grep '/man1/quilmb\.1\.gz$')
 zcat -f "$page" | grep -qF "30 4 * * * /usr/bin/quilmb -q -C /srv/bbs --log=quilmb.log" ||
   fail "the installed manual page does not name /usr/bin/quilmb"
 echo "the README's setup of a board, its user's nightly line and root's line: bulletins, a log line each, nothing mailed"

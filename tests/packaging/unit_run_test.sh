@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The service's ExecStart line, as the package installs it, run by hand the
+# The service's ExecStart line, debian/quilmb@.service's, run by hand the
 # way the unit runs it: as root with only the unit's capabilities and no new
 # privileges, on a board inside a 0700 home of the board's user. It
 # writes both bulletins as the board's user, and nothing on standard output.
@@ -12,8 +12,9 @@ run_program "$QUILMB_BINARY" --help | grep -q -- '--directory' ||
   { echo "this quilmb has no --directory: the unit's line was not run"; exit $SKIP; }
 root=$scratch/root
 DESTDIR=$root "$QUILMB_CMAKE" --install "$QUILMB_BUILD_DIR" --prefix /usr >/dev/null
-exec_start=$(sed -n 's/^ExecStart=//p' "$root/usr/lib/systemd/system/quilmb@.service")
-capabilities=$(sed -n 's/^CapabilityBoundingSet=//p' "$root/usr/lib/systemd/system/quilmb@.service")
+unit=$QUILMB_SOURCE_DIR/debian/quilmb@.service
+exec_start=$(sed -n 's/^ExecStart=//p' "$unit")
+capabilities=$(sed -n 's/^CapabilityBoundingSet=//p' "$unit")
 [ -n "$exec_start" ] && [ -n "$capabilities" ] || fail "no ExecStart or capabilities in the unit"
 
 board_user=quilmb-unit-$$
