@@ -202,6 +202,12 @@ TEST(RootDecision, WhoMayWriteDecidesWhomTheRunBecomes) {
       const CaughtRun checked = run_with_error_to_file(checking);
       EXPECT_EQ(differences(snapshot(board), before), std::vector<std::string>{});
       const CaughtRun ran = run_with_error_to_file(launch);
+      // A directory service that cannot be listed (sssd, LDAP) makes every
+      // group shared, so a board its group may write is refused there.
+      if (c.exit_code == 0 && has(ran.error, "the user database cannot say who is in it")) {
+        GTEST_SKIP() << "this system's user database cannot be listed in full, so the row \"" << c.what
+                     << "\" and the group rows after it cannot be decided here: " << ran.error;
+      }
       EXPECT_EQ(ran.result.exit_code, c.exit_code) << ran.result.output << ran.error;
       EXPECT_EQ(checked.result.exit_code, c.exit_code) << checked.result.output;
       if (c.exit_code == 0) {
