@@ -147,5 +147,30 @@ TEST(Permissions, AWriteRefusalSaysWhoseItIsAndTheCommandThatFixesIt) {
   if (!root) GTEST_SKIP() << "only root can give the board to another user: ran the own case alone";
 }
 
+// A user the database has no entry for is named by number, so that the
+// chown the line suggests takes it.
+TEST(Permissions, AUserTheDatabaseLacksIsNamedByNumberInTheCommand) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can run as a user the database lacks";
+  if (!setpriv_found()) GTEST_SKIP() << "setpriv (util-linux) is needed to run as another user";
+  const ProgramCopy program;
+  uid_t id = 61000;
+  while (getpwuid(id) != nullptr) ++id;
+  const std::string number = std::to_string(id);
+  Board board;
+  set_up(board);
+  give_away(board, id, id);
+  ASSERT_EQ(lchown(board.dir().c_str(), 0, 0), 0);
+  chmod(board.dir().c_str(), 0755);
+  Launch launch(board.dir());
+  launch.command = program.command();
+  launch.command.push_back("-q");
+  launch.prefix = as_user(id);
+  const CaughtRun caught = run_with_error_to_file(launch);
+  allow_everything(board);
+  EXPECT_EQ(caught.result.exit_code, 75);
+  EXPECT_EQ(caught.error, "quilmb: STATS.ANS: cannot replace: Permission denied; user " + number +
+                              " cannot write . (root's, mode 0755): chown " + number + " .\n");
+}
+
 }  // namespace
 }  // namespace quilmb::testing

@@ -359,6 +359,12 @@ std::string owner_name(uid_t owner) {
   return entry != nullptr ? std::string(entry->pw_name) : "user " + std::to_string(owner);
 }
 
+// A user as chown takes it: the name, or the number where the database has none.
+std::string chown_user(uid_t user) {
+  const passwd* entry = getpwuid(user);
+  return entry != nullptr ? std::string(entry->pw_name) : std::to_string(user);
+}
+
 std::string octal_mode(mode_t mode) {
   std::string digits = "0000";
   for (int i = 3; i >= 0; --i, mode >>= 3) digits[static_cast<std::size_t>(i)] = '0' + (mode & 7);
@@ -375,6 +381,7 @@ void explain_refusal(const std::string& run_user, int err, const std::string& pa
   // permissions stands in the way; a user's own run names that user.
   if (own_run && (geteuid() == 0 || access != Access::kWrite)) return;
   const std::string user = own_run ? owner_name(geteuid()) : run_user;
+  const std::string account = own_run ? chown_user(geteuid()) : run_user;
   rt::Explanation row = access == Access::kRead ? rt::Explanation::kReadRefusedAsUser
                                                 : rt::Explanation::kWriteRefusedAsUser;
   if (access == Access::kWrite && info.st_uid == geteuid()) {
@@ -384,6 +391,7 @@ void explain_refusal(const std::string& run_user, int err, const std::string& pa
   }
   rt::fail(rt::kPathFileAccessError, std::strerror(err), row,
            {{"user", user},
+            {"account", account},
             {"entry", path},
             {"owner", owner_name(info.st_uid)},
             {"mode", octal_mode(info.st_mode & 07777)}});
