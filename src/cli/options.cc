@@ -23,19 +23,14 @@ std::optional<std::string> choose(Request& request, std::string_view) {
   return std::nullopt;
 }
 
-// The value of an option that names a file or a directory, into field. An
-// empty one (an unset variable in a cron line) names nothing: it is refused
-// with fault, never taken for the current directory or for no log.
+// The value of an option that names a file, a directory, a group or a user,
+// into field. An empty one (an unset variable in a cron line) names nothing:
+// it is refused with fault, never taken for the current directory, for no
+// log, or for no user or group to hold root's run to.
 std::optional<std::string> name_into(std::string& field, std::string_view value,
                                      std::string_view fault) {
   if (value.empty()) return std::string(fault);
   field = value;
-  return std::nullopt;
-}
-
-template <std::string BoardPlace::*field>
-std::optional<std::string> set_place(Request& request, std::string_view value) {
-  request.board.*field = value;
   return std::nullopt;
 }
 
@@ -50,8 +45,15 @@ constexpr std::array<Option, 8> kOptions = {{
        return name_into(request.board.directory, value,
                         "option '--directory' needs a directory name");
      }},
-    {{"trust-group", '\0', true}, set_place<&BoardPlace::trust_group>},
-    {{"user", '\0', true}, set_place<&BoardPlace::user>},
+    {{"trust-group", '\0', true},
+     [](Request& request, std::string_view value) {
+       return name_into(request.board.trust_group, value,
+                        "option '--trust-group' needs a group name");
+     }},
+    {{"user", '\0', true},
+     [](Request& request, std::string_view value) {
+       return name_into(request.board.user, value, "option '--user' needs a user name");
+     }},
     {{"log", '\0', true},
      [](Request& request, std::string_view value) {
        return name_into(request.log, value, "option '--log' needs a file name");

@@ -106,6 +106,9 @@ TEST(Options, AnOptionNotKnownIsMisuse) {
       {{"-C", ""}, "quilmb: option '--directory' needs a directory name\n"},
       {{"--check", "--directory="}, "quilmb: option '--directory' needs a directory name\n"},
       {{"-C", "", "--help"}, "quilmb: option '--directory' needs a directory name\n"},
+      // Nor does `--user="$BOARD_USER"` drop the check of whose board it is.
+      {{"--user="}, "quilmb: option '--user' needs a user name\n"},
+      {{"--trust-group=", "--check"}, "quilmb: option '--trust-group' needs a group name\n"},
       {{"--quiet=yes"}, "quilmb: option '--quiet' doesn't allow an argument\n"},
   };
   for (const auto& c : cases) {
