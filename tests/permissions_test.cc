@@ -153,7 +153,9 @@ TEST(Permissions, AUserTheDatabaseLacksIsNamedByNumberInTheCommand) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can run as a user the database lacks";
   if (!setpriv_found()) GTEST_SKIP() << "setpriv (util-linux) is needed to run as another user";
   const ProgramCopy program;
-  uid_t id = 61000;
+  // Far from the ids TestUser gives (61000 on) while other tests run, and
+  // from every range Debian and systemd hand out.
+  uid_t id = 2000000000;
   while (getpwuid(id) != nullptr) ++id;
   const std::string number = std::to_string(id);
   Board board;
