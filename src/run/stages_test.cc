@@ -82,6 +82,15 @@ std::string users(int records, const std::string& date = "07-04-25") {
 
 constexpr char kGoodConfig[] = "B\r\nu\r\n\r\nSTATS\r\nt\r\nb\r\n";
 
+// The run's pass over the board in the current directory, replacing its
+// bulletins, told to watcher.
+void run_replacing(Recording& watcher, RunOutcome& outcome) {
+  Watcher* const watchers[] = {&watcher};
+  system::RunWalks walks;
+  ReplacingSink replacing(walks);
+  run_stages({}, watchers, replacing, outcome, walks);
+}
+
 TEST(Stages, TheRunsWatchersSeeEachStageInOrderAndTheOutcome) {
   rt::ScratchDirectory board("stages");
   board.enter();
@@ -89,11 +98,8 @@ TEST(Stages, TheRunsWatchersSeeEachStageInOrderAndTheOutcome) {
   write("USERS.DAT", users(3));
   write("STATS.BBS", "an old plain bulletin, and no ANSI one");
   Recording watcher;
-  Watcher* const watchers[] = {&watcher};
-  system::RunWalks walks;
-  ReplacingSink replacing(walks);
   RunOutcome outcome;
-  run_stages({}, watchers, replacing, outcome, walks);
+  run_replacing(watcher, outcome);
   EXPECT_EQ(watcher.events,
             (std::vector<std::string>{
                 "stage 0 ", "stage 1 QUILMB.CFG", "config STATS USERS.DAT STATS.ANS STATS.BBS",
@@ -147,11 +153,8 @@ TEST(Stages, TheRunsFirstFailureEndsIt) {
     write("USERS.DAT", users(3));
     std::filesystem::create_directory("PLAIN.BBS");
     Recording watcher;
-    Watcher* const watchers[] = {&watcher};
-    system::RunWalks walks;
-    ReplacingSink replacing(walks);
     RunOutcome outcome;
-    run_stages({}, watchers, replacing, outcome, walks);
+    run_replacing(watcher, outcome);
     ASSERT_GE(watcher.events.size(), c.last_events.size());
     EXPECT_EQ(std::vector<std::string>(watcher.events.end() - std::ssize(c.last_events),
                                        watcher.events.end()),
